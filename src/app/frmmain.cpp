@@ -1,0 +1,222 @@
+#include "app/frmmain.h"
+
+#include "app/uifonts.h"
+#include "detect/detectcontroller.h"
+#include "features/analogoutputs.h"
+#include "features/commsettings.h"
+#include "features/inputchannels.h"
+#include "features/livereadings.h"
+#include "features/loggingclock.h"
+
+#include <QCloseEvent>
+#include <QPalette>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace kvt {
+
+frmMain::frmMain(const MainDeps &deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(deps)
+{
+    buildUi();
+    Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    Form_Unload();
+}
+
+QGroupBox *frmMain::makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight)
+{
+    auto *f = new QGroupBox(caption, this);
+    f->setObjectName(QLatin1String(name));
+    f->setGeometry(x, y, w, h);
+    f->setFont(SongFont(10.5));
+    if (highlight) {
+        QPalette pal = f->palette();
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::Highlight));
+        f->setPalette(pal);
+    }
+    return f;
+}
+
+void frmMain::buildUi()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setFont(SongFont(14.25));
+    setFixedSize(705, 806);
+
+    Label5 = new QLabel(QStringLiteral("KVT-4410调试软件"), this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(16, 8, 656, 41);
+    Label5->setAlignment(Qt::AlignCenter);
+    Label5->setFont(SongFont(27.75, true));
+
+    StopBits = makeFrame("StopBits", QStringLiteral("通迅口"), 16, 56, 254, 73);
+    StopBits->setFont(SongFont(9));
+    ComboPort = new QComboBox(StopBits);
+    ComboPort->setObjectName(QStringLiteral("ComboPort"));
+    ComboPort->setGeometry(8, 16, 65, 20);
+    Combt = new QComboBox(StopBits);
+    Combt->setObjectName(QStringLiteral("Combt"));
+    Combt->setGeometry(80, 16, 81, 22);
+    Combt->addItems({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"});
+    StopBit = new QComboBox(StopBits);
+    StopBit->setObjectName(QStringLiteral("StopBit"));
+    StopBit->setGeometry(168, 16, 81, 22);
+    StopBit->addItems({"1", "2"});
+    Parity = new QComboBox(StopBits);
+    Parity->setObjectName(QStringLiteral("Parity"));
+    Parity->setGeometry(168, 40, 81, 22);
+    Parity->addItems({"None", "Odd", "Even"});
+    cmdClosePort = new QPushButton(QStringLiteral("关闭"), StopBits);
+    cmdClosePort->setObjectName(QStringLiteral("cmdClosePort"));
+    cmdClosePort->setGeometry(32, 40, 37, 23);
+    cmdOpenPort = new QPushButton(QStringLiteral("打开"), StopBits);
+    cmdOpenPort->setObjectName(QStringLiteral("cmdOpenPort"));
+    cmdOpenPort->setGeometry(96, 39, 39, 23);
+    Command1 = new QPushButton(QStringLiteral("自动查找"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(16 + 256, 56 + 15, 89, 49);
+    Command1->setVisible(false);
+
+    Frame4 = makeFrame("Frame4", QStringLiteral("通道选择"), 280, 72, 105, 54, true);
+    CHx = new QComboBox(Frame4);
+    CHx->setObjectName(QStringLiteral("CHx"));
+    CHx->setGeometry(8, 24, 81, 22);
+    CHx->addItems({"CH1", "CH2"});
+    CHx->setCurrentIndex(-1);
+
+    Frame15 = makeFrame("Frame15", QStringLiteral("地址"), 392, 72, 65, 54);
+    Slaveaddr = new QLineEdit(QStringLiteral("0"), Frame15);
+    Slaveaddr->setObjectName(QStringLiteral("Slaveaddr"));
+    Slaveaddr->setGeometry(7, 21, 49, 25);
+    Slaveaddr->setAlignment(Qt::AlignCenter);
+
+    makeFrame("Frame5", QStringLiteral("站地址设置"), 8, 144, 225, 57);
+    makeFrame("Frame2", QStringLiteral("满量程偏移值设置"), 8, 208, 225, 54, true)->setToolTip(QStringLiteral("(-12.8-12.7)"));
+    makeFrame("Frame8", QStringLiteral("物理量设置"), 8, 272, 225, 89, true);
+    makeFrame("Frame22", QStringLiteral("数据更新速率"), 8, 368, 225, 57, true);
+    makeFrame("Frame12", QStringLiteral("输入类型"), 8, 432, 225, 57, true);
+    makeFrame("Frame24", QStringLiteral("停止位"), 8, 496, 225, 57);
+    makeFrame("Frame23", QStringLiteral("校验"), 8, 560, 225, 59);
+    makeFrame("Frame11", QStringLiteral("ID"), 8, 624, 225, 54);
+    makeFrame("Frame21", QStringLiteral("模拟量输出设置"), 240, 144, 225, 185);
+    makeFrame("Frame7", QStringLiteral("波特率"), 240, 336, 209, 57);
+    makeFrame("Frame1", QStringLiteral("实时AD值(0.1)"), 240, 400, 225, 121);
+    makeFrame("Frame18", QStringLiteral("数据位置查找（年月日时分秒）"), 240, 528, 441, 89);
+    makeFrame("Frame9", QStringLiteral("记录功能"), 472, 144, 225, 230);
+    makeFrame("Frame20", QStringLiteral("实时温度/物理量(0.1)"), 472, 400, 225, 121);
+
+    Command23 = new QPushButton(QStringLiteral("CLR"), this);
+    Command23->setObjectName(QStringLiteral("Command23"));
+    Command23->setGeometry(584, 680, 55, 22);
+
+    txtMonitor = new QPlainTextEdit(this);
+    txtMonitor->setObjectName(QStringLiteral("txtMonitor"));
+    txtMonitor->setGeometry(8, 688, 654, 107);
+    txtMonitor->setFont(SongFont(9));
+    txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    timerPCComm = new QTimer(this);
+    timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+
+    connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
+    connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+    connect(Command23, &QPushButton::clicked, this, &frmMain::Command23_Click);
+}
+
+void frmMain::Form_Load()
+{
+    AllowMonitor = true;
+    oComm = new cComm(m_deps.lib, m_deps.ticks, this);
+    oComm->InitObject(timerPCComm);
+    tx = new cTransaction(*oComm, *Timer1, m_deps.messages, [this] { return Slaveaddr->text(); },
+                          [this](const QString &line) { LogMonitor(line); }, this);
+
+    const FeatureHost host{this, tx, CHx};
+    commSettings = new CommSettingsUnit(host);
+    liveReadings = new LiveReadingsUnit(host);
+    inputChannels = new InputChannelsUnit(host);
+    analogOutputs = new AnalogOutputsUnit(host);
+    loggingClock = new LoggingClockUnit(host, m_deps.clock);
+    detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
+
+    txtMonitor->setPlainText(QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n"));
+
+    StopBit->setCurrentIndex(0);
+    Parity->setCurrentIndex(0);
+    SetButtonState();
+    QVector<qint32> ports;
+    const qint32 n = oComm->GetComPortList(ports);
+    if (n <= 0) {
+        m_deps.messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"), MsgIcon::Information);
+    } else {
+        ComboPort->clear();
+        for (qint32 i = 0; i < n; ++i)
+            ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]));
+        ComboPort->setCurrentIndex(0);
+    }
+    Combt->setCurrentIndex(0);
+}
+
+void frmMain::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (oComm)
+        oComm->CloseComm();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::SetButtonState()
+{
+    const bool open = oComm && oComm->PortOpen();
+    ComboPort->setEnabled(!open);
+    cmdOpenPort->setEnabled(!open);
+    cmdClosePort->setEnabled(open);
+}
+
+void frmMain::cmdOpenPort_Click()
+{
+    if (ComboPort->currentText().isEmpty())
+        return;
+    const int port = ComboPort->currentText().mid(3).toInt();
+    oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
+    SetButtonState();
+    Command1->setEnabled(false);
+}
+
+void frmMain::cmdClosePort_Click()
+{
+    oComm->CloseComm();
+    SetButtonState();
+    Command1->setEnabled(true);
+}
+
+void frmMain::LogMonitor(const QString &text)
+{
+    // Append instead of rebuilding the whole text: a long session would otherwise slow down line by line.
+    QTextCursor c(txtMonitor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text + QStringLiteral("\r\n"));
+    txtMonitor->moveCursor(QTextCursor::End);
+}
+
+void frmMain::Command23_Click()
+{
+    txtMonitor->setPlainText(QStringLiteral(" "));
+}
+
+} // namespace kvt

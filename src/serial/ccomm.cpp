@@ -1,0 +1,155 @@
+#include "serial/ccomm.h"
+
+#include "serial/global.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace kvt {
+
+cComm::cComm(ISerialLib &lib, ITickCounter &ticks, QObject *parent)
+    : QObject(parent)
+    , m_lib(lib)
+    , m_ticks(ticks)
+{
+    InitTables();
+    m_ReadBuf = QByteArray(ReadBufSize, '\0');
+    m_RecvBuf = QByteArray(RecvBufSize, '\0');
+}
+
+cComm::~cComm()
+{
+    if (m_oTimer)
+        m_oTimer->stop();
+    CloseComm();
+}
+
+void cComm::InitObject(QTimer *oFrmTimer)
+{
+    if (m_oTimer)
+        disconnect(m_oTimer, nullptr, this, nullptr);
+    m_oTimer = oFrmTimer;
+    if (!m_oTimer)
+        return;
+    m_oTimer->stop();
+    m_oTimer->setInterval(50);
+    connect(m_oTimer, &QTimer::timeout, this, &cComm::poll);
+}
+
+qint32 cComm::GetComPortList(QVector<qint32> &outComPortList)
+{
+    outComPortList = QVector<qint32>(100, 0);
+    qint32 count = 0;
+    for (qint32 port = 1; port <= 100; ++port) {
+        if (m_lib.sio_open(port) == 0)
+            outComPortList[count++] = port;
+        m_lib.sio_close(port);
+    }
+    return count;
+}
+
+qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity)
+{
+    if (m_PortOpen)
+        return 2;
+    m_CommPort = ComPort;
+    m_BaudCode = qint16(GetBaudCode(Baudrate));
+    if (StopBit == 0)
+        m_StopBitsCode = 0;
+    else if (StopBit == 1)
+        m_StopBitsCode = sio::STOP_2;
+    if (Parity == 0)
+        m_ParityCode = sio::P_NONE;
+    else if (Parity == 1)
+        m_ParityCode = sio::P_ODD;
+    else if (Parity == 2)
+        m_ParityCode = sio::P_EVEN;
+    if (m_BaudCode == -1)
+        return 3;
+    if (m_oTimer)
+        m_oTimer->stop();
+    if (m_lib.sio_open(m_CommPort) == 0 && ApplySettings()) {
+        m_PortOpen = true;
+        if (m_oTimer)
+            m_oTimer->start();
+        return 0;
+    }
+    m_lib.sio_close(m_CommPort);
+    return 1;
+}
+
+bool cComm::ApplySettings()
+{
+    if (m_lib.sio_ioctl(m_CommPort, m_BaudCode, m_ParityCode | m_DataBitsCode | m_StopBitsCode) != 0)
+        return false;
+    int flow = 0;
+    if (m_HwFlow == 1)
+        flow |= sio::F_HW;
+    if (m_SwFlow == 1)
+        flow |= sio::F_SW;
+    if (m_lib.sio_flowctrl(m_CommPort, flow) != 0)
+        return false;
+    if (m_lib.sio_DTR(m_CommPort, m_DtrOn) != 0)
+        return false;
+    if (m_HwFlow == 0 && m_lib.sio_RTS(m_CommPort, m_RtsOn) != 0)
+        return false;
+    const int baud = m_lib.sio_getbaud(m_CommPort);
+    double t = baud > 0 ? std::nearbyint(1000.0 / baud) : 1.0;
+    t = 3 * std::max(t, 1.0);
+    m_lib.sio_SetWriteTimeouts(m_CommPort, int(std::max(t, 100.0)));
+    return true;
+}
+
+void cComm::SendData(const QByteArray &arrData)
+{
+    int saved = 0;
+    m_lib.sio_GetWriteTimeouts(m_CommPort, saved);
+    const int baud = m_lib.sio_getbaud(m_CommPort);
+    double p = baud > 0 ? 1000.0 / baud : 1.0;
+    if (p < 1)
+        p = 1;
+    m_lib.sio_SetWriteTimeouts(m_CommPort, int(std::nearbyint(512 * p)));
+    m_lib.sio_write(m_CommPort, arrData.constData(), int(arrData.size()));
+    m_lib.sio_SetWriteTimeouts(m_CommPort, saved);
+    emit OnSend(arrData);
+}
+
+void cComm::poll()
+{
+    const int n = m_lib.sio_read(m_CommPort, m_ReadBuf.data(), ReadBufSize);
+    if (n > 0) {
+        // A full buffer drops what does not fit; the frame still ends by silence.
+        const int room = RecvBufSize - m_DataLen;
+        const int take = std::min(std::min(n, ReadBufSize), room);
+        if (take > 0) {
+            std::memcpy(m_RecvBuf.data() + m_DataLen, m_ReadBuf.constData(), size_t(take));
+            m_DataLen += take;
+        }
+        m_RecvIdle = false;
+        m_LastRecvTick = m_ticks.GetTickCount();
+    }
+    if (!m_RecvIdle) {
+        const std::uint32_t now = m_ticks.GetTickCount();
+        if (std::uint32_t(now - m_LastRecvTick) > std::uint32_t(m_IdleGap)) {
+            m_RecvIdle = true;
+            emit OnComm();
+        }
+    }
+}
+
+QByteArray cComm::GetData()
+{
+    if (m_DataLen == 0)
+        return m_RecvBuf.left(1);
+    QByteArray out = m_RecvBuf.left(m_DataLen);
+    m_DataLen = 0;
+    return out;
+}
+
+void cComm::CloseComm()
+{
+    m_lib.sio_close(m_CommPort);
+    m_PortOpen = false;
+}
+
+} // namespace kvt

@@ -1,0 +1,77 @@
+// The serial port session: the program's only access to the serial line. Frames are
+// recognised by silence: a frame ends at the first poll that reads nothing once more than
+// IdleGap ms have passed since the last poll that read bytes.
+#pragma once
+
+#include "serial/siolib.h"
+#include "serial/tickcounter.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+#include <cstdint>
+
+namespace kvt {
+
+class cComm : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ReadBufSize = 1024;
+    static constexpr int RecvBufSize = 20480;
+
+    cComm(ISerialLib &lib, ITickCounter &ticks, QObject *parent = nullptr);
+    ~cComm() override;
+
+    void InitObject(QTimer *oFrmTimer);
+    qint32 GetComPortList(QVector<qint32> &outComPortList);
+    qint32 OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
+    void CloseComm();
+    void SendData(const QByteArray &arrData);
+    QByteArray GetData();
+
+    qint32 DataLen() const { return m_DataLen; }
+    bool PortOpen() const { return m_PortOpen; }
+
+    // Read-only views for diagnostics and tests.
+    qint32 CommPort() const { return m_CommPort; }
+    qint16 BaudCode() const { return m_BaudCode; }
+    qint16 ModeWord() const { return qint16(m_ParityCode | m_DataBitsCode | m_StopBitsCode); }
+    bool RecvIdle() const { return m_RecvIdle; }
+    QTimer *pollTimer() const { return m_oTimer; }
+
+public slots:
+    // One poll; the lent timer runs it every 50 ms.
+    void poll();
+
+signals:
+    void OnComm();
+    void OnSend(const QByteArray &SendBytes);
+
+private:
+    bool ApplySettings();
+
+    ISerialLib &m_lib;
+    ITickCounter &m_ticks;
+    QPointer<QTimer> m_oTimer;
+    QByteArray m_ReadBuf;
+    QByteArray m_RecvBuf;
+    qint32 m_DataLen = 0;
+    bool m_PortOpen = false;
+    qint32 m_CommPort = 1;
+    qint16 m_BaudCode = 12;
+    qint16 m_ParityCode = 0;
+    const qint16 m_DataBitsCode = 3;
+    qint16 m_StopBitsCode = 0;
+    const qint16 m_HwFlow = 0;
+    const qint16 m_SwFlow = 0;
+    const qint16 m_DtrOn = 1;
+    const qint16 m_RtsOn = 1;
+    const qint32 m_IdleGap = 100;
+    std::uint32_t m_LastRecvTick = 0;
+    bool m_RecvIdle = true;
+};
+
+} // namespace kvt

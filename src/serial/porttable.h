@@ -1,0 +1,30 @@
+// Port numbers to device names. On Windows port n is COMn. Elsewhere the numbers come from a
+// table: KVT4410_PORTS="1=/dev/ttyUSB0,3=/tmp/kvt-sim" when set (ports it does not name do
+// not exist), otherwise the system's serial ports as QSerialPortInfo lists them, sorted by
+// device path in natural order (ttyS2 before ttyS10) and numbered from 1.
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace kvt {
+
+class PortTable
+{
+public:
+    static PortTable fromEnvironment();
+    // Parses the KVT4410_PORTS form; malformed pairs are skipped.
+    static PortTable fromSpec(const QString &spec);
+    static PortTable systemPorts();
+
+    QString device(int port) const; // empty when there is no such port
+    const QMap<int, QString> &entries() const { return m_entries; }
+
+    void set(int port, const QString &device) { m_entries.insert(port, device); }
+
+private:
+    QMap<int, QString> m_entries;
+    bool m_windowsNames = false;
+};
+
+} // namespace kvt

@@ -1,0 +1,201 @@
+#include "serial/qtseriallib.h"
+
+#include "serial/global.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <cstring>
+
+namespace kvt {
+
+static bool isPseudoTerminal(const QString &device)
+{
+    const QString real = QFileInfo(device).canonicalFilePath();
+    return real.startsWith(QLatin1String("/dev/pts/"));
+}
+
+QtSerialLib::QtSerialLib(PortTable table)
+    : m_table(std::move(table))
+{
+}
+
+QtSerialLib::~QtSerialLib() = default;
+
+QtSerialLib::Port *QtSerialLib::openPort(int port)
+{
+    auto it = m_ports.find(port);
+    if (it == m_ports.end() || !it->second.serial || !it->second.serial->isOpen())
+        return nullptr;
+    return &it->second;
+}
+
+bool QtSerialLib::applied(Port &p, bool ok)
+{
+    if (ok)
+        return true;
+    if (p.pty && p.serial->error() == QSerialPort::UnsupportedOperationError) {
+        p.serial->clearError();
+        return true;
+    }
+    return false;
+}
+
+int QtSerialLib::sio_open(int port)
+{
+    m_lastOpenError.clear();
+    m_lastOpenErrorCode = QSerialPort::NoError;
+    if (openPort(port))
+        return 0;
+    const QString device = m_table.device(port);
+    if (device.isEmpty()) {
+        m_lastOpenError = QStringLiteral("no such port");
+        m_lastOpenErrorCode = QSerialPort::DeviceNotFoundError;
+        return sio::ERR_BADPORT;
+    }
+    Port p;
+    p.serial = std::make_unique<QSerialPort>();
+    p.serial->setPortName(device);
+    p.pty = isPseudoTerminal(device);
+    if (!p.serial->open(QIODevice::ReadWrite)) {
+        m_lastOpenError = p.serial->errorString();
+        m_lastOpenErrorCode = p.serial->error();
+        return sio::ERR_SYSTEM;
+    }
+    // Bytes the device queued before the open would spoil the first reply.
+    p.serial->clear(QSerialPort::AllDirections);
+    p.serial->readAll();
+    p.baud = p.serial->baudRate();
+    m_ports[port] = std::move(p);
+    return 0;
+}
+
+int QtSerialLib::sio_close(int port)
+{
+    auto it = m_ports.find(port);
+    if (it == m_ports.end())
+        return sio::ERR_BADPORT;
+    if (it->second.serial)
+        it->second.serial->close();
+    m_ports.erase(it);
+    return 0;
+}
+
+int QtSerialLib::sio_ioctl(int port, int speedCode, int mode)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    const int baud = BaudOfCode(speedCode);
+    if (baud <= 0)
+        return sio::ERR_BADPARM;
+    if ((mode & 0x03) != sio::BIT_8)
+        return sio::ERR_BADPARM;
+    QSerialPort &s = *p->serial;
+    if (!s.setBaudRate(baud) || !s.setDataBits(QSerialPort::Data8))
+        return sio::ERR_SYSTEM;
+    if (!s.setStopBits((mode & sio::STOP_2) ? QSerialPort::TwoStop : QSerialPort::OneStop))
+        return sio::ERR_SYSTEM;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    if ((mode & 0x18) == sio::P_EVEN)
+        parity = QSerialPort::EvenParity;
+    else if ((mode & 0x18) == sio::P_ODD)
+        parity = QSerialPort::OddParity;
+    if (!applied(*p, s.setParity(parity)))
+        return sio::ERR_SYSTEM;
+    p->baud = baud;
+    return 0;
+}
+
+int QtSerialLib::sio_flowctrl(int port, int mode)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
+    if (mode & sio::F_HW)
+        flow = QSerialPort::HardwareControl;
+    else if (mode & sio::F_SW)
+        flow = QSerialPort::SoftwareControl;
+    return applied(*p, p->serial->setFlowControl(flow)) ? 0 : sio::ERR_SYSTEM;
+}
+
+int QtSerialLib::sio_DTR(int port, int mode)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    return applied(*p, p->serial->setDataTerminalReady(mode != 0)) ? 0 : sio::ERR_SYSTEM;
+}
+
+int QtSerialLib::sio_RTS(int port, int mode)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    return applied(*p, p->serial->setRequestToSend(mode != 0)) ? 0 : sio::ERR_SYSTEM;
+}
+
+int QtSerialLib::sio_getbaud(int port)
+{
+    Port *p = openPort(port);
+    return p ? p->baud : sio::ERR_NOTOPEN;
+}
+
+int QtSerialLib::sio_GetWriteTimeouts(int port, int &totalTimeout)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    totalTimeout = p->writeTimeout;
+    return 0;
+}
+
+int QtSerialLib::sio_SetWriteTimeouts(int port, int totalTimeout)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    p->writeTimeout = totalTimeout;
+    return 0;
+}
+
+int QtSerialLib::sio_write(int port, const char *buf, int len)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    if (len <= 0)
+        return 0;
+    QSerialPort &s = *p->serial;
+    const qint64 queued = s.write(buf, len);
+    if (queued < 0)
+        return sio::ERR_SYSTEM;
+    QDeadlineTimer deadline(p->writeTimeout > 0 ? p->writeTimeout : 0);
+    while (s.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!s.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+    }
+    return int(queued - s.bytesToWrite());
+}
+
+int QtSerialLib::sio_read(int port, char *buf, int len)
+{
+    Port *p = openPort(port);
+    if (!p)
+        return sio::ERR_NOTOPEN;
+    if (len <= 0)
+        return 0;
+    QSerialPort &s = *p->serial;
+    // A zero wait only picks up what the driver already holds.
+    if (s.bytesAvailable() == 0)
+        s.waitForReadyRead(0);
+    if (s.error() == QSerialPort::ResourceError) {
+        // The device has gone (unplugged, or the other end of a pty closed).
+        s.clearError();
+        return sio::ERR_SYSTEM;
+    }
+    const qint64 n = s.read(buf, len);
+    return n < 0 ? sio::ERR_SYSTEM : int(n);
+}
+
+} // namespace kvt

@@ -1,0 +1,54 @@
+// The serial-port library over QSerialPort.
+#pragma once
+
+#include "serial/porttable.h"
+#include "serial/siolib.h"
+
+#include <QSerialPort>
+#include <map>
+#include <memory>
+
+namespace kvt {
+
+class QtSerialLib : public ISerialLib
+{
+public:
+    explicit QtSerialLib(PortTable table = PortTable::fromEnvironment());
+    ~QtSerialLib() override;
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int speedCode, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    int sio_getbaud(int port) override;
+    int sio_GetWriteTimeouts(int port, int &totalTimeout) override;
+    int sio_SetWriteTimeouts(int port, int totalTimeout) override;
+    int sio_write(int port, const char *buf, int len) override;
+    int sio_read(int port, char *buf, int len) override;
+
+    const PortTable &table() const { return m_table; }
+    // Why the last sio_open failed, in words (for the command-line tool).
+    QString lastOpenError() const { return m_lastOpenError; }
+    QSerialPort::SerialPortError lastOpenErrorCode() const { return m_lastOpenErrorCode; }
+
+private:
+    struct Port
+    {
+        std::unique_ptr<QSerialPort> serial;
+        bool pty = false;
+        int baud = 9600;
+        int writeTimeout = 0;
+    };
+    Port *openPort(int port);
+    // A pseudo-terminal carries no modem lines and no parity: a refusal of exactly those counts as applied.
+    static bool applied(Port &p, bool ok);
+
+    PortTable m_table;
+    std::map<int, Port> m_ports;
+    QString m_lastOpenError;
+    QSerialPort::SerialPortError m_lastOpenErrorCode = QSerialPort::NoError;
+};
+
+} // namespace kvt

@@ -1,0 +1,44 @@
+// The serial-port library the session calls: eleven operations, ports named by number
+// (1 = the first serial port). Results follow the library's convention: 0 is success.
+#pragma once
+
+namespace kvt {
+
+class ISerialLib
+{
+public:
+    virtual ~ISerialLib() = default;
+
+    virtual int sio_open(int port) = 0;
+    virtual int sio_close(int port) = 0;
+    virtual int sio_ioctl(int port, int speedCode, int mode) = 0;
+    virtual int sio_flowctrl(int port, int mode) = 0;
+    virtual int sio_DTR(int port, int mode) = 0;
+    virtual int sio_RTS(int port, int mode) = 0;
+    virtual int sio_getbaud(int port) = 0;
+    virtual int sio_GetWriteTimeouts(int port, int &totalTimeout) = 0;
+    virtual int sio_SetWriteTimeouts(int port, int totalTimeout) = 0;
+    // Returns when written or the write timeout has passed: bytes written, or negative.
+    virtual int sio_write(int port, const char *buf, int len) = 0;
+    // Never waits: bytes copied (at most len), 0 when nothing arrived, negative on error.
+    virtual int sio_read(int port, char *buf, int len) = 0;
+};
+
+// Mode word bits.
+namespace sio {
+constexpr int BIT_8 = 0x03;
+constexpr int STOP_1 = 0x00;
+constexpr int STOP_2 = 0x04;
+constexpr int P_NONE = 0x00;
+constexpr int P_ODD = 0x08;
+constexpr int P_EVEN = 0x18;
+constexpr int F_HW = 0x03;  // RTS/CTS
+constexpr int F_SW = 0x0C;  // XON/XOFF
+// Error results.
+constexpr int ERR_BADPORT = -1;
+constexpr int ERR_NOTOPEN = -2;
+constexpr int ERR_BADPARM = -7;
+constexpr int ERR_SYSTEM = -8;
+} // namespace sio
+
+} // namespace kvt

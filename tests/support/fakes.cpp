@@ -1,0 +1,121 @@
+#include "fakes.h"
+
+#include "modbus/codec.h"
+#include "serial/global.h"
+
+#include <cstring>
+
+namespace kvt::test {
+
+int FakeSerialLib::count(const QString &op) const
+{
+    int n = 0;
+    for (const auto &c : calls)
+        n += c.op == op;
+    return n;
+}
+
+int FakeSerialLib::sio_open(int port)
+{
+    calls.append({QStringLiteral("sio_open"), port, 0, 0});
+    if (!present.contains(port) || openPorts.contains(port))
+        return sio::ERR_BADPORT;
+    if (int r = result(QStringLiteral("sio_open")))
+        return r;
+    openPorts.insert(port);
+    return 0;
+}
+
+int FakeSerialLib::sio_close(int port)
+{
+    calls.append({QStringLiteral("sio_close"), port, 0, 0});
+    openPorts.remove(port);
+    return 0;
+}
+
+int FakeSerialLib::sio_ioctl(int port, int speedCode, int mode)
+{
+    calls.append({QStringLiteral("sio_ioctl"), port, speedCode, mode});
+    if (int r = result(QStringLiteral("sio_ioctl")))
+        return r;
+    lastSpeedCode = speedCode;
+    lastMode = mode;
+    baud[port] = BaudOfCode(speedCode);
+    return 0;
+}
+
+int FakeSerialLib::sio_flowctrl(int port, int mode)
+{
+    calls.append({QStringLiteral("sio_flowctrl"), port, mode, 0});
+    return result(QStringLiteral("sio_flowctrl"));
+}
+
+int FakeSerialLib::sio_DTR(int port, int mode)
+{
+    calls.append({QStringLiteral("sio_DTR"), port, mode, 0});
+    return result(QStringLiteral("sio_DTR"));
+}
+
+int FakeSerialLib::sio_RTS(int port, int mode)
+{
+    calls.append({QStringLiteral("sio_RTS"), port, mode, 0});
+    return result(QStringLiteral("sio_RTS"));
+}
+
+int FakeSerialLib::sio_getbaud(int port)
+{
+    calls.append({QStringLiteral("sio_getbaud"), port, 0, 0});
+    return baud.value(port, 9600);
+}
+
+int FakeSerialLib::sio_GetWriteTimeouts(int port, int &totalTimeout)
+{
+    calls.append({QStringLiteral("sio_GetWriteTimeouts"), port, 0, 0});
+    totalTimeout = writeTimeout.value(port, 0);
+    return 0;
+}
+
+int FakeSerialLib::sio_SetWriteTimeouts(int port, int totalTimeout)
+{
+    calls.append({QStringLiteral("sio_SetWriteTimeouts"), port, totalTimeout, 0});
+    writeTimeout[port] = totalTimeout;
+    return 0;
+}
+
+int FakeSerialLib::sio_write(int port, const char *buf, int len)
+{
+    calls.append({QStringLiteral("sio_write"), port, len, 0});
+    written.append(QByteArray(buf, len));
+    writeTimeoutsDuringWrite.append(writeTimeout.value(port, 0));
+    return openPorts.contains(port) ? len : sio::ERR_NOTOPEN;
+}
+
+int FakeSerialLib::sio_read(int port, char *buf, int len)
+{
+    calls.append({QStringLiteral("sio_read"), port, len, 0});
+    if (readError)
+        return readError;
+    if (!openPorts.contains(port))
+        return sio::ERR_NOTOPEN;
+    if (reads.empty())
+        return 0;
+    QByteArray &front = reads.front();
+    const int n = std::min<int>(len, int(front.size()));
+    std::memcpy(buf, front.constData(), size_t(n));
+    front.remove(0, n);
+    if (front.isEmpty())
+        reads.pop_front();
+    return n;
+}
+
+QByteArray hex(const QString &text)
+{
+    return GetByteArrForHexString(text, QStringLiteral(" ")).value_or(QByteArray());
+}
+
+QByteArray frame(const QString &text)
+{
+    return WithCRC(hex(text));
+}
+
+} // namespace kvt::test

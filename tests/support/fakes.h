@@ -1,0 +1,100 @@
+// Test doubles: a scripted serial library, a stepped tick counter and a message recorder.
+#pragma once
+
+#include "app/messagesink.h"
+#include "serial/siolib.h"
+#include "serial/tickcounter.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+namespace kvt::test {
+
+class SteppedTicks : public ITickCounter
+{
+public:
+    std::uint32_t now = 0;
+    std::uint32_t GetTickCount() override { return now; }
+    void advance(std::uint32_t ms) { now += ms; }
+};
+
+struct RecordedMessage
+{
+    QString text;
+    QString title;
+    MsgIcon icon;
+};
+
+class RecordingMessageSink : public IMessageSink
+{
+public:
+    QList<RecordedMessage> messages;
+    void show(const QString &text, const QString &title, MsgIcon icon) override
+    {
+        messages.append({text, title, icon});
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &m : messages)
+            out << m.text;
+        return out;
+    }
+    void clear() { messages.clear(); }
+};
+
+// Records every call; ports in `present` open, others fail. Reads come from a script per port.
+class FakeSerialLib : public ISerialLib
+{
+public:
+    struct Call
+    {
+        QString op;
+        int port;
+        int a;
+        int b;
+    };
+
+    QSet<int> present;          // ports that open
+    QSet<int> openPorts;
+    QMap<QString, int> failOp;  // op name -> result to return instead of 0 (e.g. "sio_DTR" -> -8)
+    QList<Call> calls;
+    QList<QByteArray> written;  // one element per sio_write
+    QList<int> writeTimeoutsDuringWrite;
+    std::deque<QByteArray> reads; // each sio_read takes the front element (empty = nothing arrived)
+    int readError = 0;            // when non-zero, sio_read returns it
+    QMap<int, int> baud;          // port -> rate reported by sio_getbaud
+    QMap<int, int> writeTimeout;
+    int lastSpeedCode = -1;
+    int lastMode = -1;
+
+    int count(const QString &op) const;
+    void queueRead(const QByteArray &bytes) { reads.push_back(bytes); }
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int speedCode, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    int sio_getbaud(int port) override;
+    int sio_GetWriteTimeouts(int port, int &totalTimeout) override;
+    int sio_SetWriteTimeouts(int port, int totalTimeout) override;
+    int sio_write(int port, const char *buf, int len) override;
+    int sio_read(int port, char *buf, int len) override;
+
+private:
+    int result(const QString &op) const { return failOp.value(op, 0); }
+};
+
+// Bytes from hex text, for readable test tables ("01 03 02 00 05").
+QByteArray hex(const QString &text);
+// The same with the CRC appended.
+QByteArray frame(const QString &text);
+
+} // namespace kvt::test

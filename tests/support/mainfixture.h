@@ -1,0 +1,63 @@
+// The real main window over the scripted serial library, a stepped tick counter, recorded
+// message boxes, settings in memory and a fixed local clock.
+#pragma once
+
+#include "app/frmmain.h"
+#include "fakes.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <memory>
+
+namespace kvt::test {
+
+class MemorySettings : public ISettingsStore
+{
+public:
+    QMap<QString, QString> values; // "app/section/key" -> value
+    QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def) override
+    {
+        return values.value(app + '/' + section + '/' + key, def);
+    }
+    void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value) override
+    {
+        values.insert(app + '/' + section + '/' + key, value);
+    }
+};
+
+class FixedClock : public ILocalClock
+{
+public:
+    QDateTime moment = QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7));
+    QDateTime now() override { return moment; }
+};
+
+struct MainFixture
+{
+    FakeSerialLib lib;
+    SteppedTicks ticks;
+    RecordingMessageSink messages;
+    MemorySettings settings;
+    FixedClock clock;
+    std::unique_ptr<frmMain> w;
+
+    // Ports that exist before the window loads; the window opens with "1" in Slaveaddr when open is true.
+    explicit MainFixture(QSet<int> ports = {1}, bool openPort = true);
+    ~MainFixture();
+
+    void create();
+    // Presses "打开" on the selected port.
+    void open();
+    // Clears what was written so far (after opening).
+    void clearWritten() { lib.written.clear(); }
+    QByteArray lastWritten() const { return lib.written.isEmpty() ? QByteArray() : lib.written.last(); }
+    // Delivers bytes as a reply and runs the cycle to the end: poll, silence, reply timer tick.
+    void reply(const QByteArray &bytes);
+    // Runs polls until the session raises OnComm for what it has collected, then the reply tick.
+    void finishCycle();
+    QString monitor() const;
+    // Clicks a button found by object name (fails the test when missing).
+    void click(const QString &objectName);
+};
+
+} // namespace kvt::test
