@@ -1,0 +1,125 @@
+// kvt4410-sim: a simulated KVT-4410 on a pseudo-terminal.
+#include "simmodule.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalFd[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFd[1], &c, 1);
+}
+
+[[noreturn]] void usageError(const QString &msg)
+{
+    std::fprintf(stderr, "kvt4410-sim: %s\n", qPrintable(msg));
+    std::exit(2);
+}
+
+int parseInt(const QString &text, const char *what, int lo, int hi)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 0); // 0x prefix allowed
+    if (!ok || v < lo || v > hi)
+        usageError(QStringLiteral("bad %1: %2").arg(QLatin1String(what), text));
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvt4410-sim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Simulated KVT-4410 temperature transmitter: a Modbus RTU slave on a pseudo-terminal.\n"
+        "Prints the pty's device path on stdout (one line) and serves until killed.\n"
+        "A pty carries no parity, so --strict-line compares baud rate and stop bits only;\n"
+        "the parity setting is stored and reported but never checked on the line."));
+    p.addHelpOption();
+    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Make a symlink PATH to the pty (removed on exit)."), QStringLiteral("PATH"));
+    const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Station address 1-254 (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate: 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200 (default 9600)."), QStringLiteral("RATE"), QStringLiteral("9600"));
+    const QCommandLineOption stop(QStringLiteral("stop"), QStringLiteral("Stop bits 1 or 2 (default 1)."), QStringLiteral("1|2"), QStringLiteral("1"));
+    const QCommandLineOption parity(QStringLiteral("parity"), QStringLiteral("Parity none, odd or even (default none); stored only, see above."), QStringLiteral("none|odd|even"), QStringLiteral("none"));
+    const QCommandLineOption hwid(QStringLiteral("hwid"), QStringLiteral("Hardware ID, 0-65535, 0x prefix for hex (default 0x1234)."), QStringLiteral("N"), QStringLiteral("0x1234"));
+    const QCommandLineOption strict(QStringLiteral("strict-line"), QStringLiteral("Answer only when the other end's baud rate and stop bits match the module's."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log requests and replies in hex on stderr (RX: / TX:)."));
+    const QCommandLineOption fault(QStringLiteral("sensor-fault"), QStringLiteral("Sensor fault on channel 1 or 2 (repeatable): error values in its readings."), QStringLiteral("CH"));
+    const QCommandLineOption badCrc(QStringLiteral("corrupt-crc"), QStringLiteral("Send every reply with a wrong CRC."));
+    const QCommandLineOption noReply(QStringLiteral("no-reply"), QStringLiteral("Never reply."));
+    const QCommandLineOption split(QStringLiteral("split-reply"), QStringLiteral("Send each reply in two parts with a pause of MS milliseconds between."), QStringLiteral("MS"));
+    const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Send COUNT junk bytes before each reply."), QStringLiteral("COUNT"));
+    p.addOptions({link, address, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split, noise});
+    p.process(app);
+    if (!p.positionalArguments().isEmpty())
+        usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
+
+    kvtsim::SimOptions o;
+    o.linkPath = p.value(link);
+    o.settings.address = quint16(parseInt(p.value(address), "address", 1, 254));
+    const auto code = kvtsim::SimRegisters::baudCodeForRate(parseInt(p.value(baud), "baud rate", 1, 10000000));
+    if (!code)
+        usageError(QStringLiteral("unsupported baud rate: %1").arg(p.value(baud)));
+    o.settings.baudCode = *code;
+    o.settings.stopCode = quint16(parseInt(p.value(stop), "stop bits", 1, 2) == 2 ? 2 : 0);
+    const QString par = p.value(parity).toLower();
+    if (par == QLatin1String("none"))
+        o.settings.parityCode = 0;
+    else if (par == QLatin1String("odd"))
+        o.settings.parityCode = 1;
+    else if (par == QLatin1String("even"))
+        o.settings.parityCode = 2;
+    else
+        usageError(QStringLiteral("bad parity: %1").arg(p.value(parity)));
+    o.settings.hardwareId = quint16(parseInt(p.value(hwid), "hardware ID", 0, 0xFFFF));
+    o.strictLine = p.isSet(strict);
+    o.verbose = p.isSet(verbose);
+
+    kvtsim::SimModule sim(o);
+    for (const QString &ch : p.values(fault))
+        sim.setSensorFault(parseInt(ch, "channel", 1, 2) - 1, true);
+    sim.setCorruptCrc(p.isSet(badCrc));
+    sim.setNoReply(p.isSet(noReply));
+    if (p.isSet(split))
+        sim.setSplitReply(parseInt(p.value(split), "pause", 1, 60000));
+    if (p.isSet(noise))
+        sim.setNoiseBytes(parseInt(p.value(noise), "noise count", 0, 1024));
+
+    // Signals end the event loop so that the symlink is removed on the way out.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0) {
+        std::perror("socketpair");
+        return 1;
+    }
+    QSocketNotifier sn(g_signalFd[0], QSocketNotifier::Read);
+    QObject::connect(&sn, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+
+    QString error;
+    if (!sim.open(&error)) {
+        std::fprintf(stderr, "kvt4410-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    QObject::connect(&sim, &kvtsim::SimModule::portClosed, &app, &QCoreApplication::quit);
+    std::printf("%s\n", qPrintable(sim.devicePath()));
+    std::fflush(stdout);
+    return app.exec();
+}

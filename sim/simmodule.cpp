@@ -1,0 +1,310 @@
+#include "simmodule.h"
+
+#include "modbus/codec.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kvtsim {
+
+namespace {
+
+struct SpeedEntry {
+    speed_t code;
+    int rate;
+};
+
+constexpr SpeedEntry kSpeeds[] = {
+    {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
+    {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
+    {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+    {B460800, 460800}, {B921600, 921600},
+};
+
+int rateOf(speed_t s)
+{
+    for (const auto &e : kSpeeds)
+        if (e.code == s)
+            return e.rate;
+    return 0;
+}
+
+speed_t speedOf(int rate)
+{
+    for (const auto &e : kSpeeds)
+        if (e.rate == rate)
+            return e.code;
+    return B9600;
+}
+
+} // namespace
+
+SimModule::SimModule(const SimOptions &options, QObject *parent)
+    : QObject(parent), m_options(options), m_regs(options.settings)
+{
+    m_clock.start();
+    m_regs.setClock(QDateTime::currentDateTime(), 0);
+
+    m_silenceTimer.setSingleShot(true);
+    m_silenceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &SimModule::onSilence);
+
+    m_txDelay.setSingleShot(true);
+    m_txDelay.setTimerType(Qt::PreciseTimer);
+    connect(&m_txDelay, &QTimer::timeout, this, &SimModule::beginChunk);
+    m_txTick.setTimerType(Qt::PreciseTimer);
+    connect(&m_txTick, &QTimer::timeout, this, &SimModule::sendDue);
+}
+
+SimModule::~SimModule()
+{
+    shutdown(false);
+}
+
+bool SimModule::open(QString *error)
+{
+    const auto fail = [&](const QString &what) {
+        if (error)
+            *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        shutdown(false);
+        return false;
+    };
+    if (isOpen())
+        return true;
+    char name[256] = {};
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        m_master = m_slave = -1;
+        return fail(QStringLiteral("openpty"));
+    }
+    m_devicePath = QString::fromLocal8Bit(name);
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    // Raw, so the line discipline neither echoes nor translates; start at the module's own setting.
+    termios tio{};
+    if (::tcgetattr(m_slave, &tio) != 0)
+        return fail(QStringLiteral("tcgetattr"));
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    if (m_regs.active().stopCode != 0)
+        tio.c_cflag |= CSTOPB;
+    const speed_t sp = speedOf(SimRegisters::baudRateForCode(m_regs.active().baudCode));
+    ::cfsetispeed(&tio, sp);
+    ::cfsetospeed(&tio, sp);
+    if (::tcsetattr(m_slave, TCSANOW, &tio) != 0)
+        return fail(QStringLiteral("tcsetattr"));
+
+    if (!m_options.linkPath.isEmpty()) {
+        const QByteArray link = QFile::encodeName(m_options.linkPath);
+        if (QFileInfo(m_options.linkPath).isSymLink())
+            ::unlink(link.constData()); // left over from an earlier run
+        if (::symlink(name, link.constData()) != 0)
+            return fail(QStringLiteral("symlink ") + m_options.linkPath);
+        m_linkMade = true;
+    }
+
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SimModule::onReadable);
+    return true;
+}
+
+void SimModule::closePort()
+{
+    shutdown(true);
+}
+
+void SimModule::shutdown(bool notify)
+{
+    const bool wasOpen = isOpen();
+    m_silenceTimer.stop();
+    m_txDelay.stop();
+    m_txTick.stop();
+    m_txQueue.clear();
+    m_txBusy = false;
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+    if (m_linkMade) {
+        ::unlink(QFile::encodeName(m_options.linkPath).constData());
+        m_linkMade = false;
+    }
+    if (wasOpen && notify)
+        emit portClosed();
+}
+
+int SimModule::lineBaudRate() const
+{
+    termios tio{};
+    if (m_master < 0 || ::tcgetattr(m_master, &tio) != 0)
+        return 0;
+    return rateOf(::cfgetospeed(&tio));
+}
+
+bool SimModule::lineTwoStopBits() const
+{
+    termios tio{};
+    if (m_master < 0 || ::tcgetattr(m_master, &tio) != 0)
+        return false;
+    return (tio.c_cflag & CSTOPB) != 0;
+}
+
+bool SimModule::lineMatches() const
+{
+    // A pty carries no parity, so only rate and stop bits can be compared.
+    const SimSettings a = m_regs.active();
+    return lineBaudRate() == SimRegisters::baudRateForCode(a.baudCode)
+        && lineTwoStopBits() == (a.stopCode != 0);
+}
+
+int SimModule::paceRate() const
+{
+    const int r = lineBaudRate();
+    if (r > 0)
+        return r;
+    const int own = SimRegisters::baudRateForCode(m_regs.active().baudCode);
+    return own > 0 ? own : 9600;
+}
+
+void SimModule::log(const char *tag, const QByteArray &bytes) const
+{
+    if (!m_options.verbose)
+        return;
+    std::fprintf(stderr, "%s: %s\n", tag, qPrintable(kvt::GetHEXString(bytes)));
+    std::fflush(stderr);
+}
+
+void SimModule::onReadable()
+{
+    char buf[512];
+    QByteArray got;
+    for (;;) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n > 0) {
+            got.append(buf, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break; // EAGAIN, or EIO which cannot last while we hold the slave open
+    }
+    if (got.isEmpty())
+        return;
+    const QList<QByteArray> frames = m_framer.feed(got);
+    for (const QByteArray &f : frames) {
+        process(f);
+        if (!isOpen())
+            return;
+    }
+    if (m_framer.hasPending()) {
+        // 3.5 character times at ten bits each, but never below 2 ms.
+        const int rate = paceRate();
+        m_silenceTimer.start(std::max(2, int((35000 + rate - 1) / rate)));
+    } else {
+        m_silenceTimer.stop();
+    }
+}
+
+void SimModule::onSilence()
+{
+    QByteArray dropped;
+    const auto f = m_framer.flush(&dropped);
+    if (!dropped.isEmpty())
+        log("DROP", dropped);
+    if (f)
+        process(*f);
+}
+
+void SimModule::process(const QByteArray &frame)
+{
+    log("RX", frame);
+    emit requestReceived(frame);
+    if (m_options.strictLine && !lineMatches())
+        return;
+    const auto reply = m_regs.handle(frame, nowMs());
+    if (!reply || m_noReply)
+        return;
+
+    QByteArray out = *reply;
+    if (m_corruptCrc)
+        out[out.size() - 1] = char(quint8(out[out.size() - 1]) ^ 0xFF);
+    QByteArray noise;
+    for (int i = 0; i < m_noiseBytes && i < 1024; ++i) {
+        m_noiseSeed = m_noiseSeed * 1103515245u + 12345u;
+        noise.append(char((m_noiseSeed >> 16) & 0xFF));
+    }
+    const QByteArray wire = noise + out;
+    log("TX", wire);
+
+    if (m_splitPauseMs > 0 && wire.size() >= 2) {
+        const qsizetype half = wire.size() / 2;
+        m_txQueue.append({wire.left(half), kTurnaroundMs, false, {}});
+        m_txQueue.append({wire.mid(half), m_splitPauseMs, true, wire});
+    } else {
+        m_txQueue.append({wire, kTurnaroundMs, true, wire});
+    }
+    if (!m_txBusy)
+        startNextChunk();
+}
+
+void SimModule::startNextChunk()
+{
+    if (m_txQueue.isEmpty()) {
+        m_txBusy = false;
+        return;
+    }
+    m_txBusy = true;
+    m_cur = m_txQueue.takeFirst();
+    m_curSent = 0;
+    m_txDelay.start(m_cur.delayMs);
+}
+
+void SimModule::beginChunk()
+{
+    m_curRate = paceRate();
+    m_curClock.start();
+    // One byte time per tick, at least 1 ms; each tick writes whatever is due by then.
+    m_txTick.start(std::max(1, 10000 / m_curRate));
+    sendDue();
+}
+
+void SimModule::sendDue()
+{
+    if (!isOpen())
+        return;
+    const qint64 us = m_curClock.nsecsElapsed() / 1000;
+    const qint64 dueBytes = std::min<qint64>(m_cur.bytes.size(), 1 + us * m_curRate / 10000000);
+    while (m_curSent < dueBytes) {
+        const ssize_t n = ::write(m_master, m_cur.bytes.constData() + m_curSent, size_t(dueBytes - m_curSent));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // pty buffer full: try again at the next tick
+        m_curSent += int(n);
+    }
+    if (m_curSent < m_cur.bytes.size())
+        return;
+    m_txTick.stop();
+    const Chunk done = m_cur;
+    m_cur = {};
+    if (done.endOfReply)
+        emit replySent(done.reply);
+    if (isOpen())
+        startNextChunk();
+}
+
+} // namespace kvtsim

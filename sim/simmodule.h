@@ -1,0 +1,105 @@
+// The simulated KVT-4410 on a pseudo-terminal: event-driven, never blocks, runs in the caller's thread.
+#pragma once
+
+#include "simregisters.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+
+namespace kvtsim {
+
+struct SimOptions {
+    SimSettings settings;
+    QString linkPath;        // symlink to the pty, made by open() and removed by closePort()
+    bool strictLine = false; // answer only at the module's own baud rate and stop bits
+    bool verbose = false;    // RX:/TX: hex lines on stderr
+};
+
+class SimModule : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTurnaroundMs = 3;
+
+    explicit SimModule(const SimOptions &options = {}, QObject *parent = nullptr);
+    ~SimModule() override;
+
+    bool open(QString *error = nullptr);
+    void closePort(); // the port vanishes: clients see hang-up
+    bool isOpen() const { return m_master >= 0; }
+    QString devicePath() const { return m_devicePath; }
+    QString linkPath() const { return m_options.linkPath; }
+
+    SimRegisters &registers() { return m_regs; }
+    qint64 nowMs() const { return m_clock.elapsed(); }
+
+    // Faults, switchable at any time.
+    void setSensorFault(int channel, bool on) { m_regs.setSensorFault(channel, on); } // 0 = CH1, 1 = CH2
+    void setCorruptCrc(bool on) { m_corruptCrc = on; }
+    void setNoReply(bool on) { m_noReply = on; }
+    void setSplitReply(int pauseMs) { m_splitPauseMs = pauseMs; } // 0: whole replies
+    void setNoiseBytes(int count) { m_noiseBytes = count; }       // junk bytes before each reply
+    void setStrictLine(bool on) { m_options.strictLine = on; }
+    void setVerbose(bool on) { m_options.verbose = on; }
+
+    // What the other end has set on the pty; 0 when unknown.
+    int lineBaudRate() const;
+    bool lineTwoStopBits() const;
+
+signals:
+    void requestReceived(const QByteArray &frame);
+    void replySent(const QByteArray &bytes); // as they went out, faults included
+    void portClosed();
+
+private:
+    struct Chunk {
+        QByteArray bytes;
+        int delayMs = 0;
+        bool endOfReply = false;
+        QByteArray reply; // whole reply, on the last chunk
+    };
+
+    void onReadable();
+    void onSilence();
+    void process(const QByteArray &frame);
+    bool lineMatches() const;
+    int paceRate() const;
+    void startNextChunk();
+    void beginChunk();
+    void sendDue();
+    void log(const char *tag, const QByteArray &bytes) const;
+    void shutdown(bool notify);
+
+    SimOptions m_options;
+    SimRegisters m_regs;
+    SimFramer m_framer;
+    QElapsedTimer m_clock;
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_devicePath;
+    bool m_linkMade = false;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer m_silenceTimer;
+
+    QList<Chunk> m_txQueue;
+    bool m_txBusy = false;
+    Chunk m_cur;
+    int m_curSent = 0;
+    int m_curRate = 9600;
+    QElapsedTimer m_curClock;
+    QTimer m_txDelay;
+    QTimer m_txTick;
+
+    bool m_corruptCrc = false;
+    bool m_noReply = false;
+    int m_splitPauseMs = 0;
+    int m_noiseBytes = 0;
+    quint32 m_noiseSeed = 0x4410u;
+};
+
+} // namespace kvtsim
