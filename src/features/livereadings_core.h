@@ -1,0 +1,38 @@
+// Live readings of both channels: temperature (or physical quantity) and converter (AD) value,
+// each in a 16-bit and a 32-bit form. Request texts and reply decoding, without widgets, shared
+// by the window and the command-line tool.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace kvt::live {
+
+enum class Which { Ch1, Ch2, Both };
+
+// Errors the module reports in place of a value.
+constexpr std::int16_t kTemp16Error = -2048;  // tenths
+constexpr std::int32_t kTemp32Error = -20480; // hundredths
+constexpr std::int16_t kAd16Limit = 30000;    // above: error
+constexpr std::int32_t kAd32Limit = 300000;   // above: error
+extern const QString kErrorText;              // "错误"
+
+// wide: the 32-bit registers (temperature in hundredths); otherwise the 16-bit ones (tenths).
+QString TemperatureRequest(std::uint8_t station, Which which, bool wide);
+QString AdRequest(std::uint8_t station, Which which, bool wide);
+
+// Shown texts of one value.
+QString TenthsText(std::int16_t v);
+QString HundredthsText(std::int32_t v);
+QString AdText16(std::int16_t v);
+QString AdText32(std::int32_t v);
+
+// Decoders: the reply frame as received (station, function, count, data from position 3).
+// slot 0 is the first value of the reply (the channel read, or CH1 of a read of both), slot 1
+// the second (CH2 of a read of both). No value when the slot's bytes are missing.
+std::optional<QString> DecodeTemperature(const QByteArray &reply, int slot, bool wide);
+std::optional<QString> DecodeAd(const QByteArray &reply, int slot, bool wide);
+
+} // namespace kvt::live
