@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -116,6 +117,14 @@ bool SimModule::open(QString *error)
 
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimModule::onReadable);
+
+    // Our own slave descriptor keeps bytes that no one read; a real line loses them. Without
+    // this a newly opened port would read replies meant for an earlier opener.
+    m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch >= 0 && ::inotify_add_watch(m_watch, name, IN_OPEN) >= 0) {
+        m_watchNotifier = new QSocketNotifier(m_watch, QSocketNotifier::Read, this);
+        connect(m_watchNotifier, &QSocketNotifier::activated, this, &SimModule::onPortOpened);
+    }
     return true;
 }
 
@@ -134,6 +143,11 @@ void SimModule::shutdown(bool notify)
     m_txBusy = false;
     delete m_notifier;
     m_notifier = nullptr;
+    delete m_watchNotifier;
+    m_watchNotifier = nullptr;
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
@@ -217,6 +231,17 @@ void SimModule::onReadable()
     } else {
         m_silenceTimer.stop();
     }
+}
+
+void SimModule::onPortOpened()
+{
+    alignas(inotify_event) char buf[1024];
+    bool opened = false;
+    ssize_t n;
+    while ((n = ::read(m_watch, buf, sizeof buf)) > 0)
+        opened = true;
+    if (opened && m_slave >= 0)
+        ::tcflush(m_slave, TCIFLUSH);
 }
 
 void SimModule::onSilence()

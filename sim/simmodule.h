@@ -64,6 +64,7 @@ private:
     };
 
     void onReadable();
+    void onPortOpened();
     void onSilence();
     void process(const QByteArray &frame);
     bool lineMatches() const;
@@ -84,6 +85,8 @@ private:
     QString m_devicePath;
     bool m_linkMade = false;
     QSocketNotifier *m_notifier = nullptr;
+    int m_watch = -1; // inotify on the slave's node: who opens it
+    QSocketNotifier *m_watchNotifier = nullptr;
     QTimer m_silenceTimer;
 
     QList<Chunk> m_txQueue;

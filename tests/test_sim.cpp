@@ -178,6 +178,7 @@ private slots:
     void ptyFaults_data();
     void ptyFaults();
     void ptyClose();
+    void ptyNewOpenerGetsNoStaleReply();
 };
 
 // ---- handler, no pty ----
@@ -750,6 +751,25 @@ void TestSim::ptyClose()
     QCOMPARE(::poll(&p, 1, 500), 1);
     QVERIFY(p.revents & POLLHUP);
     QVERIFY(::access(QFile::encodeName(sim.devicePath()).constData(), F_OK) != 0);
+}
+
+void TestSim::ptyNewOpenerGetsNoStaleReply()
+{
+    SimModule sim;
+    QVERIFY(sim.open());
+    QSignalSpy sent(&sim, &SimModule::replySent);
+    {
+        PtyClient early; // asks, then goes away without reading
+        QVERIFY(early.open(sim.devicePath(), B9600));
+        early.send(frame(QStringLiteral("01 03 00 1E 00 01")));
+        early.close();
+    }
+    QVERIFY(sent.wait(2000));
+    PtyClient next;
+    QVERIFY(next.open(sim.devicePath(), B9600));
+    QCOMPARE(next.waitFor(1, 300).size(), 0);
+    next.send(frame(QStringLiteral("01 03 00 21 00 01")));
+    QCOMPARE(next.waitFor(7, 2000), frame(QStringLiteral("01 03 02 12 34")));
 }
 
 QTEST_GUILESS_MAIN(TestSim)
