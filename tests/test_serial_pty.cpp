@@ -1,0 +1,184 @@
+// The real serial layer over QSerialPort on a pseudo-terminal.
+#include "fakes.h"
+#include "serial/ccomm.h"
+#include "serial/porttable.h"
+#include "serial/qtseriallib.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace kvt;
+using namespace kvt::test;
+
+namespace {
+
+// The other end of the line: the pty's master, with a slave descriptor kept open so the
+// master does not see a hang-up while the port is closed.
+struct Pty
+{
+    int master = -1;
+    int slave = -1;
+    QString path;
+    Pty()
+    {
+        char name[128] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        path = QString::fromLocal8Bit(name);
+    }
+    ~Pty()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
+    }
+    void write(const QByteArray &b) { QCOMPARE(::write(master, b.constData(), size_t(b.size())), ssize_t(b.size())); }
+    QByteArray readFor(int ms)
+    {
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            char buf[256];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0)
+                out.append(buf, int(n));
+            else
+                QTest::qWait(5);
+        }
+        return out;
+    }
+    speed_t speed() const
+    {
+        termios t{};
+        tcgetattr(master, &t);
+        return cfgetospeed(&t);
+    }
+};
+
+} // namespace
+
+class TestSerialPty : public QObject
+{
+    Q_OBJECT
+private slots:
+    void portTableFromEnvironmentForm()
+    {
+        const PortTable t = PortTable::fromSpec(QStringLiteral("1=/dev/ttyUSB0, 3=/tmp/kvt-sim,x=/bad,0=/zero,5="));
+        QCOMPARE(t.device(1), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(t.device(3), QStringLiteral("/tmp/kvt-sim"));
+        QVERIFY(t.device(2).isEmpty());
+        QCOMPARE(t.entries().size(), 2);
+    }
+
+    void environmentReplacesTheTable()
+    {
+        qputenv("KVT4410_PORTS", "7=/tmp/nowhere");
+        const PortTable t = PortTable::fromEnvironment();
+        qunsetenv("KVT4410_PORTS");
+        QCOMPARE(t.entries().keys(), QList<int>{7});
+    }
+
+    void openSendReceive()
+    {
+        Pty pty;
+        QVERIFY(!pty.path.isEmpty());
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("kvt-port"));
+        QVERIFY(QFile::link(pty.path, link));
+        // Stale bytes queued before the open must not reach the first reply.
+        pty.write(hex("EE EE EE"));
+        QTest::qWait(20);
+
+        QtSerialLib lib(PortTable::fromSpec(QStringLiteral("3=") + link));
+        SystemTickCounter ticks;
+        QTimer pollTimer;
+        cComm comm(lib, ticks);
+        comm.InitObject(&pollTimer);
+        QVector<qint32> ports;
+        QCOMPARE(comm.GetComPortList(ports), 1);
+        QCOMPARE(ports[0], 3);
+
+        QCOMPARE(comm.OpenComm(3, 19200, 0, 2), 0); // even parity: a pty can't, and counts as applied
+        QVERIFY(comm.PortOpen());
+        QCOMPARE(pty.speed(), speed_t(B19200));
+        QCOMPARE(comm.OpenComm(3, 19200, 0, 0), 2);
+
+        comm.SendData(hex("01 03 00 1E 00 01 E4 0C"));
+        QCOMPARE(pty.readFor(100), hex("01 03 00 1E 00 01 E4 0C"));
+
+        QSignalSpy frames(&comm, &cComm::OnComm);
+        pty.write(hex("01 03 02"));
+        QTest::qWait(30);
+        pty.write(hex("00 05 78 47"));
+        QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 1000);
+        QTest::qWait(200);
+        QCOMPARE(frames.count(), 1);
+        QCOMPARE(comm.GetData(), hex("01 03 02 00 05 78 47"));
+
+        comm.CloseComm();
+        QVERIFY(!comm.PortOpen());
+        // Reopening works, at another rate.
+        QCOMPARE(comm.OpenComm(3, 9600, 1, 0), 0);
+        QCOMPARE(pty.speed(), speed_t(B9600));
+    }
+
+    void missingPortFails()
+    {
+        QtSerialLib lib(PortTable::fromSpec(QStringLiteral("1=/nonexistent/kvt")));
+        SystemTickCounter ticks;
+        QTimer pollTimer;
+        cComm comm(lib, ticks);
+        comm.InitObject(&pollTimer);
+        QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 1);
+        QCOMPARE(comm.OpenComm(2, 9600, 0, 0), 1); // not in the table
+        QVERIFY(!pollTimer.isActive());
+        QVERIFY(!lib.lastOpenError().isEmpty());
+    }
+
+    // A port this program already holds is not offered twice, and a second holder is refused.
+    void portHeldElsewhereIsRefused()
+    {
+        Pty pty;
+        QtSerialLib first(PortTable::fromSpec(QStringLiteral("1=") + pty.path));
+        QtSerialLib second(PortTable::fromSpec(QStringLiteral("1=") + pty.path));
+        QCOMPARE(first.sio_open(1), 0);
+        QVERIFY(second.sio_open(1) != 0);
+        first.sio_close(1);
+        QCOMPARE(second.sio_open(1), 0);
+        second.sio_close(1);
+    }
+
+    void readNeverWaits()
+    {
+        Pty pty;
+        QtSerialLib lib(PortTable::fromSpec(QStringLiteral("1=") + pty.path));
+        QCOMPARE(lib.sio_open(1), 0);
+        char buf[16];
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(lib.sio_read(1, buf, 16), 0);
+        QVERIFY(t.elapsed() < 50);
+        pty.write(hex("01 02"));
+        QTest::qWait(20);
+        QCOMPARE(lib.sio_read(1, buf, 16), 2);
+        QVERIFY(lib.sio_read(2, buf, 16) < 0); // not open
+        lib.sio_close(1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialPty)
+#include "test_serial_pty.moc"

@@ -1,0 +1,254 @@
+// The request/reply cycle: framing, sending, the reply timer, checks and dispatch by id.
+#include "fakes.h"
+#include "modbus/codec.h"
+#include "modbus/transaction.h"
+
+#include <QtTest>
+
+using namespace kvt;
+using namespace kvt::test;
+
+namespace {
+
+struct Cycle
+{
+    FakeSerialLib lib;
+    SteppedTicks ticks;
+    RecordingMessageSink messages;
+    QTimer pollTimer;
+    QTimer timer1;
+    QString slaveAddr = QStringLiteral("1");
+    QStringList monitor;
+    cComm comm{lib, ticks};
+    cTransaction tx{comm, timer1, messages, [this] { return slaveAddr; }, [this](const QString &l) { monitor << l; }};
+    QList<QByteArray> decoded; // what the test decoder saw
+
+    explicit Cycle(bool open = true)
+    {
+        lib.present = {1};
+        timer1.setInterval(300);
+        comm.InitObject(&pollTimer);
+        if (open)
+            comm.OpenComm(1, 9600, 0, 0);
+        pollTimer.stop();
+        tx.registerDecoder(22, [this](const QByteArray &r) { decoded << r; });
+    }
+    // Bytes arrive; polls run until the session reports the frame.
+    void arrive(const QByteArray &bytes)
+    {
+        lib.queueRead(bytes);
+        for (int i = 0; i < 10; ++i) {
+            comm.poll();
+            if (comm.RecvIdle())
+                break;
+            ticks.advance(50);
+        }
+    }
+    void tick() { tx.onTimer1Tick(); }
+};
+
+} // namespace
+
+class TestTransaction : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sendFramesAndLogs()
+    {
+        Cycle c;
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+        QCOMPARE(c.lib.written, QList<QByteArray>{hex("01 03 00 1E 00 01 E4 0C")});
+        QCOMPARE(c.monitor, QStringList{QStringLiteral("发送: \r\n01 03 00 1E 00 01 E4 0C")});
+        QVERIFY(c.messages.messages.isEmpty());
+    }
+
+    void lowerCaseConstantTokensAccepted()
+    {
+        Cycle c;
+        c.tx.SendHexCommand(QStringLiteral("01 03 02 a8 00 04"));
+        QCOMPARE(c.lib.written.value(0), frame("01 03 02 A8 00 04"));
+    }
+
+    void closedPortSendsNothing()
+    {
+        Cycle c(false);
+        c.tx.PendingCommand = 22;
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+        QVERIFY(c.lib.written.isEmpty());
+        QVERIFY(c.monitor.isEmpty());
+        QCOMPARE(c.messages.texts(), QStringList{QStringLiteral("串口未打开!")});
+        QCOMPARE(c.messages.messages[0].icon, MsgIcon::Information);
+        QCOMPARE(c.tx.PendingCommand, 22);
+    }
+
+    void stationAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("byte");
+        QTest::newRow("1") << "1" << 0x01;
+        QTest::newRow("300") << "300" << 0x2C;
+        QTest::newRow("-1") << "-1" << 0xFF;
+        QTest::newRow("0") << "0" << 0x00;
+        QTest::newRow("not a number") << "x1" << -1;
+        QTest::newRow("beyond 32 bits") << "4294967296" << -1;
+    }
+    void stationAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, byte);
+        Cycle c;
+        c.slaveAddr = text;
+        const auto st = c.tx.StationAddress();
+        if (byte < 0) {
+            QVERIFY(!st);
+            QCOMPARE(c.messages.texts(), QStringList{QStringLiteral("站地址错误")});
+            QCOMPARE(c.messages.messages[0].icon, MsgIcon::Information);
+        } else {
+            QCOMPARE(int(st.value()), byte);
+            QVERIFY(c.messages.messages.isEmpty());
+        }
+    }
+
+    // The reply is handled one reply-timer interval after the session reports it.
+    void replyTimerFollowsOnComm()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.arrive(frame("01 03 02 00 FD"));
+        QVERIFY(c.timer1.isActive());
+        QCOMPARE(c.timer1.interval(), 300);
+        QVERIFY(c.decoded.isEmpty());
+        c.tick();
+        QVERIFY(!c.timer1.isActive());
+        QCOMPARE(c.decoded, QList<QByteArray>{frame("01 03 02 00 FD")});
+        QCOMPARE(c.monitor.last(), QStringLiteral("接收: \r\n") + GetHEXString(frame("01 03 02 00 FD")));
+        QCOMPARE(c.tx.ReplyBuf, frame("01 03 02 00 FD"));
+        QCOMPARE(c.tx.PendingCommand, 22); // the id stays
+    }
+
+    void replyTimerRealTime()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        QElapsedTimer t;
+        c.arrive(frame("01 03 02 00 FD"));
+        t.start();
+        QTRY_COMPARE_WITH_TIMEOUT(c.decoded.size(), 1, 2000);
+        QVERIFY2(t.elapsed() >= 290, qPrintable(QString::number(t.elapsed())));
+    }
+
+    void droppedWithoutTrace_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("one byte") << hex("01");
+        QTest::newRow("wrong CRC") << hex("01 03 02 00 FD 00 00");
+        QTest::newRow("noise before the reply") << (hex("55") + frame("01 03 02 00 FD"));
+        QTest::newRow("two frames in one take") << (frame("01 03 02 00 FD") + frame("01 03 02 00 FE"));
+    }
+    void droppedWithoutTrace()
+    {
+        QFETCH(QByteArray, bytes);
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.arrive(bytes);
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QVERIFY(c.monitor.isEmpty());
+        QCOMPARE(c.comm.DataLen(), 0); // taken and dropped
+    }
+
+    void exceptionReplyLoggedNotDecoded()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.arrive(frame("01 83 02"));
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QCOMPARE(c.monitor, QStringList{QStringLiteral("接收: \r\n") + GetHEXString(frame("01 83 02"))});
+    }
+
+    void writeEchoLoggedNotDecoded()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 0;
+        c.arrive(frame("01 06 00 1E 00 05"));
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QCOMPARE(c.monitor.size(), 1);
+        QVERIFY(c.monitor[0].startsWith(QStringLiteral("接收: \r\n01 06 00 1E 00 05")));
+    }
+
+    void unknownIdDecodesNothing()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 99;
+        c.arrive(frame("01 03 02 00 FD"));
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QCOMPARE(c.monitor.size(), 1);
+    }
+
+    void unrequestedFrameDecodedAgain()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.arrive(frame("01 03 02 00 FD"));
+        c.tick();
+        c.arrive(frame("01 03 02 00 FE"));
+        c.tick();
+        QCOMPARE(c.decoded.size(), 2);
+        QCOMPARE(c.decoded[1], frame("01 03 02 00 FE"));
+    }
+
+    void latestOnCommRestartsTheTimer()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.arrive(hex("01 03 02"));
+        QVERIFY(c.timer1.isActive());
+        c.arrive(hex("00 FD") + frame("01 03 02 00 FD").right(2));
+        c.tick();
+        QCOMPARE(c.decoded, QList<QByteArray>{frame("01 03 02 00 FD")});
+    }
+
+    // While detection has the line, replies stay in the session and the timer is the detector's.
+    void detectionOwnsTheLine()
+    {
+        Cycle c;
+        c.tx.PendingCommand = -1;
+        c.arrive(frame("01 03 02 00 FD"));
+        QVERIFY(!c.timer1.isActive());
+        c.timer1.start();
+        c.tick();
+        QVERIFY(c.timer1.isActive()); // left for the detector
+        QVERIFY(c.decoded.isEmpty());
+        QCOMPARE(c.comm.DataLen(), 7);
+        c.tx.HandleResponse();
+        QCOMPARE(c.comm.DataLen(), 7);
+    }
+
+    void monitorOff()
+    {
+        Cycle c;
+        c.tx.AllowMonitor = false;
+        c.tx.PendingCommand = 22;
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+        c.arrive(frame("01 03 02 00 FD"));
+        c.tick();
+        QVERIFY(c.monitor.isEmpty());
+        QCOMPARE(c.decoded.size(), 1);
+    }
+
+    void refusalTexts()
+    {
+        Cycle c;
+        c.tx.RefuseSelection();
+        c.tx.RefuseValue();
+        QCOMPARE(c.messages.texts(), QStringList({QStringLiteral("请先选择\r\n"), QStringLiteral("数值无效或超出范围!")}));
+        QCOMPARE(c.messages.messages[0].icon, MsgIcon::None);
+        QCOMPARE(c.messages.messages[1].icon, MsgIcon::Information);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransaction)
+#include "test_transaction.moc"
