@@ -552,6 +552,25 @@ private slots:
         QVERIFY(f.lib.written.isEmpty());
     }
 
+    // A few frames as they go on the line, CRC included.
+    void literalFrames()
+    {
+        Window f(1);
+        f.click("Command30");
+        f.ctl<QComboBox>("IN_Type")->setCurrentIndex(21);
+        f.click("Command31");
+        f.w->CHx->setCurrentIndex(0);
+        f.ctl<QComboBox>("UP_speed")->setCurrentIndex(6);
+        f.click("Command58");
+        f.ctl<QLineEdit>("Conversion_L")->setText(QStringLiteral("-100"));
+        f.click("Command13");
+        f.ctl<QLineEdit>("Fullset")->setText(QStringLiteral("-5"));
+        f.click("Command3");
+        QCOMPARE(f.lib.written, (QList<QByteArray>{hex("01 03 00 DD 00 01 14 30"), hex("01 06 00 DD 00 42 99 C1"),
+                                                   hex("01 06 02 58 00 06 89 A3"), hex("01 06 00 50 FC 18 C8 D1"),
+                                                   hex("01 06 02 F8 FF FB 09 F0")}));
+    }
+
     // One set of controls serves both channels: the channel is taken at each press.
     void channelTakenAtEachPress()
     {
