@@ -1,5 +1,7 @@
 #include "app/frmmain.h"
 
+#include "app/artwork.h"
+#include "app/startup.h"
 #include "app/uifonts.h"
 #include "detect/detectcontroller.h"
 #include "features/analogoutputs.h"
@@ -10,10 +12,46 @@
 
 #include <QCloseEvent>
 #include <QPalette>
-#include <QScrollBar>
+#include <QScreen>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QTextCursor>
 
 namespace kvt {
+
+namespace {
+
+// A frame whose caption alone is drawn in the system highlight colour; a palette on the frame
+// would colour every label inside it too.
+class HighlightCaptionFrame : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter paint(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        const QColor c = palette().color(QPalette::Highlight);
+        option.textColor = c;
+        option.palette.setColor(QPalette::WindowText, c);
+        paint.drawComplexControl(QStyle::CC_GroupBox, option);
+    }
+};
+
+constexpr int kBaudEntries = 12;
+
+// A whole decimal number, or nothing.
+bool wholeNumber(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
 
 frmMain::frmMain(const MainDeps &deps, QWidget *parent)
     : QWidget(parent)
@@ -30,62 +68,90 @@ frmMain::~frmMain()
 
 QGroupBox *frmMain::makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight)
 {
-    auto *f = new QGroupBox(caption, this);
+    QGroupBox *f = highlight ? new HighlightCaptionFrame(caption, this) : new QGroupBox(caption, this);
     f->setObjectName(QLatin1String(name));
     f->setGeometry(x, y, w, h);
     f->setFont(SongFont(10.5));
-    if (highlight) {
-        QPalette pal = f->palette();
-        pal.setColor(QPalette::WindowText, pal.color(QPalette::Highlight));
-        f->setPalette(pal);
-    }
+    f->setProperty("captionHighlighted", highlight);
     return f;
 }
 
 void frmMain::buildUi()
 {
     setObjectName(QStringLiteral("frmMain"));
+    // Fixed border with the close box only.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(MainCaption());
+    setWindowIcon(AppIcon());
     setFont(SongFont(14.25));
     setFixedSize(705, 806);
+    if (QScreen *s = screen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+    // Controls inside frames take the window font unless they name their own; Qt would
+    // otherwise hand them the frame's.
+    const QFont windowFont = SongFont(14.25);
 
     Label5 = new QLabel(QStringLiteral("KVT-4410调试软件"), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(16, 8, 656, 41);
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setFont(SongFont(27.75, true));
+    {
+        QPalette pal = Label5->palette();
+        pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        Label5->setPalette(pal);
+    }
 
     StopBits = makeFrame("StopBits", QStringLiteral("通迅口"), 16, 56, 254, 73);
     StopBits->setFont(SongFont(9));
     ComboPort = new QComboBox(StopBits);
     ComboPort->setObjectName(QStringLiteral("ComboPort"));
     ComboPort->setGeometry(8, 16, 65, 20);
+    ComboPort->setFont(SongFont(9));
     Combt = new QComboBox(StopBits);
     Combt->setObjectName(QStringLiteral("Combt"));
     Combt->setGeometry(80, 16, 81, 22);
     Combt->addItems({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"});
+    Combt->setFont(SongFont(10.5));
+    Combt->setToolTip(QStringLiteral("不支持43000"));
     StopBit = new QComboBox(StopBits);
     StopBit->setObjectName(QStringLiteral("StopBit"));
     StopBit->setGeometry(168, 16, 81, 22);
     StopBit->addItems({"1", "2"});
+    StopBit->setFont(SongFont(10.5));
+    StopBit->setToolTip(QStringLiteral("不支持1.5位"));
     Parity = new QComboBox(StopBits);
     Parity->setObjectName(QStringLiteral("Parity"));
     Parity->setGeometry(168, 40, 81, 22);
     Parity->addItems({"None", "Odd", "Even"});
+    Parity->setFont(SongFont(10.5));
+    Parity->setToolTip(QStringLiteral("不支持43000"));
     cmdClosePort = new QPushButton(QStringLiteral("关闭"), StopBits);
     cmdClosePort->setObjectName(QStringLiteral("cmdClosePort"));
     cmdClosePort->setGeometry(32, 40, 37, 23);
+    cmdClosePort->setFont(SongFont(9));
     cmdOpenPort = new QPushButton(QStringLiteral("打开"), StopBits);
     cmdOpenPort->setObjectName(QStringLiteral("cmdOpenPort"));
     cmdOpenPort->setGeometry(96, 39, 39, 23);
-    Command1 = new QPushButton(QStringLiteral("自动查找"), this);
+    cmdOpenPort->setFont(SongFont(9));
+    // Detection's start button: enabled and disabled with the port, never shown.
+    Command1 = new QPushButton(QStringLiteral("自动查找"), StopBits);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(16 + 256, 56 + 15, 89, 49);
+    Command1->setGeometry(256, 15, 89, 49);
+    Command1->setFont(windowFont);
+    Command1->setToolTip(QStringLiteral("请先关闭串口"));
     Command1->setVisible(false);
 
     Frame4 = makeFrame("Frame4", QStringLiteral("通道选择"), 280, 72, 105, 54, true);
     CHx = new QComboBox(Frame4);
     CHx->setObjectName(QStringLiteral("CHx"));
     CHx->setGeometry(8, 24, 81, 22);
+    CHx->setFont(SongFont(10.5));
+    CHx->setToolTip(QStringLiteral("先选择再操作"));
     CHx->addItems({"CH1", "CH2"});
     CHx->setCurrentIndex(-1);
 
@@ -94,6 +160,8 @@ void frmMain::buildUi()
     Slaveaddr->setObjectName(QStringLiteral("Slaveaddr"));
     Slaveaddr->setGeometry(7, 21, 49, 25);
     Slaveaddr->setAlignment(Qt::AlignCenter);
+    Slaveaddr->setFont(windowFont);
+    Slaveaddr->setToolTip(QStringLiteral("需要配置的设备的站地址"));
 
     makeFrame("Frame5", QStringLiteral("站地址设置"), 8, 144, 225, 57);
     makeFrame("Frame2", QStringLiteral("满量程偏移值设置"), 8, 208, 225, 54, true)->setToolTip(QStringLiteral("(-12.8-12.7)"));
@@ -119,6 +187,11 @@ void frmMain::buildUi()
     txtMonitor->setGeometry(8, 688, 654, 107);
     txtMonitor->setFont(SongFont(9));
     txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The monitor grows for the whole session; an undo history would keep a second copy.
+    txtMonitor->setUndoRedoEnabled(false);
+    txtMonitor->setPlainText(QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n"));
+    // "CLR" overlaps the monitor's top edge and must stay clickable.
+    Command23->raise();
 
     timerPCComm = new QTimer(this);
     timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
@@ -147,8 +220,6 @@ void frmMain::Form_Load()
     loggingClock = new LoggingClockUnit(host, m_deps.clock);
     detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
 
-    txtMonitor->setPlainText(QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n"));
-
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
     SetButtonState();
@@ -160,9 +231,31 @@ void frmMain::Form_Load()
         ComboPort->clear();
         for (qint32 i = 0; i < n; ++i)
             ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]));
-        ComboPort->setCurrentIndex(0);
+        restorePortSelection();
     }
-    Combt->setCurrentIndex(0);
+    restoreBaudSelection();
+}
+
+void frmMain::restorePortSelection()
+{
+    // The stored value is the position of the entry last opened; select that same entry.
+    // Anything that isn't a position in the list selects nothing.
+    int v = 0;
+    const QString stored = m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
+                                                      QLatin1String(kComPortKey), QStringLiteral("0"));
+    if (!wholeNumber(stored, v) || v < 0 || v >= ComboPort->count())
+        v = -1;
+    ComboPort->setCurrentIndex(v);
+}
+
+void frmMain::restoreBaudSelection()
+{
+    int v = 0;
+    const QString stored = m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
+                                                      QLatin1String(kBaudrateKey), QStringLiteral("0"));
+    if (!wholeNumber(stored, v) || v < 0 || v >= kBaudEntries)
+        v = 0;
+    Combt->setCurrentIndex(v);
 }
 
 void frmMain::Form_Unload()
@@ -195,6 +288,11 @@ void frmMain::cmdOpenPort_Click()
     const int port = ComboPort->currentText().mid(3).toInt();
     oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
     SetButtonState();
+    // Saved whether or not the port opened.
+    m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kComPortKey),
+                                QString::number(ComboPort->currentIndex()));
+    m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kBaudrateKey),
+                                QString::number(Combt->currentIndex()));
     Command1->setEnabled(false);
 }
 
@@ -212,6 +310,7 @@ void frmMain::LogMonitor(const QString &text)
     c.movePosition(QTextCursor::End);
     c.insertText(text + QStringLiteral("\r\n"));
     txtMonitor->moveCursor(QTextCursor::End);
+    txtMonitor->ensureCursorVisible();
 }
 
 void frmMain::Command23_Click()

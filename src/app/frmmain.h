@@ -46,7 +46,11 @@ public:
     explicit frmMain(const MainDeps &deps, QWidget *parent = nullptr);
     ~frmMain() override;
 
+    // Appends text as one line (the box shows it ended by CR LF) and scrolls to it. The box
+    // keeps each CR LF as a line break, so txtMonitor->toPlainText() gives every line,
+    // including those inside text, ended by "\n".
     void LogMonitor(const QString &text);
+    // Port list and "打开" enabled exactly while the port is closed, "关闭" while it is open.
     void SetButtonState();
 
     // Controls of the shell.
@@ -91,10 +95,17 @@ private:
     void buildUi();
     void Form_Load();
     void Form_Unload();
+    void restorePortSelection();
+    void restoreBaudSelection();
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
 
     MainDeps m_deps;
     bool m_unloaded = false;
 };
+
+// Settings section and keys of the last opened port and baud rate.
+inline constexpr const char *kSettingsSection = "Config";
+inline constexpr const char *kComPortKey = "ComPort";
+inline constexpr const char *kBaudrateKey = "Baudrate";
 
 } // namespace kvt

@@ -1,26 +1,39 @@
 #include "app/frmmain.h"
+#include "app/frmsplash.h"
+#include "app/qtsettingsstore.h"
+#include "app/startup.h"
 #include "serial/qtseriallib.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QSettings>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
-class QtSettingsStore : public kvt::ISettingsStore
+// KVT4410_SCREENSHOTS=<folder>: saves splash.png while the splash is up and main-window.png
+// once the main window is shown, then ends the program. Used for the documentation images.
+void scheduleScreenshots(const QString &folder, const QPointer<kvt::frmSplash> &splash,
+                         const QPointer<QWidget> *mainWindow)
 {
-public:
-    QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def) override
-    {
-        QSettings s(QStringLiteral("VB and VBA Program Settings"), app);
-        return s.value(section + QLatin1Char('/') + key, def).toString();
-    }
-    void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value) override
-    {
-        QSettings s(QStringLiteral("VB and VBA Program Settings"), app);
-        s.setValue(section + QLatin1Char('/') + key, value);
-    }
-};
+    QDir().mkpath(folder);
+    QTimer::singleShot(700, [folder, splash] {
+        if (splash)
+            splash->grab().save(QDir(folder).filePath(QStringLiteral("splash.png")));
+    });
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [folder, mainWindow, poll] {
+        if (!*mainWindow || !(*mainWindow)->isVisible())
+            return;
+        poll->stop();
+        QTimer::singleShot(800, [folder, mainWindow] {
+            if (*mainWindow)
+                (*mainWindow)->grab().save(QDir(folder).filePath(QStringLiteral("main-window.png")));
+            QCoreApplication::quit();
+        });
+    });
+    poll->start(50);
+}
 
 } // namespace
 
@@ -30,9 +43,25 @@ int main(int argc, char **argv)
     kvt::QtSerialLib lib;
     kvt::SystemTickCounter ticks;
     kvt::QtMessageSink messages;
-    QtSettingsStore settings;
+    kvt::QtSettingsStore settings;
     kvt::SystemLocalClock clock;
-    kvt::frmMain w({lib, ticks, messages, settings, clock, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()});
-    w.show();
-    return app.exec();
+    const kvt::MainDeps deps{lib, ticks, messages, settings, clock, kvt::ApplicationName()};
+
+    QPointer<QWidget> mainWindow;
+    QPointer<kvt::frmSplash> splash = kvt::Main([&deps, &mainWindow]() -> QWidget * {
+        auto *w = new kvt::frmMain(deps);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        mainWindow = w;
+        return w;
+    });
+
+    const QString shots = qEnvironmentVariable("KVT4410_SCREENSHOTS");
+    if (!shots.isEmpty())
+        scheduleScreenshots(shots, splash, &mainWindow);
+
+    const int rc = app.exec();
+    // The windows hold references to the services above; they go first.
+    delete mainWindow.data();
+    delete splash.data();
+    return rc;
 }
