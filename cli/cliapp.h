@@ -1,0 +1,53 @@
+// kvt4410-cli as a library: one run is an argument list in, lines on two streams and an exit
+// code out, so tests drive it in-process against a simulated module or a scripted line.
+#pragma once
+
+#include "link.h"
+#include "serial/porttable.h"
+#include "serial/siolib.h"
+#include "serial/tickcounter.h"
+
+#include <QDateTime>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kvt::cli {
+
+struct SerialAccess
+{
+    std::unique_ptr<ISerialLib> lib;
+    // Why the last sio_open failed, in words; may be empty.
+    std::function<QString(int port)> openFailure;
+};
+
+struct Env
+{
+    std::function<void(const QString &line)> out;
+    std::function<void(const QString &line)> err;
+    // The serial library over a port table (the table gains an entry for --port PATH).
+    std::function<SerialAccess(const PortTable &table)> serial;
+    PortTable ports;
+    ITickCounter *ticks = nullptr;
+    Link::Pump pump;
+    std::function<QDateTime()> now;
+};
+
+// args: the words after the program name.
+int Run(const QStringList &args, Env &env);
+
+// The real line: QtSerialLib, the system clock, the event loop as the pump.
+Env SystemEnv(std::function<void(const QString &)> out, std::function<void(const QString &)> err);
+SerialAccess QtSerialAccess(const PortTable &table);
+
+// Words for a failed open of a device: no such port, permission (with the dialout hint), or
+// in use by another program.
+QString OpenFailureText(QSerialPort::SerialPortError code, const QString &device, const QString &systemText);
+
+// Help texts: the overview, and one per command (empty for an unknown command).
+QString HelpText();
+QString CommandHelp(const QString &command);
+
+} // namespace kvt::cli

@@ -1,0 +1,212 @@
+#include "link.h"
+
+#include "modbus/codec.h"
+#include "serial/global.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+
+namespace kvt::cli {
+
+Link::Link(ISerialLib &lib, ITickCounter &ticks, Pump pump)
+    : m_lib(lib)
+    , m_ticks(ticks)
+    , m_pump(std::move(pump))
+{
+}
+
+Link::~Link()
+{
+    close();
+}
+
+int Link::open(int port, const LineSettings &line)
+{
+    close();
+    const int code = GetBaudCode(line.baud);
+    if (code < 0)
+        return sio::ERR_BADPARM;
+    if (const int r = m_lib.sio_open(port); r != 0)
+        return r;
+    int mode = sio::BIT_8 | (line.stopBits == 2 ? sio::STOP_2 : sio::STOP_1);
+    mode |= line.parity == 1 ? sio::P_ODD : line.parity == 2 ? sio::P_EVEN : sio::P_NONE;
+    int r = m_lib.sio_ioctl(port, code, mode);
+    if (r == 0)
+        r = m_lib.sio_flowctrl(port, 0);
+    if (r == 0)
+        r = m_lib.sio_DTR(port, 1);
+    if (r == 0)
+        r = m_lib.sio_RTS(port, 1);
+    if (r != 0) {
+        m_lib.sio_close(port);
+        return r;
+    }
+    // A request is at most 256 bytes: give the write ten times its line time, at least a second.
+    m_lib.sio_SetWriteTimeouts(port, std::max(1000, 256 * 10 * 10000 / line.baud));
+    m_port = port;
+    m_baud = line.baud;
+    m_open = true;
+    return 0;
+}
+
+void Link::close()
+{
+    if (m_open)
+        m_lib.sio_close(m_port);
+    m_open = false;
+}
+
+int Link::gapMs() const
+{
+    // Four characters of ten bits, but never shorter than a scheduler's hiccup.
+    return std::max(20, (40000 + m_baud - 1) / m_baud);
+}
+
+void Link::traceFrame(const char *tag, const QByteArray &bytes)
+{
+    if (!trace)
+        return;
+    trace(QString::fromUtf8(tag));
+    trace(GetHEXString(bytes));
+}
+
+void Link::drainInput()
+{
+    char buf[256];
+    for (int i = 0; i < 64 && m_lib.sio_read(m_port, buf, int(sizeof buf)) > 0; ++i) {
+    }
+}
+
+void Link::send(const QByteArray &frame)
+{
+    drainInput();
+    m_lib.sio_write(m_port, frame.constData(), int(frame.size()));
+    traceFrame("发送: ", frame);
+}
+
+Outcome Link::transact(const QByteArray &request)
+{
+    const QByteArray frame = WithCRC(request);
+    Outcome out;
+    for (int attempt = 0; attempt <= std::max(0, retries); ++attempt) {
+        out = once(frame);
+        if (out.exit != ExitNoReply && out.exit != ExitBadReply)
+            break;
+    }
+    return out;
+}
+
+Outcome Link::once(const QByteArray &frame)
+{
+    Outcome out;
+    if (!m_open) {
+        out.exit = ExitPort;
+        out.message = QStringLiteral("port not open");
+        return out;
+    }
+    send(frame);
+    QByteArray received;
+    const std::uint32_t start = m_ticks.GetTickCount();
+    std::uint32_t lastByte = start;
+    ReplyCheck check;
+    char buf[512];
+    for (;;) {
+        const int n = m_lib.sio_read(m_port, buf, int(sizeof buf));
+        const std::uint32_t now = m_ticks.GetTickCount();
+        if (n < 0) {
+            if (!received.isEmpty())
+                traceFrame("接收: ", received);
+            out.exit = ExitPort;
+            out.message = QStringLiteral("the port failed while waiting for the reply (device gone?)");
+            return out;
+        }
+        if (n > 0) {
+            received.append(buf, n);
+            lastByte = now;
+            check = CheckReply(frame, received);
+            if (check.status == ReplyCheck::Valid)
+                break;
+        }
+        const std::uint32_t quiet = now - lastByte;
+        const bool settled = !received.isEmpty() && quiet >= std::uint32_t(gapMs());
+        if (settled && check.status != ReplyCheck::Incomplete)
+            break; // nothing more is coming that could fix it
+        const std::uint32_t elapsed = now - start;
+        if (elapsed >= std::uint32_t(timeoutMs))
+            break;
+        int wait = int(std::uint32_t(timeoutMs) - elapsed);
+        if (!received.isEmpty())
+            wait = std::min(wait, std::max(1, gapMs() - int(quiet)));
+        m_pump(wait);
+    }
+
+    if (!received.isEmpty())
+        traceFrame("接收: ", received);
+
+    switch (check.status) {
+    case ReplyCheck::Valid:
+    case ReplyCheck::Unframed:
+        out.reply = check.frame;
+        if (check.exception) {
+            out.exit = ExitException;
+            out.exceptionCode = check.exceptionCode;
+            out.message = QStringLiteral("exception reply %1: %2")
+                              .arg(check.exceptionCode, 2, 16, QLatin1Char('0'))
+                              .arg(QLatin1String(ExceptionName(check.exceptionCode)));
+        }
+        return out;
+    case ReplyCheck::BadCrc:
+        out.exit = ExitBadReply;
+        out.message = QStringLiteral("reply failed its CRC check: %1").arg(GetHEXString(received));
+        return out;
+    case ReplyCheck::Mismatch:
+        out.exit = ExitBadReply;
+        out.message = QStringLiteral("reply does not match the request: %1").arg(GetHEXString(received));
+        return out;
+    case ReplyCheck::Incomplete:
+        break;
+    }
+    if (received.isEmpty()) {
+        out.exit = ExitNoReply;
+        out.message = QStringLiteral("no reply within %1 ms").arg(timeoutMs);
+    } else {
+        out.exit = ExitBadReply;
+        out.message = QStringLiteral("incomplete reply within %1 ms: %2").arg(timeoutMs).arg(GetHEXString(received));
+    }
+    return out;
+}
+
+QByteArray Link::probe(const QByteArray &frame, int waitMs)
+{
+    QByteArray received;
+    if (!m_open)
+        return received;
+    m_lib.sio_write(m_port, frame.constData(), int(frame.size()));
+    const std::uint32_t start = m_ticks.GetTickCount();
+    char buf[512];
+    for (;;) {
+        const int n = m_lib.sio_read(m_port, buf, int(sizeof buf));
+        if (n > 0)
+            received.append(buf, n);
+        const std::uint32_t elapsed = m_ticks.GetTickCount() - start;
+        if (n < 0 || elapsed >= std::uint32_t(waitMs))
+            break;
+        m_pump(int(std::uint32_t(waitMs) - elapsed));
+    }
+    return received;
+}
+
+void WaitForEvents(int ms)
+{
+    if (ms <= 0)
+        return;
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace kvt::cli

@@ -1,0 +1,21 @@
+// kvt4410-cli: the command-line front end; everything but the streams lives in kvtcli_lib.
+#include "cliapp.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvt4410-cli"));
+    const auto line = [](std::FILE *f) {
+        return [f](const QString &text) {
+            const QByteArray bytes = text.toUtf8();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+            std::fputc('\n', f);
+            std::fflush(f);
+        };
+    };
+    kvt::cli::Env env = kvt::cli::SystemEnv(line(stdout), line(stderr));
+    return kvt::cli::Run(app.arguments().mid(1), env);
+}

@@ -1,0 +1,56 @@
+// The settings the tool can get and set, by name, over the register-group cores: every
+// request, conversion, range check and decoder here is the window's own.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace kvt::cli {
+
+enum class Scope { Module, Channel, Output };
+
+struct SettingDef
+{
+    const char *name;
+    Scope scope;
+    bool writable;
+    const char *summary; // one line for --help
+};
+
+const QList<SettingDef> &Settings();
+const SettingDef *FindSetting(const QString &name);
+
+// Where a setting lives and how its value is typed.
+struct SettingContext
+{
+    int index = 0;           // channel 0..1 or output 0..3
+    bool electrical = false; // output value as a voltage or current
+};
+
+// Request texts (without CRC); no value when the setting can't be read or written.
+std::optional<QString> SettingReadText(const SettingDef &s, std::uint8_t station, const SettingContext &c);
+
+struct WriteText
+{
+    std::optional<QString> request; // no value = refused
+    QString reason;                 // why, when refused
+};
+WriteText SettingWriteText(const SettingDef &s, std::uint8_t station, const SettingContext &c, const QString &value);
+
+// The shown text of a reply; no value when the reply lacks the bytes or holds a code outside the list.
+std::optional<QString> SettingDecode(const SettingDef &s, const QByteArray &reply, const SettingContext &c);
+
+// Entries of a list setting, empty for number settings.
+QStringList SettingItems(const SettingDef &s);
+
+// Position of a value's text in a list, as the window shows it; case and outer blanks don't count.
+// The first entry wins where two show the same text.
+int ListPositionOf(const QStringList &items, const QString &text);
+
+// Unit of an output's electrical value: mA for the current outputs, V for the voltage ones.
+QString ElectricalUnit(int output);
+
+} // namespace kvt::cli
