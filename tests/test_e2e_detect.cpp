@@ -1,0 +1,105 @@
+// The window's detection against the simulated module on a pseudo-terminal: the module keeps
+// to its own line settings, so only the try at its rate gets an answer.
+#include "detect/detectcontroller.h"
+#include "mainfixture.h"
+#include "modbus/codec.h"
+#include "serial/porttable.h"
+#include "serial/qtseriallib.h"
+#include "simmodule.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kvt;
+using namespace kvt::test;
+
+namespace {
+
+QStringList linesOf(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList out;
+    for (const QString &l : text.split(QLatin1Char('\n')))
+        if (!l.isEmpty())
+            out << l;
+    return out;
+}
+
+QString startLine(int port, int rate) { return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate); }
+QString endLine(int port, int rate, bool ok)
+{
+    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3").arg(port).arg(rate).arg(ok ? "通讯正常" : "通讯超时");
+}
+
+} // namespace
+
+class TestE2eDetect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void findsStrictModuleOnPort3At19200();
+};
+
+void TestE2eDetect::findsStrictModuleOnPort3At19200()
+{
+    kvtsim::SimOptions o;
+    o.strictLine = true;
+    o.settings.baudCode = 6; // 19200
+    o.settings.stopCode = 0;
+    kvtsim::SimModule sim(o);
+    QString error;
+    QVERIFY2(sim.open(&error), qPrintable(error));
+    QSignalSpy replies(&sim, &kvtsim::SimModule::replySent);
+    QSignalSpy requests(&sim, &kvtsim::SimModule::requestReceived);
+
+    // The window lists its ports at load, so it comes after the module's pty.
+    QtSerialLib lib(PortTable::fromSpec(QStringLiteral("3=") + sim.devicePath()));
+    SystemTickCounter ticks;
+    RecordingMessageSink messages;
+    MemorySettings settings;
+    FixedClock clock;
+    frmMain w(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410")});
+    QCOMPARE(w.ComboPort->count(), 1);
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
+    w.Combt->setCurrentText(QStringLiteral("9600"));
+
+    const int before = int(linesOf(w.txtMonitor->toPlainText()).size());
+    w.Command1->click();
+    QVERIFY(QTest::qWaitFor([&] { return w.Command1->isEnabled(); }, 30000));
+
+    QCOMPARE(replies.size(), 1);
+    const QByteArray answer = replies.first().first().toByteArray();
+    QCOMPARE(answer.size(), 15);
+
+    QStringList expected;
+    for (int p = 1; p <= 2; ++p)
+        expected << startLine(p, 300) << endLine(p, 300, false);
+    for (int r : {300, 600, 1200, 2400, 4800, 9600})
+        expected << startLine(3, r) << endLine(3, r, false);
+    expected << startLine(3, 19200) << QStringLiteral("收到: ") << QStringLiteral("    ") + GetHEXString(answer)
+             << endLine(3, 19200, true) << QStringLiteral("检测完成!");
+    QCOMPARE(linesOf(w.txtMonitor->toPlainText()).mid(before), expected);
+
+    // Every try on port 3 carried the probe.
+    QCOMPARE(requests.size(), 7);
+    for (const auto &args : requests)
+        QCOMPARE(args.first().toByteArray(), DetectController::BuildProbe());
+
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(w.Combt->currentText(), QStringLiteral("19200"));
+    QVERIFY(!w.oComm->PortOpen());
+    QVERIFY(!w.detect->oAC());
+
+    // "打开" then opens what the scan found.
+    w.cmdOpenPort_Click();
+    QVERIFY(w.oComm->PortOpen());
+    QCOMPARE(w.oComm->CommPort(), 3);
+    QCOMPARE(w.oComm->BaudCode(), qint16(13));
+    QVERIFY(!w.Command1->isEnabled());
+    w.cmdClosePort_Click();
+}
+
+QTEST_MAIN(TestE2eDetect)
+#include "test_e2e_detect.moc"
