@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 #include <QTextCursor>
@@ -310,7 +311,10 @@ void frmMain::LogMonitor(const QString &text)
     c.movePosition(QTextCursor::End);
     c.insertText(text + QStringLiteral("\r\n"));
     txtMonitor->moveCursor(QTextCursor::End);
-    txtMonitor->ensureCursorVisible();
+    // ensureCursorVisible() stops a line short of the bottom when the caret sits in the empty
+    // line after the last CR LF.
+    QScrollBar *bar = txtMonitor->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void frmMain::Command23_Click()
