@@ -188,8 +188,11 @@ QByteArray Link::probe(const QByteArray &frame, int waitMs)
     char buf[512];
     for (;;) {
         const int n = m_lib.sio_read(m_port, buf, int(sizeof buf));
-        if (n > 0)
+        if (n > 0) {
             received.append(buf, n);
+            if (CheckReply(frame, received).status == ReplyCheck::Valid)
+                break; // a whole answer: the rest of the wait would add nothing
+        }
         const std::uint32_t elapsed = m_ticks.GetTickCount() - start;
         if (n < 0 || elapsed >= std::uint32_t(waitMs))
             break;

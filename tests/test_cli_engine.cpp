@@ -1,0 +1,285 @@
+// The command-line tool's reply recognition (a pure function) and its request/reply engine over
+// a scripted serial line with a stepped clock.
+#include "fakes.h"
+#include "link.h"
+#include "replycheck.h"
+
+#include "modbus/codec.h"
+
+#include <QtTest>
+#include <map>
+
+using kvt::cli::CheckReply;
+using kvt::cli::ExpectedReplyLength;
+using kvt::cli::Link;
+using kvt::cli::ReplyCheck;
+using kvt::test::frame;
+using kvt::test::hex;
+
+Q_DECLARE_METATYPE(ReplyCheck::Status)
+
+namespace {
+
+// A line whose bytes arrive at set times after the request; time moves only in the pump.
+struct ScriptedLine
+{
+    kvt::test::FakeSerialLib lib;
+    kvt::test::SteppedTicks ticks;
+    std::multimap<std::uint32_t, QByteArray> arrivals; // ms after the next write -> bytes
+    std::uint32_t writeAt = 0;
+    int writesSeen = 0;
+    int pumped = 0;
+    Link link{lib, ticks, [this](int ms) { pump(ms); }};
+
+    ScriptedLine()
+    {
+        lib.present = {1};
+        QCOMPARE(link.open(1, {}), 0);
+    }
+    // Bytes for the n-th request (0 first), at ms after it was written.
+    std::map<int, std::multimap<std::uint32_t, QByteArray>> perRequest;
+
+    void pump(int ms)
+    {
+        ++pumped;
+        QVERIFY(ms > 0);
+        // Time runs on in steps of at most 1 ms so that arrivals land where they are scheduled.
+        ticks.advance(1);
+        deliver();
+    }
+    void deliver()
+    {
+        if (lib.written.size() != writesSeen) {
+            writesSeen = int(lib.written.size());
+            writeAt = ticks.now;
+            arrivals = perRequest[writesSeen - 1];
+        }
+        for (auto it = arrivals.begin(); it != arrivals.end() && it->first <= ticks.now - writeAt;) {
+            lib.queueRead(it->second);
+            it = arrivals.erase(it);
+        }
+    }
+};
+
+} // namespace
+
+class TestCliEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void expectedLength_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("length");
+        QTest::newRow("03 one register") << "01 03 00 1E 00 01" << 7;
+        QTest::newRow("03 four registers") << "01 03 02 A8 00 04" << 13;
+        QTest::newRow("03 count high byte counts") << "01 03 00 00 01 00" << 5 + 512;
+        QTest::newRow("06") << "01 06 00 17 00 01" << 8;
+        QTest::newRow("10") << "01 10 00 14 00 03 06 24 03 06 09 05 07" << 8;
+        QTest::newRow("unknown function") << "01 04 00 00 00 01" << 0;
+        QTest::newRow("too short") << "01" << 0;
+    }
+    void expectedLength()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, length);
+        QCOMPARE(ExpectedReplyLength(hex(request)), length);
+    }
+
+    void checkReply_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<ReplyCheck::Status>("status");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("exceptionCode");
+
+        const QString rd = QStringLiteral("01 03 00 1E 00 01");
+        QTest::newRow("complete") << rd << frame("01 03 02 00 05") << ReplyCheck::Valid << 0 << 0;
+        QTest::newRow("one byte short") << rd << frame("01 03 02 00 05").left(6) << ReplyCheck::Incomplete << 0 << 0;
+        QTest::newRow("nothing") << rd << QByteArray() << ReplyCheck::Incomplete << 0 << 0;
+        QByteArray bad = frame("01 03 02 00 05");
+        bad[6] = char(bad[6] ^ 0x01);
+        QTest::newRow("bad crc") << rd << bad << ReplyCheck::BadCrc << 0 << 0;
+        QTest::newRow("other station") << rd << frame("02 03 02 00 05") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("other function") << rd << frame("01 04 02 00 05") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("byte count not the request's") << rd << frame("01 03 04 00 05") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("exception") << rd << frame("01 83 02") << ReplyCheck::Valid << 0 << 2;
+        QTest::newRow("exception of another function") << rd << frame("01 86 02") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("noise before the reply") << rd << hex("FF 00") + frame("01 03 02 00 05") << ReplyCheck::Valid << 2 << 0;
+        QTest::newRow("broadcast request takes any station") << "00 03 00 00 00 05"
+                                                             << frame("07 03 0A 11 3A 01 03 12 34 00 07 00 06") << ReplyCheck::Valid << 0 << 0;
+        QTest::newRow("06 echo") << "01 06 00 17 00 01" << frame("01 06 00 17 00 01") << ReplyCheck::Valid << 0 << 0;
+        QTest::newRow("06 echo with another value") << "01 06 00 17 00 01" << frame("01 06 00 17 00 00") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("10 echo") << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07"
+                                 << frame("01 10 00 F0 00 07") << ReplyCheck::Valid << 0 << 0;
+        QTest::newRow("10 echo of another count") << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07"
+                                                  << frame("01 10 00 F0 00 06") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("unknown function, good crc") << "01 04 00 00 00 01" << frame("01 04 02 12 34") << ReplyCheck::Unframed << 0 << 0;
+        QTest::newRow("unknown function, bad crc") << "01 04 00 00 00 01" << hex("01 04 02 12 34 00 00") << ReplyCheck::BadCrc << 0 << 0;
+    }
+    void checkReply()
+    {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, received);
+        QFETCH(ReplyCheck::Status, status);
+        QFETCH(int, skipped);
+        QFETCH(int, exceptionCode);
+        // The request may come with or without its CRC.
+        for (const QByteArray &req : {hex(request), frame(request)}) {
+            const ReplyCheck c = CheckReply(req, received);
+            QCOMPARE(c.status, status);
+            if (status == ReplyCheck::Valid) {
+                QCOMPARE(c.skipped, skipped);
+                QCOMPARE(c.frame, received.mid(skipped));
+                QCOMPARE(c.exception, exceptionCode != 0);
+                QCOMPARE(int(c.exceptionCode), exceptionCode);
+            }
+        }
+    }
+
+    // Every cut of arbitrary bytes: never a crash, and Valid only for a frame that checks out.
+    void checkReplyNeverTrustsBadBytes()
+    {
+        QByteArray junk;
+        quint32 seed = 12345;
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            junk.append(char(seed >> 16));
+        }
+        const QByteArray req = hex("01 03 00 28 00 02");
+        for (int from = 0; from < 60; ++from)
+            for (int len = 0; len < 40; ++len) {
+                const ReplyCheck c = CheckReply(req, junk.mid(from, len));
+                if (c.status == ReplyCheck::Valid)
+                    QVERIFY(kvt::CheckCRC(c.frame, int(c.frame.size())));
+            }
+    }
+
+    void replyInPiecesCompletesByLength()
+    {
+        ScriptedLine s;
+        const QByteArray reply = frame("01 03 04 00 FB 02 76");
+        s.perRequest[0] = {{3, reply.left(2)}, {9, reply.mid(2, 5)}, {15, reply.mid(7)}};
+        const auto o = s.link.transact(hex("01 03 00 28 00 02"));
+        QCOMPARE(o.exit, int(kvt::cli::ExitOk));
+        QCOMPARE(o.reply, reply);
+        QCOMPARE(s.lib.written.value(0), frame("01 03 00 28 00 02"));
+        // Done when the last piece came, not at the timeout nor after a silence.
+        QVERIFY2(s.ticks.now < 20, qPrintable(QString::number(s.ticks.now)));
+    }
+
+    void staleBytesAreDroppedBeforeTheRequest()
+    {
+        ScriptedLine s;
+        s.lib.queueRead(frame("01 03 02 00 09")); // an old answer still in the driver
+        s.perRequest[0] = {{4, frame("01 03 02 00 05")}};
+        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        QCOMPARE(o.exit, int(kvt::cli::ExitOk));
+        QCOMPARE(o.reply, frame("01 03 02 00 05"));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QString>("message");
+        QByteArray bad = frame("01 03 02 00 05");
+        bad[5] = char(bad[5] ^ 0x10);
+        QTest::newRow("no reply") << QByteArray() << 0 << 2 << 1 << "no reply within 500 ms";
+        QTest::newRow("no reply, two retries") << QByteArray() << 2 << 2 << 3 << "no reply within 500 ms";
+        QTest::newRow("bad crc") << bad << 0 << 4 << 1 << "CRC";
+        QTest::newRow("bad crc, retried") << bad << 1 << 4 << 2 << "CRC";
+        QTest::newRow("other station") << frame("02 03 02 00 05") << 0 << 4 << 1 << "does not match";
+        QTest::newRow("half a reply") << frame("01 03 02 00 05").left(4) << 0 << 4 << 1 << "incomplete";
+        QTest::newRow("exception is not retried") << frame("01 83 02") << 3 << 3 << 1 << "02: illegal data address";
+        QTest::newRow("illegal function") << frame("01 83 01") << 0 << 3 << 1 << "01: illegal function";
+        QTest::newRow("illegal data value") << frame("01 83 03") << 0 << 3 << 1 << "03: illegal data value";
+        QTest::newRow("device failure") << frame("01 83 04") << 0 << 3 << 1 << "04: device failure";
+    }
+    void outcomes()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, retries);
+        QFETCH(int, exit);
+        QFETCH(int, writes);
+        QFETCH(QString, message);
+        ScriptedLine s;
+        s.link.retries = retries;
+        for (int i = 0; i < 5; ++i)
+            if (!reply.isEmpty())
+                s.perRequest[i] = {{5, reply}};
+        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        QCOMPARE(o.exit, exit);
+        QCOMPARE(int(s.lib.written.size()), writes);
+        QVERIFY2(o.message.contains(message), qPrintable(o.message));
+        // A frame that can't become good is given up after a short silence, not the full timeout.
+        if (exit == 4 && reply.size() >= 7)
+            QVERIFY2(s.ticks.now < std::uint32_t(writes * 100), qPrintable(QString::number(s.ticks.now)));
+        if (exit == 2)
+            QVERIFY(s.ticks.now >= std::uint32_t(writes * 500));
+    }
+
+    void retryRecoversAfterABadReply()
+    {
+        ScriptedLine s;
+        s.link.retries = 1;
+        QByteArray bad = frame("01 03 02 00 05");
+        bad[6] = char(bad[6] ^ 0x01);
+        s.perRequest[0] = {{5, bad}};
+        s.perRequest[1] = {{5, frame("01 03 02 00 05")}};
+        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        QCOMPARE(o.exit, 0);
+        QCOMPARE(o.reply, frame("01 03 02 00 05"));
+        QCOMPARE(s.lib.written.size(), 2);
+    }
+
+    void timeoutIsTheOneAsked()
+    {
+        ScriptedLine s;
+        s.link.timeoutMs = 120;
+        s.perRequest[0] = {{130, frame("01 03 02 00 05")}};
+        QCOMPARE(s.link.transact(hex("01 03 00 1E 00 01")).exit, 2);
+        QVERIFY(s.ticks.now >= 120 && s.ticks.now < 125);
+        ScriptedLine t;
+        t.link.timeoutMs = 140;
+        t.perRequest[0] = {{130, frame("01 03 02 00 05")}};
+        QCOMPARE(t.link.transact(hex("01 03 00 1E 00 01")).exit, 0);
+    }
+
+    void traceShowsBothFramesInTheMonitorsForm()
+    {
+        ScriptedLine s;
+        QStringList lines;
+        s.link.trace = [&](const QString &l) { lines << l; };
+        s.perRequest[0] = {{2, frame("01 03 02 00 05")}};
+        QCOMPARE(s.link.transact(hex("01 03 00 1E 00 01")).exit, 0);
+        QCOMPARE(lines, (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
+                                     QStringLiteral("接收: "), kvt::GetHEXString(frame("01 03 02 00 05"))}));
+    }
+
+    void openSetsTheLineAndRefusesUnknownRates()
+    {
+        kvt::test::FakeSerialLib lib;
+        kvt::test::SteppedTicks ticks;
+        lib.present = {2};
+        Link link(lib, ticks, [](int) {});
+        QCOMPARE(link.open(2, {19200, 2, 2}), 0);
+        QCOMPARE(lib.lastMode, kvt::sio::BIT_8 | kvt::sio::STOP_2 | kvt::sio::P_EVEN);
+        link.close();
+        QCOMPARE(link.open(2, {9600, 1, 1}), 0);
+        QCOMPARE(lib.lastMode, kvt::sio::BIT_8 | kvt::sio::STOP_1 | kvt::sio::P_ODD);
+        link.close();
+        const int opensBefore = lib.count(QStringLiteral("sio_open"));
+        QVERIFY(link.open(2, {56000, 0, 1}) != 0);
+        QCOMPARE(lib.count(QStringLiteral("sio_open")), opensBefore); // refused before the port is touched
+        QVERIFY(link.open(3, {}) != 0);
+        QVERIFY(!link.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliEngine)
+#include "test_cli_engine.moc"
