@@ -610,6 +610,9 @@ std::optional<QJsonObject> App::readAll(Failure *failure)
 {
     QJsonObject config{{QStringLiteral("format"), QStringLiteral("kvt4410-config")}, {QStringLiteral("version"), kDumpVersion}};
     for (const Entry &e : commEntries() + configEntries()) {
+        // An output driven by an input has a live value, not a setting (its source is read first).
+        if (e.def->name == QLatin1String("output") && !sourceIsSetValue(config, e.index))
+            continue;
         QString v;
         if (auto f = readSetting(*e.def, SettingContext{e.index, false}, &v)) {
             *failure = Failure{f->exit, entryLabel(e) + QStringLiteral(": ") + f->message};

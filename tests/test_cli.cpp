@@ -1,0 +1,539 @@
+// kvt4410-cli run in-process, command by command, against the simulated module on a pty.
+#include "cliapp.h"
+#include "fakes.h"
+#include "simmodule.h"
+
+#include "modbus/codec.h"
+#include "modbus/module.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using kvtsim::SimModule;
+using kvtsim::SimOptions;
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QStringList out;
+    QStringList err;
+    QString errText() const { return err.join(QLatin1Char('\n')); }
+};
+
+const QDateTime kNow(QDate(2024, 3, 6), QTime(9, 5, 7));
+
+// Simulated modules listed in a port table: port 1 the first, port 2 the second, and so on.
+struct Bench
+{
+    std::vector<std::unique_ptr<SimModule>> sims;
+    std::vector<std::unique_ptr<QSignalSpy>> requests;
+    kvt::SystemTickCounter ticks;
+    QMap<int, QString> extraPorts;
+
+    SimModule &add(const SimOptions &o = {})
+    {
+        sims.push_back(std::make_unique<SimModule>(o));
+        QString error;
+        if (!sims.back()->open(&error))
+            qFatal("sim: %s", qPrintable(error));
+        requests.push_back(std::make_unique<QSignalSpy>(sims.back().get(), &SimModule::requestReceived));
+        return *sims.back();
+    }
+    SimModule &sim(int i = 0) { return *sims[size_t(i)]; }
+    int requestCount(int i = 0) const { return int(requests[size_t(i)]->size()); }
+    QByteArray lastRequest(int i = 0) const { return requests[size_t(i)]->last().at(0).toByteArray(); }
+
+    Result run(const QStringList &args)
+    {
+        Result r;
+        kvt::cli::Env env;
+        env.out = [&r](const QString &l) { r.out << l; };
+        env.err = [&r](const QString &l) { r.err << l; };
+        env.serial = &kvt::cli::QtSerialAccess;
+        for (size_t i = 0; i < sims.size(); ++i)
+            env.ports.set(int(i) + 1, sims[i]->devicePath());
+        for (auto it = extraPorts.cbegin(); it != extraPorts.cend(); ++it)
+            env.ports.set(it.key(), it.value());
+        env.ticks = &ticks;
+        env.pump = &kvt::cli::WaitForEvents;
+        env.now = [] { return kNow; };
+        r.code = kvt::cli::Run(args, env);
+        return r;
+    }
+    // The same on port 1 with the default line.
+    Result on1(QStringList args) { return run(args << QStringLiteral("--port") << QStringLiteral("1")); }
+
+    quint16 reg(quint16 r, int i = 0) { return sim(i).registers().readRegister(r, sim(i).nowMs()).value_or(0xDEAD); }
+    void setReg(quint16 r, quint16 v, int i = 0)
+    {
+        QCOMPARE(sim(i).registers().writeRegisters(r, {v}, sim(i).nowMs()), kvtsim::SimRegisters::Write::Ok);
+    }
+};
+
+QStringList words(const QString &s) { return s.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void getShowsTheWindowsText_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("shown");
+        using namespace kvt::reg;
+        QTest::newRow("baud") << "get baud" << int(BaudCode) << 11 << "115200";
+        QTest::newRow("parity") << "get parity" << int(ParityCode) << 2 << "EVEN";
+        QTest::newRow("stop") << "get stop" << int(StopBitCode) << 2 << "2.0";
+        QTest::newRow("address") << "get address" << int(StationAddress) << 1 << "1";
+        QTest::newRow("input type ch2") << "get input-type --ch 2" << InputType + 1 << 0x42 << "4~20mA";
+        QTest::newRow("input type ch1") << "get input-type --ch 1" << int(InputType) << 0x20 << "0~15mV";
+        QTest::newRow("rate") << "get rate --ch 1" << int(UpdateRate) << 6 << "1000HZ";
+        QTest::newRow("offset") << "get offset --ch 2" << FullScaleOffset + 1 << 0xFFFB << "-5";
+        QTest::newRow("upper tenths") << "get upper --ch 1" << int(UpperLimit) << 1005 << "100.5";
+        QTest::newRow("lower negative") << "get lower --ch 2" << LowerLimit + 1 << 0xFFFB << "-0.5";
+        QTest::newRow("output counts") << "get output --out 3" << OutputValue + 2 << 4001 << "4001";
+        QTest::newRow("output electrical") << "get output --out 3 --electrical" << OutputValue + 2 << 4001 << "20.005";
+        QTest::newRow("source") << "get source --out 4" << OutputSource + 3 << 2 << "CH2";
+        QTest::newRow("output limit") << "get out-upper --out 2" << OutputUpper + 1 << 125 << "12.5";
+        QTest::newRow("output lower") << "get out-lower --out 1" << int(OutputLower) << 0x8000 << "-3276.8";
+        QTest::newRow("interval") << "get interval" << int(LoggingInterval) << 3600 << "3600";
+    }
+    void getShowsTheWindowsText()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        QFETCH(QString, shown);
+        Bench b;
+        b.add();
+        b.setReg(quint16(reg), quint16(value));
+        const Result r = b.on1(words(args));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringList{shown});
+        // The same in JSON, with the channel or output it belongs to.
+        const Result j = b.on1(words(args) << QStringLiteral("--json"));
+        const QJsonObject o = QJsonDocument::fromJson(j.out.value(0).toUtf8()).object();
+        QCOMPARE(o.value(QStringLiteral("value")).toString(), shown);
+        if (args.contains(QStringLiteral("--ch")))
+            QCOMPARE(o.value(QStringLiteral("ch")).toInt(), args.section(' ', -1).toInt());
+    }
+
+    void getReadOnlyValues()
+    {
+        SimOptions o;
+        o.settings.hardwareId = 0xBEEF;
+        Bench b;
+        b.add(o);
+        QCOMPARE(b.on1({QStringLiteral("get"), QStringLiteral("id")}).out, QStringList{QStringLiteral("48879")});
+        QCOMPARE(b.on1({QStringLiteral("get"), QStringLiteral("position")}).out, QStringList{QString::number(b.reg(kvt::reg::RecordPosition))});
+        // The clock as the module keeps it, second from its own register.
+        QCOMPARE(b.on1({QStringLiteral("sync-clock")}).out, QStringList{QStringLiteral("2024-03-06 09:05:07")});
+        const Result c = b.on1({QStringLiteral("get"), QStringLiteral("clock")});
+        QCOMPARE(c.code, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^24年3月6日9时5分[78]秒$")).match(c.out.value(0)).hasMatch(), qPrintable(c.out.value(0)));
+    }
+
+    void setWritesTheRegister_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("value");
+        using namespace kvt::reg;
+        QTest::newRow("input type by its text") << "set input-type 4~20mA --ch 2" << InputType + 1 << 0x42;
+        QTest::newRow("input type, any case") << "set input-type pt1000 --ch 1" << int(InputType) << 0x01;
+        QTest::newRow("rate") << "set rate 1000HZ --ch 1" << int(UpdateRate) << 6;
+        QTest::newRow("negative offset") << "set offset -5 --ch 1" << int(FullScaleOffset) << 0xFFFB;
+        QTest::newRow("limit rounds before the tenths") << "set upper 25.5 --ch 1" << int(UpperLimit) << 260;
+        QTest::newRow("limit, half to even") << "set lower 12.5 --ch 2" << LowerLimit + 1 << 120;
+        QTest::newRow("output counts") << "set output 4000 --out 1" << int(OutputValue) << 4000;
+        QTest::newRow("output electrical") << "set output 20.005 --out 2 --electrical" << OutputValue + 1 << 4001;
+        QTest::newRow("source") << "set source CH2 --out 2" << OutputSource + 1 << 2;
+        QTest::newRow("output limit") << "set out-lower -50 --out 4" << OutputLower + 3 << 0xFE0C;
+        QTest::newRow("interval") << "set interval 3600" << int(LoggingInterval) << 3600;
+        QTest::newRow("parity") << "set parity EVEN" << int(ParityCode) << 2;
+        QTest::newRow("stop") << "set stop 2.0" << int(StopBitCode) << 2;
+        QTest::newRow("baud") << "set baud 115200" << int(BaudCode) << 11;
+        QTest::newRow("address") << "set address 7" << int(StationAddress) << 7;
+    }
+    void setWritesTheRegister()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        Bench b;
+        b.add();
+        const Result r = b.on1(words(args));
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(int(b.reg(quint16(reg))), value);
+        QCOMPARE(b.requestCount(), 1); // a write is not read back
+    }
+
+    void refusedValuesNeverReachTheLine_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("limit times ten beyond 16 bits") << "set upper 3277 --ch 1" << "数值无效或超出范围!";
+        QTest::newRow("not a number") << "set offset abc --ch 1" << "数值无效或超出范围!";
+        QTest::newRow("offset beyond 16 bits") << "set offset 40000 --ch 2" << "数值无效或超出范围!";
+        QTest::newRow("interval below 0") << "set interval -1" << "数值无效或超出范围!";
+        QTest::newRow("output electrical beyond") << "set output 400 --out 1 --electrical" << "数值无效或超出范围!";
+        QTest::newRow("baud the window does not offer") << "set baud 43000" << "not offered";
+        QTest::newRow("not in the list") << "set input-type PT99 --ch 1" << "not one of";
+        QTest::newRow("parity not in the list") << "set parity MARK" << "NONE, ODD, EVEN";
+    }
+    void refusedValuesNeverReachTheLine()
+    {
+        QFETCH(QString, args);
+        QFETCH(QString, reason);
+        Bench b;
+        b.add();
+        const Result r = b.on1(words(args));
+        QCOMPARE(r.code, 6);
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(r.errText().contains(reason), qPrintable(r.errText()));
+        QTest::qWait(20);
+        QCOMPARE(b.requestCount(), 0);
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown command") << "frobnicate --port 1" << "unknown command";
+        QTest::newRow("channel setting without --ch") << "get upper --port 1" << "--ch 1|2";
+        QTest::newRow("--ch 3") << "get upper --ch 3 --port 1" << "--ch 1|2";
+        QTest::newRow("output setting with --ch") << "get source --ch 1 --port 1" << "--out 1..4";
+        QTest::newRow("--electrical off the output value") << "get source --out 1 --electrical --port 1" << "--electrical";
+        QTest::newRow("read-only setting") << "set id 5 --port 1" << "read only";
+        QTest::newRow("unknown setting") << "get colour --port 1" << "unknown setting";
+        QTest::newRow("option of another command") << "read temp --count 3 --port 1" << "takes no --count";
+        QTest::newRow("bad parity") << "read temp --parity mark --port 1" << "--parity";
+        QTest::newRow("rate the line can't take") << "read temp --baud 56000 --port 1" << "--baud";
+        QTest::newRow("no port") << "read temp" << "no port";
+        QTest::newRow("lookup needs six fields") << "lookup 24 3 6 --port 1" << "wrong number";
+        QTest::newRow("bad hex") << "raw 01 XX --port 1" << "hex text";
+        QTest::newRow("unknown option") << "read temp --colour --port 1" << "unknown option";
+    }
+    void usageErrors()
+    {
+        QFETCH(QString, args);
+        QFETCH(QString, message);
+        Bench b;
+        b.add();
+        const Result r = b.run(words(args));
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(r.errText().contains(message), qPrintable(r.errText()));
+        QTest::qWait(20);
+        QCOMPARE(b.requestCount(), 0);
+    }
+
+    void readLiveValues()
+    {
+        Bench b;
+        b.add().setSensorFault(1, true);
+        for (const bool wide : {false, true}) {
+            QStringList args = words(QStringLiteral("read temp"));
+            if (wide)
+                args << QStringLiteral("--wide");
+            const Result r = b.on1(args);
+            QCOMPARE(r.code, 0);
+            QCOMPARE(r.out.size(), 2);
+            const QRegularExpression ch1(QStringLiteral("^CH1 (-?\\d+(\\.\\d+)?)$"));
+            const auto m = ch1.match(r.out[0]);
+            QVERIFY2(m.hasMatch(), qPrintable(r.out[0]));
+            const double t = m.captured(1).toDouble();
+            QVERIFY2(t > 15 && t < 35, qPrintable(r.out[0]));
+            QCOMPARE(r.out[1], QStringLiteral("CH2 错误"));
+        }
+        // One channel, AD value, 16 and 32 bits: the requests the window sends.
+        QCOMPARE(b.on1(words(QStringLiteral("read ad ch1"))).code, 0);
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 01 90 00 01")));
+        const Result wide = b.on1(words(QStringLiteral("read ad ch2 --wide --json")));
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 03 36 00 02")));
+        const QJsonObject o = QJsonDocument::fromJson(wide.out.value(0).toUtf8()).object();
+        QCOMPARE(o.value(QStringLiteral("ch2")).toString(), QStringLiteral("错误"));
+        QVERIFY(!o.contains(QStringLiteral("ch1")));
+    }
+
+    void lineFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no reply") << "no-reply" << "get address --timeout 150" << 2 << "no reply within 150 ms";
+        QTest::newRow("bad crc") << "crc" << "get address" << 4 << "CRC";
+        QTest::newRow("another station") << "" << "get address --address 9 --timeout 150" << 2 << "no reply";
+        QTest::newRow("unmapped register") << "" << "raw 01 03 00 20 00 01" << 3 << "02: illegal data address";
+        QTest::newRow("unknown function") << "" << "raw 01 04 00 00 00 01" << 3 << "01: illegal function";
+        QTest::newRow("missing port") << "" << "get address --port 9" << 5 << "no such port";
+        QTest::newRow("missing device") << "" << "get address --port /dev/kvt-none" << 5 << "no such port";
+    }
+    void lineFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        Bench b;
+        SimModule &s = b.add();
+        s.setNoReply(fault == QLatin1String("no-reply"));
+        s.setCorruptCrc(fault == QLatin1String("crc"));
+        QStringList a = words(args);
+        if (!a.contains(QStringLiteral("--port")))
+            a << QStringLiteral("--port") << QStringLiteral("1");
+        const Result r = b.run(a);
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(r.errText().contains(message), qPrintable(r.errText()));
+        if (code == 3) // the exception reply itself is shown
+            QVERIFY2(QRegularExpression(QStringLiteral("^01 8[34] 0[12] [0-9A-F]{2} [0-9A-F]{2}$")).match(r.out.value(0)).hasMatch(), qPrintable(r.out.value(0)));
+    }
+
+    void retriesSendAgain()
+    {
+        Bench b;
+        b.add().setNoReply(true);
+        const Result r = b.on1(words(QStringLiteral("get address --timeout 100 --retries 2")));
+        QCOMPARE(r.code, 2);
+        QTest::qWait(20);
+        QCOMPARE(b.requestCount(), 3);
+    }
+
+    void verboseShowsTheTraffic()
+    {
+        Bench b;
+        b.add();
+        const Result r = b.on1(words(QStringLiteral("get address --verbose")));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringList{QStringLiteral("1")});
+        QCOMPARE(r.err, (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"), QStringLiteral("接收: "),
+                                     kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))))}));
+    }
+
+    void rawPrintsTheReply()
+    {
+        Bench b;
+        b.add();
+        const Result r = b.on1(words(QStringLiteral("raw 01 03 00 1e 00 01")));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringList{QStringLiteral("01 03 02 00 01 79 84")});
+    }
+
+    void restartLeavesTheModuleDeafForAWhile()
+    {
+        Bench b;
+        b.add();
+        QCOMPARE(b.on1({QStringLiteral("restart")}).code, 0);
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 06 00 25 5A A5")));
+        QCOMPARE(b.on1(words(QStringLiteral("get address --timeout 150"))).code, 2);
+    }
+
+    void loggingAndLookup()
+    {
+        Bench b;
+        b.add();
+        QCOMPARE(b.on1(words(QStringLiteral("logging on"))).code, 0);
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 06 00 17 00 01")));
+        QCOMPARE(b.on1(words(QStringLiteral("logging off"))).code, 0);
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 06 00 17 00 00")));
+        QCOMPARE(b.on1(words(QStringLiteral("logging maybe"))).code, 1);
+
+        const Result r = b.on1(words(QStringLiteral("lookup 2024 3 6 9 5 7")));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(b.requestCount(), 4);
+        QCOMPARE(b.requests[0]->at(2).at(0).toByteArray(), kvt::test::frame(QStringLiteral("01 10 00 14 00 03 06 24 03 06 09 05 07")));
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 00 14 00 01")));
+        QCOMPARE(r.out, QStringList{QString::number(b.reg(kvt::reg::LookupTime))});
+    }
+
+    void watchPrintsCsvOnABeat()
+    {
+        Bench b;
+        b.add().setSensorFault(0, true);
+        QElapsedTimer t;
+        t.start();
+        const Result r = b.on1(words(QStringLiteral("watch --interval 60 --count 3 --ad")));
+        const qint64 took = t.elapsed();
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.size(), 4);
+        QCOMPARE(r.out[0], QStringLiteral("time,ch1,ch2,ad1,ad2"));
+        const QRegularExpression line(QStringLiteral("^2024-03-06T09:05:07\\.000,错误,-?\\d+(\\.\\d)?,错误,-?\\d+$"));
+        for (int i = 1; i < 4; ++i)
+            QVERIFY2(line.match(r.out[i]).hasMatch(), qPrintable(r.out[i]));
+        QVERIFY2(took >= 120, qPrintable(QString::number(took)));
+        QCOMPARE(b.requestCount(), 6);
+    }
+
+    void dumpThenApplyClonesAModule()
+    {
+        QTemporaryDir dir;
+        Bench b;
+        b.add();
+        SimOptions other;
+        other.settings.address = 7;
+        other.settings.baudCode = 6;
+        other.settings.parityCode = 1;
+        b.add(other);
+        // Module 1 configured through the tool itself.
+        for (const QString &cmd : {QStringLiteral("set input-type 4~20mA --ch 2"), QStringLiteral("set rate 600HZ --ch 1"),
+                                   QStringLiteral("set offset -12 --ch 2"), QStringLiteral("set upper 250 --ch 1"),
+                                   QStringLiteral("set lower -40 --ch 2"), QStringLiteral("set source CH1 --out 2"),
+                                   QStringLiteral("set output 800 --out 3"), QStringLiteral("set out-upper 150 --out 4"),
+                                   QStringLiteral("set interval 15"), QStringLiteral("set stop 2.0"), QStringLiteral("set parity EVEN")}) {
+            const Result r = b.on1(words(cmd));
+            QVERIFY2(r.code == 0, qPrintable(cmd + QLatin1String(": ") + r.errText()));
+        }
+        const QString fileA = dir.filePath(QStringLiteral("a.json")), fileB = dir.filePath(QStringLiteral("b.json"));
+        QCOMPARE(b.on1({QStringLiteral("dump"), fileA}).code, 0);
+
+        const QStringList line2 = words(QStringLiteral("--port 2 --address 7 --baud 19200"));
+        const Result applied = b.run(QStringList{QStringLiteral("apply"), fileA, QStringLiteral("--with-comm")} + line2);
+        QVERIFY2(applied.code == 0, qPrintable(applied.errText() + applied.out.join('\n')));
+        QCOMPARE(b.run(QStringList{QStringLiteral("dump"), fileB} + line2).code, 0);
+
+        const auto load = [](const QString &path) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            o.remove(QStringLiteral("id"));
+            return o;
+        };
+        const QJsonObject a = load(fileA), c = load(fileB);
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(a.value(QStringLiteral("channels")).toArray().at(1).toObject().value(QStringLiteral("input-type")).toString(), QStringLiteral("4~20mA"));
+        // Output 2 follows CH1: its value is live, not part of the configuration.
+        QVERIFY(!a.value(QStringLiteral("outputs")).toArray().at(1).toObject().contains(QStringLiteral("output")));
+        QCOMPARE(a.value(QStringLiteral("outputs")).toArray().at(2).toObject().value(QStringLiteral("output")).toString(), QStringLiteral("800"));
+        QCOMPARE(c, a);
+        // Stored on the second module, to take effect at its restart.
+        QCOMPARE(b.sim(1).registers().stored().address, quint16(1));
+        QCOMPARE(b.sim(1).registers().stored().parityCode, quint16(2));
+    }
+
+    void applyChecksTheFileFirstAndReportsDifferences()
+    {
+        QTemporaryDir dir;
+        Bench b;
+        b.add();
+        const QString file = dir.filePath(QStringLiteral("c.json"));
+        QCOMPARE(b.on1({QStringLiteral("dump"), file}).code, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonObject config = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        const auto withUpper = [&](const QString &v) {
+            QJsonObject c = config;
+            QJsonArray chs = c.value(QStringLiteral("channels")).toArray();
+            QJsonObject ch1 = chs.at(0).toObject();
+            ch1.insert(QStringLiteral("upper"), v);
+            chs.replace(0, ch1);
+            c.insert(QStringLiteral("channels"), chs);
+            QFile w(file);
+            w.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            w.write(QJsonDocument(c).toJson());
+        };
+        // A value the window refuses: nothing at all is written.
+        withUpper(QStringLiteral("5000"));
+        const int before = b.requestCount();
+        Result r = b.on1({QStringLiteral("apply"), file});
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.errText().contains(QStringLiteral("ch1 upper 5000 refused")), qPrintable(r.errText()));
+        QCOMPARE(b.requestCount(), before);
+        // Tenths can't be written (the window rounds first): the read-back shows the difference.
+        withUpper(QStringLiteral("100.5"));
+        r = b.on1({QStringLiteral("apply"), file});
+        QCOMPARE(r.code, 6);
+        QCOMPARE(r.out, QStringList{QStringLiteral("differs: ch1 upper: file 100.5, module 100")});
+        // Line settings stay as they are without --with-comm.
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 00 18 00 01")));
+    }
+
+    void portsListsTheTable()
+    {
+        Bench b;
+        b.add();
+        b.extraPorts.insert(4, QStringLiteral("/dev/ttyUSB9"));
+        const Result r = b.run({QStringLiteral("ports")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, (QStringList{QStringLiteral("1 ") + b.sim().devicePath(), QStringLiteral("4 /dev/ttyUSB9")}));
+    }
+
+    void detectFindsPortAndRate()
+    {
+        // Port 1 absent, port 2 answers only at 57600: the refused 56000 ends only its own try.
+        Bench b;
+        SimOptions o;
+        o.strictLine = true;
+        o.settings.baudCode = 10; // 57600
+        b.add();                  // port 1 is in the table but gets removed below
+        b.add(o);
+        b.extraPorts.insert(1, QStringLiteral("/dev/kvt-absent"));
+        const Result r = b.run(words(QStringLiteral("detect --ports 1-3")));
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(r.out, QStringList{QStringLiteral("port 2 (%1) baud 57600").arg(b.sim(1).devicePath())});
+        QCOMPARE(r.err.value(0), QStringLiteral("开始检测: COM-1, 波特率 = 300"));
+        QCOMPARE(r.err.value(1), QStringLiteral("完成检测: COM-1, 波特率 = 300, 通讯超时"));
+        QCOMPARE(r.err.value(2), QStringLiteral("开始检测: COM-2, 波特率 = 300"));
+        QVERIFY(r.err.contains(QStringLiteral("完成检测: COM-2, 波特率 = 56000, 通讯超时")));
+        QVERIFY(r.err.contains(QStringLiteral("完成检测: COM-2, 波特率 = 57600, 通讯正常")));
+        QVERIFY(!r.err.contains(QStringLiteral("开始检测: COM-3, 波特率 = 300")));
+        QCOMPARE(b.lastRequest(1), kvt::test::hex(QStringLiteral("00 03 00 00 00 05 84 18")));
+        QCOMPARE(b.requestCount(0), 0);
+    }
+
+    void detectReportsNothingFound()
+    {
+        Bench b;
+        b.extraPorts.insert(2, QStringLiteral("/dev/kvt-absent"));
+        const Result r = b.run(words(QStringLiteral("detect --ports 1-2")));
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err.last(), QStringLiteral("kvt4410-cli: no module answered on ports 1-2"));
+    }
+
+    void helpDescribesEveryOption_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("options");
+        const QString line = QStringLiteral("--port --baud --parity --stop --address --timeout --retries --verbose --json");
+        QTest::newRow("overview") << "" << line + " ports read get set restart sync-clock logging lookup dump apply watch detect raw";
+        QTest::newRow("read") << "read" << line + " --wide";
+        QTest::newRow("get") << "get" << line + " --ch --out --electrical address baud parity stop id input-type rate offset upper lower output source out-upper out-lower interval position clock";
+        QTest::newRow("set") << "set" << line + " --ch --out --electrical 4~20mA 1000HZ EVEN 9600";
+        QTest::newRow("apply") << "apply" << line + " --with-comm";
+        QTest::newRow("watch") << "watch" << line + " --interval --count --ad";
+        QTest::newRow("detect") << "detect" << "--ports";
+        for (const char *c : {"ports", "restart", "sync-clock", "logging", "lookup", "dump", "raw"})
+            QTest::newRow(c) << c << "Usage";
+    }
+    void helpDescribesEveryOption()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, options);
+        Bench b;
+        const Result r = b.run(command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        const QString text = r.out.join(QLatin1Char('\n'));
+        for (const QString &o : words(options))
+            QVERIFY2(text.contains(o), qPrintable(command + QLatin1String(" help lacks ") + o));
+        if (!command.isEmpty()) // a command's own help names the command's usage, not the overview
+            QVERIFY(text.startsWith(QStringLiteral("Usage: kvt4410-cli ") + command));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
