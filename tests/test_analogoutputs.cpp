@@ -251,9 +251,8 @@ private slots:
         QVERIFY2(c, qPrintable(name));
         QCOMPARE(c->geometry(), geometry);
         QCOMPARE(c->toolTip(), tooltip);
-        QCOMPARE(c->testAttribute(Qt::WA_SetFont), points != 0);
-        if (points != 0)
-            QCOMPARE(c->font().pointSizeF(), points);
+        // No size of its own means the window's font, not the frame's.
+        QCOMPARE(c->font().pointSizeF(), points != 0 ? points : 14.25);
         if (auto *b = qobject_cast<QAbstractButton *>(c))
             QCOMPARE(b->text(), caption);
         if (auto *l = qobject_cast<QLabel *>(c))

@@ -298,9 +298,8 @@ private slots:
         auto *c = fr->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
         QVERIFY2(c, qPrintable(name + " not in " + frame));
         QCOMPARE(c->geometry(), geometry);
-        QCOMPARE(c->testAttribute(Qt::WA_SetFont), ownFont);
-        if (ownFont)
-            QCOMPARE(c->font().pointSizeF(), 10.5);
+        // Without a font of its own a control shows the window's, not the frame's.
+        QCOMPARE(c->font().pointSizeF(), ownFont ? 10.5 : 14.25);
         if (auto *b = qobject_cast<QPushButton *>(c))
             QCOMPARE(b->text(), caption);
         if (auto *e = qobject_cast<QLineEdit *>(c)) {

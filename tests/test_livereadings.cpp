@@ -186,12 +186,8 @@ void TestLiveReadings::controls()
     QCOMPARE(w->parentWidget()->objectName(), parent);
     QCOMPARE(w->geometry(), geometry);
     QCOMPARE(w->toolTip(), toolTip);
-    if (pointSize == 0) {
-        QVERIFY(!w->testAttribute(Qt::WA_SetFont));
-    } else {
-        QVERIFY(w->testAttribute(Qt::WA_SetFont));
-        QCOMPARE(w->font().pointSizeF(), pointSize);
-    }
+    // No size of its own means the window's font, not the frame's.
+    QCOMPARE(w->font().pointSizeF(), pointSize != 0 ? pointSize : 14.25);
     if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         QCOMPARE(b->text(), caption);
         if (auto *c = qobject_cast<QCheckBox *>(w))

@@ -323,13 +323,9 @@ void TestLoggingClock::controls()
         QCOMPARE(e->toolTip(), caption);
         QCOMPARE(bool(e->alignment() & Qt::AlignHCenter), centred);
     }
-    if (songFont) {
-        QVERIFY(w->testAttribute(Qt::WA_SetFont));
-        QCOMPARE(w->font().pointSizeF(), 10.5);
-        QCOMPARE(w->font().families().value(0), QStringLiteral("宋体"));
-    } else {
-        QVERIFY2(!w->testAttribute(Qt::WA_SetFont), "a window-font control sets its own font");
-    }
+    // A control without a font of its own shows the window's, not the frame's.
+    QCOMPARE(w->font().pointSizeF(), songFont ? 10.5 : 14.25);
+    QCOMPARE(w->font().families().value(0), QStringLiteral("宋体"));
 }
 
 void TestLoggingClock::readButtons_data()

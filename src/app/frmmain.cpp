@@ -220,6 +220,7 @@ void frmMain::Form_Load()
     analogOutputs = new AnalogOutputsUnit(host);
     loggingClock = new LoggingClockUnit(host, m_deps.clock);
     detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
+    applyWindowFont();
 
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
@@ -235,6 +236,18 @@ void frmMain::Form_Load()
         restorePortSelection();
     }
     restoreBaudSelection();
+}
+
+void frmMain::applyWindowFont()
+{
+    // A control that names no font of its own uses the window's; Qt would hand it its frame's.
+    const QFont windowFont = font();
+    for (QGroupBox *frame : findChildren<QGroupBox *>()) {
+        for (QWidget *w : frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->testAttribute(Qt::WA_SetFont))
+                w->setFont(windowFont);
+        }
+    }
 }
 
 void frmMain::restorePortSelection()

@@ -95,6 +95,7 @@ private:
     void buildUi();
     void Form_Load();
     void Form_Unload();
+    void applyWindowFont();
     void restorePortSelection();
     void restoreBaudSelection();
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
