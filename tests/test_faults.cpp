@@ -1,0 +1,256 @@
+// Faults on the line, end to end: the real window over the real serial layer talking to the
+// simulated module on a pseudo-terminal. The port vanishing, a flood of noise, and a reply torn
+// in two must neither crash nor decode anything; the window must work again afterwards.
+#include "e2efixture.h"
+#include "features/commsettings.h"
+#include "modbus/codec.h"
+#include "serial/qtseriallib.h"
+
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace kvt;
+using namespace kvt::test;
+
+namespace {
+
+// A pseudo-terminal between the window and the simulated module: passes bytes both ways and
+// can put any amount of noise on the window's side of the line (the module's own noise fault
+// is limited to a short burst).
+class NoisyLine : public QObject
+{
+public:
+    explicit NoisyLine(const QString &moduleDevice)
+    {
+        char name[256] = {};
+        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+            return;
+        m_windowDevice = QString::fromLocal8Bit(name);
+        raw(m_slave);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        m_module = ::open(QFile::encodeName(moduleDevice).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_module < 0)
+            return;
+        raw(m_module);
+        m_fromWindow = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+        connect(m_fromWindow, &QSocketNotifier::activated, this, [this] {
+            const QByteArray b = readAll(m_master);
+            if (!b.isEmpty()) {
+                m_toWindow += m_noise;
+                m_noise.clear();
+                [[maybe_unused]] const ssize_t n = ::write(m_module, b.constData(), size_t(b.size()));
+            }
+        });
+        m_fromModule = new QSocketNotifier(m_module, QSocketNotifier::Read, this);
+        connect(m_fromModule, &QSocketNotifier::activated, this, [this] { m_toWindow += readAll(m_module); });
+        connect(&m_pump, &QTimer::timeout, this, [this] {
+            if (m_toWindow.isEmpty())
+                return;
+            const ssize_t n = ::write(m_master, m_toWindow.constData(), size_t(std::min<qsizetype>(m_toWindow.size(), 4096)));
+            if (n > 0)
+                m_toWindow.remove(0, n);
+        });
+        m_pump.start(1);
+    }
+    ~NoisyLine() override
+    {
+        for (int fd : {m_module, m_slave, m_master})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    bool ok() const { return m_module >= 0 && m_master >= 0; }
+    QString windowDevice() const { return m_windowDevice; }
+    // Noise that reaches the window ahead of the reply to the next request.
+    void noiseBeforeNextReply(const QByteArray &noise) { m_noise = noise; }
+    bool drained() const { return m_toWindow.isEmpty(); }
+
+private:
+    static void raw(int fd)
+    {
+        termios t{};
+        if (::tcgetattr(fd, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
+    }
+    static QByteArray readAll(int fd)
+    {
+        QByteArray out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, int(n));
+        }
+        return out;
+    }
+
+    int m_master = -1, m_slave = -1, m_module = -1;
+    QString m_windowDevice;
+    QSocketNotifier *m_fromWindow = nullptr, *m_fromModule = nullptr;
+    QByteArray m_toWindow, m_noise;
+    QTimer m_pump;
+};
+
+// The window over a port table of the test's own making.
+struct Rig
+{
+    std::unique_ptr<QtSerialLib> lib;
+    SystemTickCounter ticks;
+    RecordingMessageSink messages;
+    MemorySettings settings;
+    FixedClock clock;
+    std::unique_ptr<frmMain> w;
+
+    explicit Rig(const QString &device)
+    {
+        PortTable table;
+        table.set(1, device);
+        lib = std::make_unique<QtSerialLib>(table);
+        w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410-faults")});
+        w->Slaveaddr->setText(QStringLiteral("1"));
+        w->Combt->setCurrentIndex(w->Combt->findText(QStringLiteral("115200")));
+    }
+    ~Rig()
+    {
+        w.reset();
+        lib.reset();
+    }
+    bool open()
+    {
+        w->cmdOpenPort->click();
+        return w->oComm->PortOpen();
+    }
+    QString monitor() const { return w->txtMonitor->toPlainText(); }
+};
+
+QByteArray stationReply(quint8 address)
+{
+    return WithCRC(QByteArray::fromHex("010302") + QByteArray(1, 0) + QByteArray(1, char(address)));
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void portVanishesWhileOpen()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        kvtsim::SimOptions o;
+        o.linkPath = dir.filePath(QStringLiteral("ttyKVT"));
+        auto sim = std::make_unique<kvtsim::SimModule>(o);
+        QVERIFY(sim->open());
+        Rig r(o.linkPath);
+        QVERIFY(r.open());
+        CommSettingsUnit *cs = r.w->commSettings;
+        cs->Command20->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
+
+        sim->closePort();
+        // The window goes on polling a port whose other end has gone: reads are no bytes.
+        QTest::qWait(400);
+        QVERIFY(r.w->oComm->PortOpen());
+        QCOMPARE(r.w->oComm->DataLen(), 0);
+        QVERIFY(r.w->oComm->RecvIdle());
+        const QString before = r.monitor();
+        cs->Command20->click(); // the write goes nowhere; the field keeps the read's blank
+        QTest::qWait(900);
+        QCOMPARE(cs->fhGPRSaddr->text(), QStringLiteral(" "));
+        QVERIFY(!r.monitor().mid(before.size()).contains(QStringLiteral("接收: ")));
+        QCOMPARE(r.w->oComm->DataLen(), 0);
+        QVERIFY(r.messages.texts().isEmpty());
+
+        // "关闭", a new module behind the same name, "打开": the window works again.
+        r.w->cmdClosePort->click();
+        QVERIFY(!r.w->oComm->PortOpen());
+        kvtsim::SimOptions o2 = o;
+        o2.settings.address = 7;
+        sim = std::make_unique<kvtsim::SimModule>(o2);
+        QVERIFY(sim->open());
+        QVERIFY(QFileInfo(o.linkPath).isSymLink());
+        QVERIFY(r.open());
+        r.w->Slaveaddr->setText(QStringLiteral("7"));
+        cs->Command20->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("7"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.monitor().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
+    }
+
+    void floodOfNoiseIsDroppedAndTheNextReplyDecoded()
+    {
+        kvtsim::SimModule sim;
+        QVERIFY(sim.open());
+        NoisyLine line(sim.devicePath());
+        QVERIFY(line.ok());
+        Rig r(line.windowDevice());
+        QVERIFY(r.open());
+        CommSettingsUnit *cs = r.w->commSettings;
+
+        int most = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, r.w->oComm->DataLen()); });
+        watch.start(5);
+        QList<QByteArray> taken;
+        QObject::connect(r.w->Timer1, &QTimer::timeout, [&] { taken << r.w->tx->ReplyBuf; });
+
+        QByteArray noise(100 * 1024, '\0');
+        quint32 seed = 4410;
+        for (char &c : noise) {
+            seed = seed * 1103515245u + 12345u;
+            c = char(seed >> 16);
+        }
+        line.noiseBeforeNextReply(noise);
+        cs->Command20->click();
+        // The session drains 1 KB per poll: the noisy frame lasts about five seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(!taken.isEmpty(), 20000);
+        QVERIFY(line.drained());
+        QCOMPARE(most, cComm::RecvBufSize);
+        QCOMPARE(taken.first().size(), cComm::RecvBufSize);
+        QCOMPARE(taken.first(), noise.left(cComm::RecvBufSize));
+        QCOMPARE(cs->fhGPRSaddr->text(), QStringLiteral(" "));
+        QVERIFY(!r.monitor().contains(QStringLiteral("接收: ")));
+
+        cs->Command20->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.monitor().contains(GetHEXString(stationReply(1))), 1000);
+        QVERIFY(r.messages.texts().isEmpty());
+    }
+
+    void replyTornInTwoDecodesNothing()
+    {
+        E2EFixture f;
+        QVERIFY(f.open(QStringLiteral("115200")));
+        CommSettingsUnit *cs = f.w->commSettings;
+        // Longer than the silence gap and the reply timer together: the halves are two frames.
+        f.sim->setSplitReply(1000);
+        QByteArray wire;
+        QObject::connect(f.sim.get(), &kvtsim::SimModule::replySent, [&](const QByteArray &b) { wire += b; });
+        QList<QByteArray> taken;
+        QObject::connect(f.w->Timer1, &QTimer::timeout, [&] { taken << f.w->tx->ReplyBuf; });
+
+        cs->Command20->click();
+        QTRY_COMPARE_WITH_TIMEOUT(taken.size(), 2, 5000);
+        f.settle(500);
+        QCOMPARE(taken.size(), 2);
+        QCOMPARE(wire, stationReply(1));
+        QCOMPARE(taken[0] + taken[1], wire);
+        QVERIFY(!taken[0].isEmpty() && !taken[1].isEmpty());
+        for (const QByteArray &half : taken)
+            QVERIFY(!CheckCRC(half, int(half.size())));
+        QCOMPARE(cs->fhGPRSaddr->text(), QStringLiteral(" "));
+        QVERIFY(!f.monitorLines().contains(QStringLiteral("接收: ")));
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
