@@ -1,45 +1,11 @@
 #include "features/commsettings.h"
 
-#include "app/uifonts.h"
+#include "features/controls.h"
 #include "features/commsettings_core.h"
 
 #include <QEvent>
 
 namespace kvt {
-
-namespace {
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, h);
-    return b;
-}
-
-QLineEdit *makeBox(QWidget *parent, const char *name, int x, int y, int w, int h, const QString &tip)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, w, h);
-    e->setAlignment(Qt::AlignCenter);
-    e->setToolTip(tip);
-    return e;
-}
-
-QComboBox *makeList(QWidget *parent, const char *name, const QStringList &items, int x, int y, int w, int h)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setGeometry(x, y, w, h);
-    c->setEditable(false);
-    c->setFont(SongFont(10.5));
-    c->addItems(items);
-    c->setCurrentIndex(-1);
-    return c;
-}
-
-} // namespace
 
 CommSettingsUnit::CommSettingsUnit(const FeatureHost &host)
     : QObject(host.window)
@@ -52,32 +18,32 @@ CommSettingsUnit::CommSettingsUnit(const FeatureHost &host)
 void CommSettingsUnit::buildUi(const FeatureHost &host)
 {
     QWidget *f5 = host.frame("Frame5");
-    Command21 = makeButton(f5, "Command21", QStringLiteral("设置"), 8, 24, 57, 25);
-    fhGPRSaddr = makeBox(f5, "fhGPRSaddr", 72, 24, 81, 25, QStringLiteral("1~254"));
-    Command20 = makeButton(f5, "Command20", QStringLiteral("读取"), 160, 24, 57, 25);
+    Command21 = ui::MakeButton(f5, "Command21", QStringLiteral("设置"), 8, 24, 57, 25);
+    fhGPRSaddr = ui::MakeBox(f5, "fhGPRSaddr", 72, 24, 81, 25, QStringLiteral("1~254"));
+    Command20 = ui::MakeButton(f5, "Command20", QStringLiteral("读取"), 160, 24, 57, 25);
 
     QWidget *f7 = host.frame("Frame7");
-    Command6 = makeButton(f7, "Command6", QStringLiteral("设置"), 8, 24, 49, 25);
-    bt = makeList(f7, "bt", comm::BaudItems(), 64, 24, 81, 22);
+    Command6 = ui::MakeButton(f7, "Command6", QStringLiteral("设置"), 8, 24, 49, 25);
+    bt = ui::MakeList(f7, "bt", comm::BaudItems(), 64, 24, 81, 22);
     bt->setToolTip(QStringLiteral("不支持43000 56000"));
-    Command7 = makeButton(f7, "Command7", QStringLiteral("读取"), 152, 24, 49, 25);
+    Command7 = ui::MakeButton(f7, "Command7", QStringLiteral("读取"), 152, 24, 49, 25);
 
     QWidget *f23 = host.frame("Frame23");
-    Command60 = makeButton(f23, "Command60", QStringLiteral("设置"), 8, 24, 49, 25);
-    usart_PS = makeList(f23, "usart_PS", comm::ParityItems(), 64, 24, 97, 22);
-    Command55 = makeButton(f23, "Command55", QStringLiteral("读取"), 168, 24, 49, 25);
+    Command60 = ui::MakeButton(f23, "Command60", QStringLiteral("设置"), 8, 24, 49, 25);
+    usart_PS = ui::MakeList(f23, "usart_PS", comm::ParityItems(), 64, 24, 97, 22);
+    Command55 = ui::MakeButton(f23, "Command55", QStringLiteral("读取"), 168, 24, 49, 25);
 
     QWidget *f24 = host.frame("Frame24");
-    Command64 = makeButton(f24, "Command64", QStringLiteral("设置"), 8, 24, 49, 25);
-    usart_stop = makeList(f24, "usart_stop", comm::StopBitItems(), 64, 24, 97, 22);
+    Command64 = ui::MakeButton(f24, "Command64", QStringLiteral("设置"), 8, 24, 49, 25);
+    usart_stop = ui::MakeList(f24, "usart_stop", comm::StopBitItems(), 64, 24, 97, 22);
     usart_stop->setToolTip(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
-    Command65 = makeButton(f24, "Command65", QStringLiteral("读取"), 168, 24, 49, 25);
+    Command65 = ui::MakeButton(f24, "Command65", QStringLiteral("读取"), 168, 24, 49, 25);
 
     QWidget *f11 = host.frame("Frame11");
-    random_ID = makeBox(f11, "random_ID", 7, 21, 145, 25, QStringLiteral("硬件随机编号"));
-    Command29 = makeButton(f11, "Command29", QStringLiteral("读取"), 160, 21, 57, 25);
+    random_ID = ui::MakeBox(f11, "random_ID", 7, 21, 145, 25, QStringLiteral("硬件随机编号"));
+    Command29 = ui::MakeButton(f11, "Command29", QStringLiteral("读取"), 160, 21, 57, 25);
 
-    Command38 = makeButton(host.window, "Command38", QStringLiteral("重启模块"), 464, 80, 89, 41);
+    Command38 = ui::MakeButton(host.window, "Command38", QStringLiteral("重启模块"), 464, 80, 89, 41);
 
     connect(Command20, &QPushButton::clicked, this, &CommSettingsUnit::Command20_Click);
     connect(Command7, &QPushButton::clicked, this, &CommSettingsUnit::Command7_Click);

@@ -1,43 +1,10 @@
 #include "features/inputchannels.h"
 
-#include "app/uifonts.h"
+#include "features/controls.h"
 
 namespace kvt {
 
 using input::Setting;
-
-namespace {
-
-QPushButton *makeButton(QWidget *frame, const char *name, const QString &caption, int x, int y, int w, int h)
-{
-    auto *b = new QPushButton(caption, frame);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, h);
-    return b;
-}
-
-QComboBox *makeList(QWidget *frame, const char *name, const QStringList &items, int x, int y, int w, int h)
-{
-    auto *c = new QComboBox(frame);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(false);
-    c->setGeometry(x, y, w, h);
-    c->setFont(SongFont(10.5));
-    c->addItems(items);
-    c->setCurrentIndex(-1);
-    return c;
-}
-
-QLineEdit *makeBox(QWidget *frame, const char *name, int x, int y, int w, int h)
-{
-    auto *e = new QLineEdit(frame);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, w, h);
-    e->setAlignment(Qt::AlignCenter);
-    return e;
-}
-
-} // namespace
 
 InputChannelsUnit::InputChannelsUnit(const FeatureHost &host)
     : QObject(host.window)
@@ -51,30 +18,28 @@ InputChannelsUnit::InputChannelsUnit(const FeatureHost &host)
 void InputChannelsUnit::buildUi()
 {
     QGroupBox *f12 = m_host.frame("Frame12");
-    Command31 = makeButton(f12, "Command31", QStringLiteral("设置"), 8, 24, 49, 25);
-    IN_Type = makeList(f12, "IN_Type", input::InputTypeItems(), 64, 24, 97, 22);
-    Command30 = makeButton(f12, "Command30", QStringLiteral("读取"), 168, 24, 49, 25);
+    Command31 = ui::MakeButton(f12, "Command31", QStringLiteral("设置"), 8, 24, 49, 25);
+    IN_Type = ui::MakeList(f12, "IN_Type", input::InputTypeItems(), 64, 24, 97, 22);
+    Command30 = ui::MakeButton(f12, "Command30", QStringLiteral("读取"), 168, 24, 49, 25);
 
     QGroupBox *f22 = m_host.frame("Frame22");
-    Command58 = makeButton(f22, "Command58", QStringLiteral("设置"), 8, 24, 49, 25);
-    UP_speed = makeList(f22, "UP_speed", input::UpdateRateItems(), 64, 24, 97, 22);
-    Command59 = makeButton(f22, "Command59", QStringLiteral("读取"), 168, 24, 49, 25);
+    Command58 = ui::MakeButton(f22, "Command58", QStringLiteral("设置"), 8, 24, 49, 25);
+    UP_speed = ui::MakeList(f22, "UP_speed", input::UpdateRateItems(), 64, 24, 97, 22);
+    Command59 = ui::MakeButton(f22, "Command59", QStringLiteral("读取"), 168, 24, 49, 25);
 
     QGroupBox *f2 = m_host.frame("Frame2");
-    Command3 = makeButton(f2, "Command3", QStringLiteral("设置"), 8, 24, 65, 25);
-    Fullset = makeBox(f2, "Fullset", 80, 24, 57, 25);
+    Command3 = ui::MakeButton(f2, "Command3", QStringLiteral("设置"), 8, 24, 65, 25);
+    Fullset = ui::MakeBox(f2, "Fullset", 80, 24, 57, 25);
     Fullset->setToolTip(QStringLiteral("RTD模式输入值为温度的100倍，电流电压输入为整数，设置范围为(-1000~+1000)"));
-    Command2 = makeButton(f2, "Command2", QStringLiteral("读取"), 152, 24, 65, 25);
+    Command2 = ui::MakeButton(f2, "Command2", QStringLiteral("读取"), 152, 24, 65, 25);
 
     QGroupBox *f8 = m_host.frame("Frame8");
-    Command11 = makeButton(f8, "Command11", QStringLiteral("上限设置"), 8, 24, 73, 25);
-    Conversion_H = makeBox(f8, "Conversion_H", 88, 24, 57, 25);
-    Command10 = makeButton(f8, "Command10", QStringLiteral("上限读取"), 152, 24, 65, 25);
-    Command13 = makeButton(f8, "Command13", QStringLiteral("下限设置"), 8, 56, 73, 25);
-    Conversion_L = makeBox(f8, "Conversion_L", 88, 56, 57, 25);
-    Command12 = makeButton(f8, "Command12", QStringLiteral("下限读取"), 152, 56, 65, 25);
-    for (QPushButton *b : {Command11, Command10, Command13, Command12})
-        b->setFont(SongFont(10.5));
+    Command11 = ui::MakeButton(f8, "Command11", QStringLiteral("上限设置"), 8, 24, 73, 25, 10.5);
+    Conversion_H = ui::MakeBox(f8, "Conversion_H", 88, 24, 57, 25);
+    Command10 = ui::MakeButton(f8, "Command10", QStringLiteral("上限读取"), 152, 24, 65, 25, 10.5);
+    Command13 = ui::MakeButton(f8, "Command13", QStringLiteral("下限设置"), 8, 56, 73, 25, 10.5);
+    Conversion_L = ui::MakeBox(f8, "Conversion_L", 88, 56, 57, 25);
+    Command12 = ui::MakeButton(f8, "Command12", QStringLiteral("下限读取"), 152, 56, 65, 25, 10.5);
 
     connect(Command30, &QPushButton::clicked, this, &InputChannelsUnit::Command30_Click);
     connect(Command31, &QPushButton::clicked, this, &InputChannelsUnit::Command31_Click);

@@ -1,47 +1,8 @@
 #include "features/livereadings.h"
 
-#include "app/uifonts.h"
+#include "features/controls.h"
 
 namespace kvt {
-
-namespace {
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, h);
-    b->setFont(SongFont(10.5));
-    return b;
-}
-
-QLineEdit *makeField(QWidget *parent, const char *name, int x, int y)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, 137, 25);
-    e->setAlignment(Qt::AlignCenter);
-    e->setToolTip(QStringLiteral("实时温度"));
-    return e;
-}
-
-QCheckBox *makeModeBox(QWidget *parent, const char *name, const QString &caption, int w)
-{
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(QLatin1String(name));
-    c->setGeometry(152, 0, w, 19);
-    c->setFont(SongFont(12));
-    c->setChecked(false);
-    return c;
-}
-
-void show(QLineEdit *field, const std::optional<QString> &text)
-{
-    if (text)
-        field->setText(*text);
-}
-
-} // namespace
 
 LiveReadingsUnit::LiveReadingsUnit(const FeatureHost &host)
     : QObject(host.window)
@@ -54,20 +15,20 @@ LiveReadingsUnit::LiveReadingsUnit(const FeatureHost &host)
 void LiveReadingsUnit::buildUi(const FeatureHost &host)
 {
     QWidget *f1 = host.frame("Frame1");
-    ADCH1 = makeField(f1, "ADCH1", 8, 24);
-    Command14 = makeButton(f1, "Command14", QStringLiteral("CH1读取"), 152, 24, 65, 25);
-    ADCH2 = makeField(f1, "ADCH2", 8, 56);
-    Command9 = makeButton(f1, "Command9", QStringLiteral("CH2读取"), 152, 56, 65, 25);
-    Command8 = makeButton(f1, "Command8", QStringLiteral("读取全部"), 32, 88, 89, 25);
-    AD_High = makeModeBox(f1, "AD_High", QStringLiteral("32位"), 57);
+    ADCH1 = ui::MakeBox(f1, "ADCH1", 8, 24, 137, 25, QStringLiteral("实时温度"));
+    Command14 = ui::MakeButton(f1, "Command14", QStringLiteral("CH1读取"), 152, 24, 65, 25, 10.5);
+    ADCH2 = ui::MakeBox(f1, "ADCH2", 8, 56, 137, 25, QStringLiteral("实时温度"));
+    Command9 = ui::MakeButton(f1, "Command9", QStringLiteral("CH2读取"), 152, 56, 65, 25, 10.5);
+    Command8 = ui::MakeButton(f1, "Command8", QStringLiteral("读取全部"), 32, 88, 89, 25, 10.5);
+    AD_High = ui::MakeCheck(f1, "AD_High", QStringLiteral("32位"), 152, 0, 57, 19, 12);
 
     QWidget *f20 = host.frame("Frame20");
-    PT_T1 = makeField(f20, "PT_T1", 8, 24);
-    Command41 = makeButton(f20, "Command41", QStringLiteral("CH1读取"), 152, 24, 65, 25);
-    PT_T2 = makeField(f20, "PT_T2", 8, 56);
-    Command43 = makeButton(f20, "Command43", QStringLiteral("CH2读取"), 152, 56, 65, 25);
-    Command45 = makeButton(f20, "Command45", QStringLiteral("读取全部"), 32, 88, 89, 25);
-    temp_High = makeModeBox(f20, "temp_High", QStringLiteral("0.01度"), 73);
+    PT_T1 = ui::MakeBox(f20, "PT_T1", 8, 24, 137, 25, QStringLiteral("实时温度"));
+    Command41 = ui::MakeButton(f20, "Command41", QStringLiteral("CH1读取"), 152, 24, 65, 25, 10.5);
+    PT_T2 = ui::MakeBox(f20, "PT_T2", 8, 56, 137, 25, QStringLiteral("实时温度"));
+    Command43 = ui::MakeButton(f20, "Command43", QStringLiteral("CH2读取"), 152, 56, 65, 25, 10.5);
+    Command45 = ui::MakeButton(f20, "Command45", QStringLiteral("读取全部"), 32, 88, 89, 25, 10.5);
+    temp_High = ui::MakeCheck(f20, "temp_High", QStringLiteral("0.01度"), 152, 0, 73, 19, 12);
 
     connect(Command14, &QPushButton::clicked, this, &LiveReadingsUnit::Command14_Click);
     connect(Command9, &QPushButton::clicked, this, &LiveReadingsUnit::Command9_Click);
@@ -81,24 +42,24 @@ void LiveReadingsUnit::registerDecoders()
 {
     // The mode box counts as it stands when the reply is decoded, not as it stood at the press.
     m_tx->registerDecoder(id::TempCh1, [this](const QByteArray &r) {
-        show(PT_T1, live::DecodeTemperature(r, 0, temp_High->isChecked()));
+        ui::Show(PT_T1, live::DecodeTemperature(r, 0, temp_High->isChecked()));
     });
     m_tx->registerDecoder(id::TempCh2, [this](const QByteArray &r) {
-        show(PT_T2, live::DecodeTemperature(r, 0, temp_High->isChecked()));
+        ui::Show(PT_T2, live::DecodeTemperature(r, 0, temp_High->isChecked()));
     });
     m_tx->registerDecoder(id::TempAll, [this](const QByteArray &r) {
-        show(PT_T1, live::DecodeTemperature(r, 0, temp_High->isChecked()));
-        show(PT_T2, live::DecodeTemperature(r, 1, temp_High->isChecked()));
+        ui::Show(PT_T1, live::DecodeTemperature(r, 0, temp_High->isChecked()));
+        ui::Show(PT_T2, live::DecodeTemperature(r, 1, temp_High->isChecked()));
     });
     m_tx->registerDecoder(id::AdCh1, [this](const QByteArray &r) {
-        show(ADCH1, live::DecodeAd(r, 0, AD_High->isChecked()));
+        ui::Show(ADCH1, live::DecodeAd(r, 0, AD_High->isChecked()));
     });
     m_tx->registerDecoder(id::AdCh2, [this](const QByteArray &r) {
-        show(ADCH2, live::DecodeAd(r, 0, AD_High->isChecked()));
+        ui::Show(ADCH2, live::DecodeAd(r, 0, AD_High->isChecked()));
     });
     m_tx->registerDecoder(id::AdAll, [this](const QByteArray &r) {
-        show(ADCH1, live::DecodeAd(r, 0, AD_High->isChecked()));
-        show(ADCH2, live::DecodeAd(r, 1, AD_High->isChecked()));
+        ui::Show(ADCH1, live::DecodeAd(r, 0, AD_High->isChecked()));
+        ui::Show(ADCH2, live::DecodeAd(r, 1, AD_High->isChecked()));
     });
 }
 

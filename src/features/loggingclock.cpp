@@ -1,43 +1,9 @@
 #include "features/loggingclock.h"
 
-#include "app/uifonts.h"
+#include "features/controls.h"
 #include "features/loggingclock_core.h"
 
 namespace kvt {
-
-namespace {
-
-QPushButton *MakeButton(QWidget *frame, const char *name, const QString &caption, int x, int y, int w, int h,
-                        bool songFont)
-{
-    auto *b = new QPushButton(caption, frame);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, h);
-    if (songFont)
-        b->setFont(SongFont(10.5));
-    return b;
-}
-
-QLineEdit *MakeBox(QWidget *frame, const char *name, int x, int y, int w, int h, bool songFont, bool centred)
-{
-    auto *e = new QLineEdit(frame);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, w, h);
-    if (songFont)
-        e->setFont(SongFont(10.5));
-    if (centred)
-        e->setAlignment(Qt::AlignCenter);
-    return e;
-}
-
-// Shows the decoded text; a reply too short for the value leaves the box as it is.
-void Show(QLineEdit *box, const std::optional<QString> &text)
-{
-    if (text)
-        box->setText(*text);
-}
-
-} // namespace
 
 LoggingClockUnit::LoggingClockUnit(const FeatureHost &host, ILocalClock &clock)
     : QObject(host.window)
@@ -53,18 +19,18 @@ LoggingClockUnit::LoggingClockUnit(const FeatureHost &host, ILocalClock &clock)
 
 void LoggingClockUnit::buildFrame9(QWidget *frame)
 {
-    Command16 = MakeButton(frame, "Command16", QStringLiteral("同步设备时间"), 80, 0, 97, 25, true);
-    Command17 = MakeButton(frame, "Command17", QStringLiteral("记录开"), 8, 32, 65, 25, true);
-    Command18 = MakeButton(frame, "Command18", QStringLiteral("记录关"), 80, 32, 65, 25, true);
-    Command22 = MakeButton(frame, "Command22", QStringLiteral("记录间隔设置"), 8, 64, 97, 25, true);
-    baocuntime = MakeBox(frame, "baocuntime", 112, 72, 65, 39, false, true);
+    Command16 = ui::MakeButton(frame, "Command16", QStringLiteral("同步设备时间"), 80, 0, 97, 25, 10.5);
+    Command17 = ui::MakeButton(frame, "Command17", QStringLiteral("记录开"), 8, 32, 65, 25, 10.5);
+    Command18 = ui::MakeButton(frame, "Command18", QStringLiteral("记录关"), 80, 32, 65, 25, 10.5);
+    Command22 = ui::MakeButton(frame, "Command22", QStringLiteral("记录间隔设置"), 8, 64, 97, 25, 10.5);
+    baocuntime = ui::MakeBox(frame, "baocuntime", 112, 72, 65, 39, QString(), 0, true);
     baocuntime->setToolTip(QStringLiteral("时间单位为秒（1~65535）"));
-    Command19 = MakeButton(frame, "Command19", QStringLiteral("记录间隔读取"), 8, 96, 97, 25, true);
-    Command33 = MakeButton(frame, "Command33", QStringLiteral("读取设备时间"), 8, 128, 97, 25, true);
-    readtime = MakeBox(frame, "readtime", 8, 160, 193, 25, true, true);
+    Command19 = ui::MakeButton(frame, "Command19", QStringLiteral("记录间隔读取"), 8, 96, 97, 25, 10.5);
+    Command33 = ui::MakeButton(frame, "Command33", QStringLiteral("读取设备时间"), 8, 128, 97, 25, 10.5);
+    readtime = ui::MakeBox(frame, "readtime", 8, 160, 193, 25, QString(), 10.5, true);
     readtime->setToolTip(QStringLiteral("设备当前时间"));
-    Command36 = MakeButton(frame, "Command36", QStringLiteral("读取当前记录位置"), 8, 192, 129, 25, true);
-    listnum = MakeBox(frame, "listnum", 144, 192, 57, 25, true, true);
+    Command36 = ui::MakeButton(frame, "Command36", QStringLiteral("读取当前记录位置"), 8, 192, 129, 25, 10.5);
+    listnum = ui::MakeBox(frame, "listnum", 144, 192, 57, 25, QString(), 10.5, true);
 
     connect(Command16, &QPushButton::clicked, this, &LoggingClockUnit::Command16_Click);
     connect(Command17, &QPushButton::clicked, this, &LoggingClockUnit::Command17_Click);
@@ -77,14 +43,14 @@ void LoggingClockUnit::buildFrame9(QWidget *frame)
 
 void LoggingClockUnit::buildFrame18(QWidget *frame)
 {
-    Command63 = MakeButton(frame, "Command63", QStringLiteral("设置日期"), 8, 24, 89, 25, false);
+    Command63 = ui::MakeButton(frame, "Command63", QStringLiteral("设置日期"), 8, 24, 89, 25);
     QLineEdit **boxes[] = {&date1, &date2, &date3, &date4, &date5, &date6};
     static const char *const names[] = {"date1", "date2", "date3", "date4", "date5", "date6"};
     for (int i = 0; i < 6; ++i)
-        *boxes[i] = MakeBox(frame, names[i], 104 + 40 * i, 24, 33, 27, false, false);
-    Command61 = MakeButton(frame, "Command61", QStringLiteral("现在时间"), 344, 24, 89, 25, false);
-    Command62 = MakeButton(frame, "Command62", QStringLiteral("读取位置"), 8, 56, 89, 25, false);
-    dateaddr = MakeBox(frame, "dateaddr", 104, 56, 105, 27, false, true);
+        *boxes[i] = ui::MakeBox(frame, names[i], 104 + 40 * i, 24, 33, 27, QString(), 0, false);
+    Command61 = ui::MakeButton(frame, "Command61", QStringLiteral("现在时间"), 344, 24, 89, 25);
+    Command62 = ui::MakeButton(frame, "Command62", QStringLiteral("读取位置"), 8, 56, 89, 25);
+    dateaddr = ui::MakeBox(frame, "dateaddr", 104, 56, 105, 27, QString(), 0, true);
 
     connect(Command63, &QPushButton::clicked, this, &LoggingClockUnit::Command63_Click);
     connect(Command61, &QPushButton::clicked, this, &LoggingClockUnit::Command61_Click);
@@ -95,19 +61,19 @@ void LoggingClockUnit::registerDecoders()
 {
     m_tx.registerDecoder(id::LoggingInterval, [this](const QByteArray &r) {
         if (baocuntime)
-            Show(baocuntime, logging::DecodeInterval(r));
+            ui::Show(baocuntime, logging::DecodeInterval(r));
     });
     m_tx.registerDecoder(id::RecordPosition, [this](const QByteArray &r) {
         if (listnum)
-            Show(listnum, logging::DecodeRecordPosition(r));
+            ui::Show(listnum, logging::DecodeRecordPosition(r));
     });
     m_tx.registerDecoder(id::LookupPosition, [this](const QByteArray &r) {
         if (dateaddr)
-            Show(dateaddr, logging::DecodeLookupPosition(r));
+            ui::Show(dateaddr, logging::DecodeLookupPosition(r));
     });
     m_tx.registerDecoder(id::Clock, [this](const QByteArray &r) {
         if (readtime)
-            Show(readtime, logging::DecodeClock(r));
+            ui::Show(readtime, logging::DecodeClock(r));
     });
 }
 
