@@ -2,6 +2,17 @@
 
 namespace kvt {
 
+int HexDigit(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        return c.unicode() - 'a' + 10;
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
 void GetCRC(const quint8 *data, int nums, quint8 &crcL, quint8 &crcH)
 {
     quint16 crc = 0xFFFF;
@@ -70,14 +81,8 @@ std::optional<QByteArray> GetByteArrForHexString(const QString &inHexString, con
             return std::nullopt;
         unsigned value = 0;
         for (QChar c : piece) {
-            int d;
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                d = c.unicode() - '0';
-            else if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                d = c.unicode() - 'a' + 10;
-            else if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-                d = c.unicode() - 'A' + 10;
-            else
+            const int d = HexDigit(c);
+            if (d < 0)
                 return std::nullopt;
             value = value * 16 + unsigned(d);
             if (value > 0xFF)

@@ -9,6 +9,9 @@
 
 namespace kvt {
 
+// Value of one hexadecimal digit of either case, -1 for any other character.
+int HexDigit(QChar c);
+
 // CRC-16/MODBUS over the first nums bytes of data (nums <= 0 covers nothing).
 void GetCRC(const QByteArray &data, int nums, quint8 &crcL, quint8 &crcH);
 void GetCRC(const quint8 *data, int nums, quint8 &crcL, quint8 &crcH);

@@ -1,5 +1,7 @@
 #include "modbus/convert.h"
 
+#include "modbus/codec.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <charconv>
@@ -109,14 +111,8 @@ std::uint8_t HexPrefixByte(const QString &text)
     for (QChar c : text) {
         if (c == QLatin1Char(' '))
             continue;
-        int d;
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            d = c.unicode() - '0';
-        else if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-            d = c.unicode() - 'a' + 10;
-        else if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-            d = c.unicode() - 'A' + 10;
-        else
+        const int d = HexDigit(c);
+        if (d < 0)
             break;
         value = ((value << 4) | unsigned(d)) & 0xFFFF;
     }
