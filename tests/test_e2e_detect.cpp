@@ -55,7 +55,7 @@ void TestE2eDetect::findsStrictModuleOnPort3At19200()
     QSignalSpy requests(&sim, &kvtsim::SimModule::requestReceived);
 
     // The window lists its ports at load, so it comes after the module's pty.
-    QtSerialLib lib(PortTable::fromSpec(QStringLiteral("3=") + sim.devicePath()));
+    QtSerialLib lib(PortTable::fromList(QStringLiteral("3=") + sim.devicePath()));
     SystemTickCounter ticks;
     RecordingMessageSink messages;
     MemorySettings settings;

@@ -31,7 +31,7 @@ struct SimWindow
     {
         if (!sim.open(error))
             return false;
-        lib = std::make_unique<QtSerialLib>(PortTable::fromSpec(QStringLiteral("1=") + sim.devicePath()));
+        lib = std::make_unique<QtSerialLib>(PortTable::fromList(QStringLiteral("1=") + sim.devicePath()));
         w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410")});
         w->Slaveaddr->setText(QStringLiteral("1"));
         w->Combt->setCurrentText(QStringLiteral("9600"));

@@ -77,7 +77,7 @@ class TestSerialPty : public QObject
 private slots:
     void portTableFromEnvironmentForm()
     {
-        const PortTable t = PortTable::fromSpec(QStringLiteral("1=/dev/ttyUSB0, 3=/tmp/kvt-sim,x=/bad,0=/zero,5="));
+        const PortTable t = PortTable::fromList(QStringLiteral("1=/dev/ttyUSB0, 3=/tmp/kvt-sim,x=/bad,0=/zero,5="));
         QCOMPARE(t.device(1), QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(t.device(3), QStringLiteral("/tmp/kvt-sim"));
         QVERIFY(t.device(2).isEmpty());
@@ -103,7 +103,7 @@ private slots:
         pty.write(hex("EE EE EE"));
         QTest::qWait(20);
 
-        QtSerialLib lib(PortTable::fromSpec(QStringLiteral("3=") + link));
+        QtSerialLib lib(PortTable::fromList(QStringLiteral("3=") + link));
         SystemTickCounter ticks;
         QTimer pollTimer;
         cComm comm(lib, ticks);
@@ -138,7 +138,7 @@ private slots:
 
     void missingPortFails()
     {
-        QtSerialLib lib(PortTable::fromSpec(QStringLiteral("1=/nonexistent/kvt")));
+        QtSerialLib lib(PortTable::fromList(QStringLiteral("1=/nonexistent/kvt")));
         SystemTickCounter ticks;
         QTimer pollTimer;
         cComm comm(lib, ticks);
@@ -153,8 +153,8 @@ private slots:
     void portHeldElsewhereIsRefused()
     {
         Pty pty;
-        QtSerialLib first(PortTable::fromSpec(QStringLiteral("1=") + pty.path));
-        QtSerialLib second(PortTable::fromSpec(QStringLiteral("1=") + pty.path));
+        QtSerialLib first(PortTable::fromList(QStringLiteral("1=") + pty.path));
+        QtSerialLib second(PortTable::fromList(QStringLiteral("1=") + pty.path));
         QCOMPARE(first.sio_open(1), 0);
         QVERIFY(second.sio_open(1) != 0);
         first.sio_close(1);
@@ -165,7 +165,7 @@ private slots:
     void readNeverWaits()
     {
         Pty pty;
-        QtSerialLib lib(PortTable::fromSpec(QStringLiteral("1=") + pty.path));
+        QtSerialLib lib(PortTable::fromList(QStringLiteral("1=") + pty.path));
         QCOMPARE(lib.sio_open(1), 0);
         char buf[16];
         QElapsedTimer t;

@@ -9,9 +9,9 @@ namespace kvt {
 
 PortTable PortTable::fromEnvironment()
 {
-    const QByteArray spec = qgetenv("KVT4410_PORTS");
-    if (!spec.isNull())
-        return fromSpec(QString::fromLocal8Bit(spec));
+    const QByteArray list = qgetenv("KVT4410_PORTS");
+    if (!list.isNull())
+        return fromList(QString::fromLocal8Bit(list));
 #ifdef Q_OS_WIN
     PortTable t;
     t.m_windowsNames = true;
@@ -21,10 +21,10 @@ PortTable PortTable::fromEnvironment()
 #endif
 }
 
-PortTable PortTable::fromSpec(const QString &spec)
+PortTable PortTable::fromList(const QString &list)
 {
     PortTable t;
-    for (const QString &pair : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &pair : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;

@@ -14,7 +14,7 @@ class PortTable
 public:
     static PortTable fromEnvironment();
     // Parses the KVT4410_PORTS form; malformed pairs are skipped.
-    static PortTable fromSpec(const QString &spec);
+    static PortTable fromList(const QString &list);
     static PortTable systemPorts();
 
     QString device(int port) const; // empty when there is no such port
