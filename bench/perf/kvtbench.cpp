@@ -4,6 +4,7 @@
 //   kvt-bench idle DEVICE [SECONDS]    CPU of the window with the port open on DEVICE, idle
 //   kvt-bench cycle COUNT              COUNT reads through the window against the simulated
 //                                      module in this process: timings, memory, decoded count
+// With KVT_BENCH_EVENTS set, idle also lists on stderr the timer and paint events it saw.
 #include "mainfixture.h"
 #include "simmodule.h"
 
