@@ -12,19 +12,6 @@ using namespace kvt::test;
 
 namespace {
 
-int replies(const E2EFixture &f) { return f.monitorLines().count(QStringLiteral("接收: ")); }
-
-// Presses a button and waits until its reply has been handled (every good reply is logged).
-bool pressAndWait(E2EFixture &f, const QString &button)
-{
-    const int before = replies(f);
-    auto *b = f.w->findChild<QAbstractButton *>(button);
-    if (!b)
-        return false;
-    b->click();
-    return QTest::qWaitFor([&] { return replies(f) == before + 1; }, 4000);
-}
-
 QComboBox *list(E2EFixture &f, const QString &name) { return f.w->findChild<QComboBox *>(name); }
 
 quint16 stored(E2EFixture &f, quint16 reg) { return f.sim->registers().readRegister(reg, f.sim->nowMs()).value_or(0xDEAD); }
@@ -54,15 +41,15 @@ void TestE2eCommSettings::readsShowTheModuleSettings()
     E2EFixture f(o);
     QVERIFY(f.open());
 
-    QVERIFY(pressAndWait(f, "Command20"));
+    QVERIFY(f.pressAndWait("Command20"));
     QCOMPARE(f.text("fhGPRSaddr"), QString("1"));
-    QVERIFY(pressAndWait(f, "Command7"));
+    QVERIFY(f.pressAndWait("Command7"));
     QCOMPARE(list(f, "bt")->currentText(), QString("19200"));
-    QVERIFY(pressAndWait(f, "Command55"));
+    QVERIFY(f.pressAndWait("Command55"));
     QCOMPARE(list(f, "usart_PS")->currentText(), QString("EVEN"));
-    QVERIFY(pressAndWait(f, "Command65"));
+    QVERIFY(f.pressAndWait("Command65"));
     QCOMPARE(list(f, "usart_stop")->currentText(), QString("2.0"));
-    QVERIFY(pressAndWait(f, "Command29"));
+    QVERIFY(f.pressAndWait("Command29"));
     QCOMPARE(f.text("random_ID"), QString("48879"));
     QVERIFY(f.messages.texts().isEmpty());
 }
@@ -100,11 +87,11 @@ void TestE2eCommSettings::writeThenReadBack()
     else
         list(f, control)->setCurrentText(value);
 
-    QVERIFY(pressAndWait(f, writeButton));
+    QVERIFY(f.pressAndWait(writeButton));
     QCOMPARE(stored(f, quint16(reg)), quint16(code));
 
     // Reading clears the control first, so what shows now came from the module.
-    QVERIFY(pressAndWait(f, readButton));
+    QVERIFY(f.pressAndWait(readButton));
     if (box)
         QCOMPARE(box->text(), QString::number(code));
     else
@@ -118,7 +105,7 @@ void TestE2eCommSettings::moduleRefusesAnAddressOutsideItsRange()
     E2EFixture f;
     QVERIFY(f.open());
     f.setText("fhGPRSaddr", "300");
-    QVERIFY(pressAndWait(f, "Command21"));
+    QVERIFY(f.pressAndWait("Command21"));
     QVERIFY(f.monitorLines().last().startsWith("01 86 ")); // the module's exception reply
     QCOMPARE(stored(f, reg::StationAddress), quint16(1));
     QCOMPARE(f.text("fhGPRSaddr"), QString("300"));
@@ -130,10 +117,10 @@ void TestE2eCommSettings::restartPutsTheNewAddressInForce()
     E2EFixture f;
     QVERIFY(f.open());
     f.setText("fhGPRSaddr", "9");
-    QVERIFY(pressAndWait(f, "Command21"));
+    QVERIFY(f.pressAndWait("Command21"));
     QCOMPARE(f.sim->registers().activeStation(), quint8(1));
 
-    QVERIFY(pressAndWait(f, "Command38"));
+    QVERIFY(f.pressAndWait("Command38"));
     QVERIFY(f.sim->registers().isRestarting(f.sim->nowMs()));
     QTRY_VERIFY_WITH_TIMEOUT(!f.sim->registers().isRestarting(f.sim->nowMs()), 3000);
     QCOMPARE(f.sim->registers().activeStation(), quint8(9));
@@ -142,7 +129,7 @@ void TestE2eCommSettings::restartPutsTheNewAddressInForce()
     QCOMPARE(f.w->Slaveaddr->text(), QString("1"));
     f.w->Slaveaddr->setText("9");
     f.setText("fhGPRSaddr", "");
-    QVERIFY(pressAndWait(f, "Command20"));
+    QVERIFY(f.pressAndWait("Command20"));
     QCOMPARE(f.text("fhGPRSaddr"), QString("9"));
 }
 

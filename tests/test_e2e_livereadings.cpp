@@ -12,18 +12,6 @@ using namespace kvt::test;
 
 namespace {
 
-int replies(const E2EFixture &f) { return f.monitorLines().count(QStringLiteral("接收: ")); }
-
-bool pressAndWait(E2EFixture &f, const QString &button)
-{
-    const int before = replies(f);
-    auto *b = f.w->findChild<QAbstractButton *>(button);
-    if (!b)
-        return false;
-    b->click();
-    return QTest::qWaitFor([&] { return replies(f) == before + 1; }, 4000);
-}
-
 void setMode(E2EFixture &f, const QString &box, bool on) { f.w->findChild<QCheckBox *>(box)->setChecked(on); }
 
 // Values of the module's last reply, read straight from its bytes.
@@ -83,7 +71,7 @@ void TestE2eLiveReadings::singleChannel()
     setMode(f, box, wide);
     QSignalSpy sent(f.sim.get(), &kvtsim::SimModule::replySent);
 
-    QVERIFY(pressAndWait(f, button));
+    QVERIFY(f.pressAndWait(button));
 
     QCOMPARE(sent.size(), 1);
     const QByteArray r = sent.last().at(0).toByteArray();
@@ -123,7 +111,7 @@ void TestE2eLiveReadings::bothChannels()
     setMode(f, box, wide);
     QSignalSpy sent(f.sim.get(), &kvtsim::SimModule::replySent);
 
-    QVERIFY(pressAndWait(f, button));
+    QVERIFY(f.pressAndWait(button));
 
     QCOMPARE(sent.size(), 1);
     const QByteArray r = sent.last().at(0).toByteArray();
@@ -161,7 +149,7 @@ void TestE2eLiveReadings::sensorFaultShowsError()
     f.sim->setSensorFault(1, true);
     setMode(f, box, wide);
 
-    QVERIFY(pressAndWait(f, button));
+    QVERIFY(f.pressAndWait(button));
 
     QCOMPARE(f.text(faulty), QStringLiteral("错误"));
     bool ok = false;

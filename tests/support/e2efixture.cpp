@@ -56,6 +56,21 @@ void E2EFixture::click(const QString &objectName)
     b->click();
 }
 
+int E2EFixture::replies() const
+{
+    return monitorLines().count(QStringLiteral("接收: "));
+}
+
+bool E2EFixture::pressAndWait(const QString &button, int timeoutMs)
+{
+    const int before = replies();
+    auto *b = w->findChild<QAbstractButton *>(button);
+    if (!b)
+        return false;
+    b->click();
+    return QTest::qWaitFor([&] { return replies() == before + 1; }, timeoutMs);
+}
+
 QString E2EFixture::text(const QString &objectName) const
 {
     auto *e = w->findChild<QLineEdit *>(objectName);

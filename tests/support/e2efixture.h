@@ -31,6 +31,10 @@ struct E2EFixture
     // Monitor lines (CR LF split), without empty ones.
     QStringList monitorLines() const;
     void click(const QString &objectName);
+    // Replies handled so far (every reply that passes its checks is logged under "接收: ").
+    int replies() const;
+    // Presses a button and waits until one more reply has been handled; false on time-out or no such button.
+    bool pressAndWait(const QString &button, int timeoutMs = 4000);
     // Text of a line edit found by object name.
     QString text(const QString &objectName) const;
     void setText(const QString &objectName, const QString &value);
