@@ -199,6 +199,8 @@ void frmMain::buildUi()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(300);
+    // A coarse timer may fire up to 5 % late; replies should be handled on time.
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
