@@ -100,22 +100,6 @@ private:
     double m_start = 0;
 };
 
-QStringList linesOf(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList out;
-    for (const QString &l : text.split(QLatin1Char('\n')))
-        if (!l.isEmpty())
-            out << l;
-    return out;
-}
-
-QString startLine(int port, int rate) { return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate); }
-QString endLine(int port, int rate, bool ok)
-{
-    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3").arg(port).arg(rate).arg(ok ? "通讯正常" : "通讯超时");
-}
 
 // The lines a port without an answer adds, from its first rate up to (not including) `upTo`.
 QStringList silentTries(int port, const QVector<qint32> &rates, int upTo = 0)
@@ -124,7 +108,7 @@ QStringList silentTries(int port, const QVector<qint32> &rates, int upTo = 0)
     for (int r : rates) {
         if (r == upTo)
             break;
-        out << startLine(port, r) << endLine(port, r, false);
+        out << DetectStartLine(port, r) << DetectEndLine(port, r, false);
     }
     return out;
 }
@@ -151,7 +135,7 @@ struct DetectWindow
 
     void press()
     {
-        linesBefore = int(linesOf(w->txtMonitor->toPlainText()).size());
+        linesBefore = int(MonitorLines(w->txtMonitor->toPlainText()).size());
         lib.calls.clear();
         sincePress.start();
         w->Command1->click();
@@ -160,7 +144,7 @@ struct DetectWindow
     {
         return QTest::qWaitFor([this] { return w->Command1->isEnabled(); }, timeoutMs);
     }
-    QStringList detectLines() const { return linesOf(w->txtMonitor->toPlainText()).mid(linesBefore); }
+    QStringList detectLines() const { return MonitorLines(w->txtMonitor->toPlainText()).mid(linesBefore); }
 };
 
 // The detector on its own, over a session and a timer of the test's.
@@ -387,7 +371,7 @@ void TestDetect::scanWithoutModule()
 
     QStringList expected;
     for (int p = 1; p <= 16; ++p)
-        expected << startLine(p, 300) << endLine(p, 300, false);
+        expected << DetectStartLine(p, 300) << DetectEndLine(p, 300, false);
     expected << QStringLiteral("检测完成!");
     QCOMPARE(f.detectLines(), expected);
 
@@ -445,10 +429,10 @@ void TestDetect::answerSelectsPortAndRate()
 
     QStringList expected;
     for (int p = 1; p < modulePort; ++p)
-        expected << startLine(p, 300) << endLine(p, 300, false);
+        expected << DetectStartLine(p, 300) << DetectEndLine(p, 300, false);
     expected << silentTries(modulePort, kRates, moduleRate);
-    expected << startLine(modulePort, moduleRate) << QStringLiteral("收到: ")
-             << QStringLiteral("    ") + GetHEXString(kAnswer) << endLine(modulePort, moduleRate, true)
+    expected << DetectStartLine(modulePort, moduleRate) << QStringLiteral("收到: ")
+             << QStringLiteral("    ") + GetHEXString(kAnswer) << DetectEndLine(modulePort, moduleRate, true)
              << QStringLiteral("检测完成!");
     QCOMPARE(f.detectLines(), expected);
     QVERIFY(!f.w->txtMonitor->toPlainText().contains(QStringLiteral("发送")));

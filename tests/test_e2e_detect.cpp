@@ -14,27 +14,6 @@
 using namespace kvt;
 using namespace kvt::test;
 
-namespace {
-
-QStringList linesOf(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList out;
-    for (const QString &l : text.split(QLatin1Char('\n')))
-        if (!l.isEmpty())
-            out << l;
-    return out;
-}
-
-QString startLine(int port, int rate) { return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate); }
-QString endLine(int port, int rate, bool ok)
-{
-    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3").arg(port).arg(rate).arg(ok ? "通讯正常" : "通讯超时");
-}
-
-} // namespace
-
 class TestE2eDetect : public QObject
 {
     Q_OBJECT
@@ -65,7 +44,7 @@ void TestE2eDetect::findsStrictModuleOnPort3At19200()
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
     w.Combt->setCurrentText(QStringLiteral("9600"));
 
-    const int before = int(linesOf(w.txtMonitor->toPlainText()).size());
+    const int before = int(MonitorLines(w.txtMonitor->toPlainText()).size());
     w.Command1->click();
     QVERIFY(QTest::qWaitFor([&] { return w.Command1->isEnabled(); }, 30000));
 
@@ -75,12 +54,12 @@ void TestE2eDetect::findsStrictModuleOnPort3At19200()
 
     QStringList expected;
     for (int p = 1; p <= 2; ++p)
-        expected << startLine(p, 300) << endLine(p, 300, false);
+        expected << DetectStartLine(p, 300) << DetectEndLine(p, 300, false);
     for (int r : {300, 600, 1200, 2400, 4800, 9600})
-        expected << startLine(3, r) << endLine(3, r, false);
-    expected << startLine(3, 19200) << QStringLiteral("收到: ") << QStringLiteral("    ") + GetHEXString(answer)
-             << endLine(3, 19200, true) << QStringLiteral("检测完成!");
-    QCOMPARE(linesOf(w.txtMonitor->toPlainText()).mid(before), expected);
+        expected << DetectStartLine(3, r) << DetectEndLine(3, r, false);
+    expected << DetectStartLine(3, 19200) << QStringLiteral("收到: ") << QStringLiteral("    ") + GetHEXString(answer)
+             << DetectEndLine(3, 19200, true) << QStringLiteral("检测完成!");
+    QCOMPARE(MonitorLines(w.txtMonitor->toPlainText()).mid(before), expected);
 
     // Every try on port 3 carried the probe.
     QCOMPARE(requests.size(), 7);

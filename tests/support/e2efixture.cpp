@@ -43,7 +43,7 @@ bool E2EFixture::open(const QString &baud, const QString &station)
 QStringList E2EFixture::monitorLines() const
 {
     QStringList out;
-    for (const QString &l : w->txtMonitor->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+"))))
+    for (const QString &l : MonitorLines(w->txtMonitor->toPlainText()))
         if (!l.trimmed().isEmpty())
             out << l;
     return out;

@@ -108,6 +108,23 @@ int FakeSerialLib::sio_read(int port, char *buf, int len)
     return n;
 }
 
+QStringList MonitorLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString DetectStartLine(int port, int rate)
+{
+    return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate);
+}
+
+QString DetectEndLine(int port, int rate, bool ok)
+{
+    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3").arg(port).arg(rate).arg(ok ? "通讯正常" : "通讯超时");
+}
+
 QByteArray hex(const QString &text)
 {
     return GetByteArrForHexString(text, QStringLiteral(" ")).value_or(QByteArray());

@@ -92,6 +92,12 @@ private:
     int result(const QString &op) const { return failOp.value(op, 0); }
 };
 
+// The monitor's text as lines (CR, LF or CR LF ends a line), without empty ones.
+QStringList MonitorLines(QString text);
+// Detection's progress lines as the monitor shows them.
+QString DetectStartLine(int port, int rate);
+QString DetectEndLine(int port, int rate, bool ok);
+
 // Bytes from hex text, for readable test tables ("01 03 02 00 05").
 QByteArray hex(const QString &text);
 // The same with the CRC appended.
