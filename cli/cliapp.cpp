@@ -3,14 +3,14 @@
 #include "args.h"
 #include "settings.h"
 
-#include "detect/cautocomm.h"
-#include "features/analogoutputs_core.h"
-#include "features/livereadings_core.h"
-#include "features/loggingclock_core.h"
-#include "features/commsettings_core.h"
-#include "modbus/codec.h"
-#include "modbus/convert.h"
-#include "modbus/requests.h"
+#include "serial/cautocomm.h"
+#include "protocol/analogoutputs_core.h"
+#include "protocol/livereadings_core.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/codec.h"
+#include "protocol/convert.h"
+#include "protocol/requests.h"
 #include "serial/global.h"
 
 #include <QFile>
@@ -183,16 +183,19 @@ int App::openLine()
     if (!m_args.has(QStringLiteral("port")))
         return fail(ExitUsage, QStringLiteral("no port given: --port N (see `%1 ports`) or --port PATH").arg(kProgram));
     const QString p = m_args.value(QStringLiteral("port")).trimmed();
-    PortTable table = m_env.ports;
+    PortTable table;
     int port = 0;
     static const QRegularExpression comName(QStringLiteral("^(?i:COM)(\\d+)$"));
+    const auto comMatch = comName.match(p);
     if (const auto n = wholeNumber(p, 1, 255)) {
+        table = m_env.portTable();
         port = *n;
-    } else if (const auto m = comName.match(p); m.hasMatch() && table.device(m.captured(1).toInt()) == p.toUpper()) {
-        port = m.captured(1).toInt(); // Windows names: COMn is port n
+    } else if (comMatch.hasMatch() && m_env.portTable().device(comMatch.captured(1).toInt()) == p.toUpper()) {
+        table = m_env.portTable();
+        port = comMatch.captured(1).toInt(); // Windows names: COMn is port n
     } else if (!p.isEmpty()) {
-        // A device path gets a number of its own, past the table's.
-        port = table.entries().isEmpty() ? 1 : table.entries().lastKey() + 1;
+        // A device path needs no table: it is the only port of this run.
+        port = 1;
         table.set(port, p);
     } else {
         return fail(ExitUsage, QStringLiteral("--port needs a port number or a device path"));
@@ -206,7 +209,7 @@ int App::openLine()
     m_link->retries = m_retries;
     if (m_args.has(QStringLiteral("verbose")))
         m_link->trace = m_env.err;
-    if (m_link->open(port, m_line) != 0) {
+    if (m_link->open(port, m_line) != OpenOk) {
         QString why = m_serial.openFailure ? m_serial.openFailure(port) : QString();
         if (why.isEmpty())
             why = QStringLiteral("the line settings were refused");
@@ -352,7 +355,7 @@ int App::run()
 
 int App::cmdPorts()
 {
-    const auto &entries = m_env.ports.entries();
+    const auto &entries = m_env.portTable().entries();
     if (entries.isEmpty())
         return fail(ExitPort, QStringLiteral("未发现串口!"));
     QJsonArray list;
@@ -787,7 +790,7 @@ int App::cmdDetect()
     cAutoComm detector; // the window's detector: its rates and its wait
     const QVector<qint32> rates = detector.BaudList();
     const auto probe = FrameFromHexText(QStringLiteral("00 03 00 00 00 05"));
-    m_serial = m_env.serial(m_env.ports);
+    m_serial = m_env.serial(m_env.portTable());
     Link link(*m_serial.lib, *m_env.ticks, m_env.pump);
     if (m_args.has(QStringLiteral("verbose")))
         link.trace = m_env.err;
@@ -797,12 +800,13 @@ int App::cmdDetect()
     for (int port = first; port <= last; ++port) {
         for (const qint32 rate : rates) {
             m_env.err(startLine.arg(port).arg(rate));
-            if (GetBaudCode(rate) < 0) {
+            const int opened = link.open(port, LineSettings{rate, 0, 1});
+            if (opened == OpenRateRefused) {
                 // The serial line can't be set to this rate: that says nothing about the port.
                 m_env.err(endLine.arg(port).arg(rate).arg(QStringLiteral("通讯超时")));
                 continue;
             }
-            if (link.open(port, LineSettings{rate, 0, 1}) != 0) {
+            if (opened != OpenOk) {
                 m_env.err(endLine.arg(port).arg(rate).arg(QStringLiteral("通讯超时")));
                 break; // a port that can't be opened has nothing at its other rates either
             }
@@ -813,7 +817,7 @@ int App::cmdDetect()
                 continue;
             m_env.err(QStringLiteral("收到: "));
             m_env.err(QStringLiteral("    ") + GetHEXString(answer));
-            const QString device = m_env.ports.device(port);
+            const QString device = m_env.portTable().device(port);
             if (json())
                 outJson({{QStringLiteral("port"), port}, {QStringLiteral("device"), device}, {QStringLiteral("baud"), rate}});
             else

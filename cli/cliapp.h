@@ -25,11 +25,16 @@ struct SerialAccess
 
 struct Env
 {
+    const PortTable &portTable();
+
     std::function<void(const QString &line)> out;
     std::function<void(const QString &line)> err;
     // The serial library over a port table (the table gains an entry for --port PATH).
     std::function<SerialAccess(const PortTable &table)> serial;
+    // The port table; when listPorts is set, it is called once, the first time a port is named
+    // by number (listing the system's ports takes several milliseconds that --port PATH never needs).
     PortTable ports;
+    std::function<PortTable()> listPorts;
     ITickCounter *ticks = nullptr;
     Link::Pump pump;
     std::function<QDateTime()> now;

@@ -1,7 +1,8 @@
 #include "link.h"
 
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 #include "serial/global.h"
+#include "serial/openresult.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -27,9 +28,9 @@ int Link::open(int port, const LineSettings &line)
     close();
     const int code = GetBaudCode(line.baud);
     if (code < 0)
-        return sio::ERR_BADPARM;
-    if (const int r = m_lib.sio_open(port); r != 0)
-        return r;
+        return OpenRateRefused;
+    if (m_lib.sio_open(port) != 0)
+        return OpenFailed;
     int mode = sio::BIT_8 | (line.stopBits == 2 ? sio::STOP_2 : sio::STOP_1);
     mode |= line.parity == 1 ? sio::P_ODD : line.parity == 2 ? sio::P_EVEN : sio::P_NONE;
     int r = m_lib.sio_ioctl(port, code, mode);
@@ -41,14 +42,14 @@ int Link::open(int port, const LineSettings &line)
         r = m_lib.sio_RTS(port, 1);
     if (r != 0) {
         m_lib.sio_close(port);
-        return r;
+        return OpenFailed;
     }
     // A request is at most 256 bytes: give the write ten times its line time, at least a second.
     m_lib.sio_SetWriteTimeouts(port, std::max(1000, 256 * 10 * 10000 / line.baud));
     m_port = port;
     m_baud = line.baud;
     m_open = true;
-    return 0;
+    return OpenOk;
 }
 
 void Link::close()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "replycheck.h"
+#include "serial/openresult.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
 
@@ -48,7 +49,7 @@ public:
     Link(ISerialLib &lib, ITickCounter &ticks, Pump pump);
     ~Link();
 
-    // sio result of the step that failed, 0 when the port is open with the settings.
+    // One of OpenResult: OpenOk when the port is open with the settings.
     int open(int port, const LineSettings &line);
     void close();
     bool isOpen() const { return m_open; }

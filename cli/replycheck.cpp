@@ -1,6 +1,6 @@
 #include "replycheck.h"
 
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 
 namespace kvt::cli {
 

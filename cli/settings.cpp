@@ -1,10 +1,10 @@
 #include "settings.h"
 
-#include "features/analogoutputs_core.h"
-#include "features/commsettings_core.h"
-#include "features/inputchannels_core.h"
-#include "features/loggingclock_core.h"
-#include "modbus/transaction.h"
+#include "protocol/analogoutputs_core.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/inputchannels_core.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/texts.h"
 
 namespace kvt::cli {
 

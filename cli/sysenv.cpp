@@ -48,6 +48,15 @@ SerialAccess QtSerialAccess(const PortTable &table)
     return a;
 }
 
+const PortTable &Env::portTable()
+{
+    if (listPorts) {
+        ports = listPorts();
+        listPorts = nullptr;
+    }
+    return ports;
+}
+
 Env SystemEnv(std::function<void(const QString &)> out, std::function<void(const QString &)> err)
 {
     static SystemTickCounter ticks;
@@ -55,7 +64,7 @@ Env SystemEnv(std::function<void(const QString &)> out, std::function<void(const
     e.out = std::move(out);
     e.err = std::move(err);
     e.serial = &QtSerialAccess;
-    e.ports = PortTable::fromEnvironment();
+    e.listPorts = &PortTable::fromEnvironment;
     e.ticks = &ticks;
     e.pump = &WaitForEvents;
     e.now = [] { return QDateTime::currentDateTime(); };

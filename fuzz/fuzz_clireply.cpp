@@ -2,7 +2,7 @@
 // accepts is a CRC-checked frame found in what was received.
 #include "replycheck.h"
 
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 
 #include <cstdio>
 #include <cstdlib>

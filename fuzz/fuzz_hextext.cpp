@@ -1,7 +1,7 @@
 // The hex-text parser: whatever it accepts must come back unchanged through the written form,
 // and a framed command must carry a CRC that checks.
-#include "modbus/codec.h"
-#include "modbus/convert.h"
+#include "protocol/codec.h"
+#include "protocol/convert.h"
 
 #include <QString>
 #include <cstdio>

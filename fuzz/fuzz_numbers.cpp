@@ -1,11 +1,11 @@
 // The typed-number parser and every box conversion built on it: no crash, nothing outside the
 // range asked for, and shown numbers that read back as the same value.
-#include "features/analogoutputs_core.h"
-#include "features/commsettings_core.h"
-#include "features/inputchannels_core.h"
-#include "features/loggingclock_core.h"
-#include "modbus/convert.h"
-#include "modbus/requests.h"
+#include "protocol/analogoutputs_core.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/inputchannels_core.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/convert.h"
+#include "protocol/requests.h"
 
 #include <QString>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "fuzzformat.h"
 #include "mainfixture.h"
 
-#include "features/analogoutputs.h"
-#include "features/livereadings.h"
-#include "modbus/codec.h"
+#include "window/units/analogoutputs.h"
+#include "window/units/livereadings.h"
+#include "protocol/codec.h"
 
 #include <QApplication>
 #include <QCheckBox>

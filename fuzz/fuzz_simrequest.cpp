@@ -3,7 +3,7 @@
 #include "fuzzformat.h"
 #include "simregisters.h"
 
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 
 #include <cstdio>
 #include <cstdlib>

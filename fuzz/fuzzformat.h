@@ -2,7 +2,7 @@
 // frames start where the harnesses look.
 #pragma once
 
-#include "modbus/transaction.h"
+#include "window/common/transaction.h"
 
 #include <array>
 #include <cstdint>

@@ -4,12 +4,12 @@
 #include "fuzzformat.h"
 #include "simregisters.h"
 
-#include "features/analogoutputs_core.h"
-#include "features/commsettings_core.h"
-#include "features/inputchannels_core.h"
-#include "features/livereadings_core.h"
-#include "features/loggingclock_core.h"
-#include "modbus/codec.h"
+#include "protocol/analogoutputs_core.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/inputchannels_core.h"
+#include "protocol/livereadings_core.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/codec.h"
 
 #include <QCryptographicHash>
 #include <QDir>

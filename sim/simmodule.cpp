@@ -1,6 +1,6 @@
 #include "simmodule.h"
 
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "simregisters.h"
 
-#include "modbus/codec.h"
-#include "modbus/module.h"
+#include "protocol/codec.h"
+#include "protocol/module.h"
 
 #include <algorithm>
 #include <cmath>

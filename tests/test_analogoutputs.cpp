@@ -1,11 +1,11 @@
 // Analog outputs: registers per output, the two value modes, limits, decoders, and Frame21 of
 // the window over the scripted serial line.
-#include "features/analogoutputs.h"
-#include "features/analogoutputs_core.h"
+#include "window/units/analogoutputs.h"
+#include "protocol/analogoutputs_core.h"
 #include "mainfixture.h"
-#include "modbus/codec.h"
-#include "modbus/convert.h"
-#include "modbus/transaction.h"
+#include "protocol/codec.h"
+#include "protocol/convert.h"
+#include "window/common/transaction.h"
 
 #include <QCheckBox>
 #include <QLabel>

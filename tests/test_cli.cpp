@@ -3,8 +3,8 @@
 #include "fakes.h"
 #include "simmodule.h"
 
-#include "modbus/codec.h"
-#include "modbus/module.h"
+#include "protocol/codec.h"
+#include "protocol/module.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +36,8 @@ struct Bench
     std::vector<std::unique_ptr<QSignalSpy>> requests;
     kvt::SystemTickCounter ticks;
     QMap<int, QString> extraPorts;
+    // Set: the table is handed over only when the tool asks for it, and each request counts.
+    int *listings = nullptr;
 
     SimModule &add(const SimOptions &o = {})
     {
@@ -61,6 +63,13 @@ struct Bench
             env.ports.set(int(i) + 1, sims[i]->devicePath());
         for (auto it = extraPorts.cbegin(); it != extraPorts.cend(); ++it)
             env.ports.set(it.key(), it.value());
+        if (listings) {
+            env.listPorts = [table = env.ports, n = listings] {
+                ++*n;
+                return table;
+            };
+            env.ports = kvt::PortTable();
+        }
         env.ticks = &ticks;
         env.pump = &kvt::cli::WaitForEvents;
         env.now = [] { return kNow; };
@@ -470,6 +479,33 @@ private slots:
         const Result r = b.run({QStringLiteral("ports")});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, (QStringList{QStringLiteral("1 ") + b.sim().devicePath(), QStringLiteral("4 /dev/ttyUSB9")}));
+    }
+
+    void portTableIsListedOnlyForAPortByNumber_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("listings");
+        QTest::newRow("--port PATH") << "get address --port PATH" << 0 << 0;
+        QTest::newRow("--help") << "--help" << 0 << 0;
+        QTest::newRow("command help") << "get --help" << 0 << 0;
+        QTest::newRow("--port N") << "get address --port 1" << 0 << 1;
+        QTest::newRow("ports") << "ports" << 0 << 1;
+    }
+    void portTableIsListedOnlyForAPortByNumber()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, code);
+        QFETCH(int, listings);
+        Bench b;
+        b.add();
+        int listed = 0;
+        b.listings = &listed;
+        const Result r = b.run(words(args.replace(QStringLiteral("PATH"), b.sim().devicePath())));
+        QVERIFY2(r.code == code, qPrintable(r.errText()));
+        QCOMPARE(listed, listings);
+        if (args.startsWith(QLatin1String("get address")))
+            QCOMPARE(r.out, QStringList{QStringLiteral("1")});
     }
 
     void detectFindsPortAndRate()

@@ -4,7 +4,7 @@
 #include "link.h"
 #include "replycheck.h"
 
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 
 #include <QtTest>
 #include <map>

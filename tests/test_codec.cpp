@@ -1,6 +1,6 @@
 // Frame codec: CRC-16/MODBUS, CRC check, hex text both ways, number lists.
 #include "fakes.h"
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 
 #include <QtTest>
 

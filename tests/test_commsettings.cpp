@@ -1,11 +1,11 @@
 // The module's line settings: the widget-free requests, conversion and decoders, then the five
 // frames and the restart button in the real window over the scripted serial library.
-#include "features/commsettings_core.h"
+#include "protocol/commsettings_core.h"
 #include "mainfixture.h"
-#include "modbus/codec.h"
-#include "modbus/convert.h"
-#include "modbus/module.h"
-#include "modbus/transaction.h"
+#include "protocol/codec.h"
+#include "protocol/convert.h"
+#include "protocol/module.h"
+#include "window/common/transaction.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // Number conversions shared by every register group.
-#include "modbus/convert.h"
-#include "modbus/requests.h"
+#include "protocol/convert.h"
+#include "protocol/requests.h"
 
 #include <QLocale>
 #include <QtTest>

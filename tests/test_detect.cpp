@@ -1,9 +1,9 @@
 // Automatic detection over a scripted serial line, with real timers in the event loop.
-#include "detect/cautocomm.h"
-#include "detect/detectcontroller.h"
+#include "serial/cautocomm.h"
+#include "window/detect/detectcontroller.h"
 #include "fakes.h"
 #include "mainfixture.h"
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 #include "serial/global.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Input channel settings and analog outputs end to end: the real window writes a setting to the
 // simulated module, the module keeps it, and a read shows it again.
 #include "e2efixture.h"
-#include "modbus/module.h"
+#include "protocol/module.h"
 
 #include <QCheckBox>
 #include <QComboBox>

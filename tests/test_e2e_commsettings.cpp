@@ -1,7 +1,7 @@
 // The module's line settings end to end: the real window over the real serial layer, talking to
 // the simulated module on its pty, with real timers.
 #include "e2efixture.h"
-#include "modbus/module.h"
+#include "protocol/module.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The window's request/reply cycle end to end: real window, real serial layer, simulated module.
 #include "e2efixture.h"
-#include "modbus/codec.h"
-#include "modbus/requests.h"
+#include "protocol/codec.h"
+#include "protocol/requests.h"
 
 #include <QLineEdit>
 #include <QtTest>

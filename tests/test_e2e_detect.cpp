@@ -1,8 +1,8 @@
 // The window's detection against the simulated module on a pseudo-terminal: the module keeps
 // to its own line settings, so only the try at its rate gets an answer.
-#include "detect/detectcontroller.h"
+#include "window/detect/detectcontroller.h"
 #include "mainfixture.h"
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 #include "serial/porttable.h"
 #include "serial/qtseriallib.h"
 #include "simmodule.h"

@@ -1,7 +1,7 @@
 // Data logger and device clock end to end: the real window over the real serial layer, talking
 // to the simulated module on its pty, with real timers.
 #include "mainfixture.h"
-#include "modbus/module.h"
+#include "protocol/module.h"
 #include "serial/qtseriallib.h"
 #include "simmodule.h"
 

@@ -2,8 +2,8 @@
 // simulated module on a pseudo-terminal. The port vanishing, a flood of noise, and a reply torn
 // in two must neither crash nor decode anything; the window must work again afterwards.
 #include "e2efixture.h"
-#include "features/commsettings.h"
-#include "modbus/codec.h"
+#include "window/units/commsettings.h"
+#include "protocol/codec.h"
 #include "serial/qtseriallib.h"
 
 #include <QSocketNotifier>

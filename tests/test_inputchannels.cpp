@@ -1,11 +1,11 @@
 // Input channel settings: the type table, registers per channel, typed values, decoders, and
 // the four frames of the window over the scripted serial line.
-#include "features/inputchannels.h"
-#include "features/inputchannels_core.h"
+#include "window/units/inputchannels.h"
+#include "protocol/inputchannels_core.h"
 #include "mainfixture.h"
-#include "modbus/codec.h"
-#include "modbus/convert.h"
-#include "modbus/transaction.h"
+#include "protocol/codec.h"
+#include "protocol/convert.h"
+#include "window/common/transaction.h"
 
 #include <QtTest>
 

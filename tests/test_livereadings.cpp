@@ -1,9 +1,9 @@
 // Live readings: the widget-free value texts and decoders, then the two frames in the real
 // window over the scripted serial library.
-#include "features/livereadings_core.h"
+#include "protocol/livereadings_core.h"
 #include "mainfixture.h"
-#include "modbus/codec.h"
-#include "modbus/transaction.h"
+#include "protocol/codec.h"
+#include "window/common/transaction.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

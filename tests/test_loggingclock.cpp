@@ -1,9 +1,9 @@
 // Data logger and device clock: the widget-free requests, conversion and decoders, then the
 // two frames in the real window over the scripted serial library.
-#include "features/loggingclock_core.h"
+#include "protocol/loggingclock_core.h"
 #include "mainfixture.h"
-#include "modbus/codec.h"
-#include "modbus/transaction.h"
+#include "protocol/codec.h"
+#include "window/common/transaction.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // with "数值无效或超出范围!" and nothing goes out, or sends exactly the value typed.
 #include "mainfixture.h"
 
-#include "features/analogoutputs.h"
-#include "modbus/transaction.h"
+#include "window/units/analogoutputs.h"
+#include "window/common/transaction.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

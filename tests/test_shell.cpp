@@ -1,7 +1,7 @@
 // The main window's shell: texts, layout, port panel, saved settings and the traffic monitor.
-#include "app/frmmain.h"
-#include "app/qtsettingsstore.h"
-#include "app/startup.h"
+#include "window/shell/frmmain.h"
+#include "window/shell/qtsettingsstore.h"
+#include "window/shell/startup.h"
 #include "mainfixture.h"
 #include "serial/global.h"
 
@@ -88,7 +88,7 @@ void TestShell::firstStartDefaults()
     QCOMPARE(items(w.ComboPort), QStringLiteral("COM1|COM2"));
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM1"));
     QCOMPARE(f.monitor(), QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n"));
-    QVERIFY(w.AllowMonitor);
+    QVERIFY(w.tx->AllowMonitor);
     QVERIFY(f.messages.messages.isEmpty());
     QVERIFY(!w.oComm->PortOpen());
     QVERIFY(f.settings.values.isEmpty());

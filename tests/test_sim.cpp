@@ -1,6 +1,6 @@
 // The simulated module: its request handler without a pty, its framing, and the pty end to end.
-#include "modbus/codec.h"
-#include "modbus/module.h"
+#include "protocol/codec.h"
+#include "protocol/module.h"
 #include "simmodule.h"
 #include "simregisters.h"
 

@@ -1,7 +1,7 @@
 // The splash: its ticks, activation, clicks, the link's colours and the address it opens.
-#include "app/frmsplash.h"
-#include "app/modopenfile.h"
-#include "app/startup.h"
+#include "window/shell/frmsplash.h"
+#include "window/shell/modopenfile.h"
+#include "window/shell/startup.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The request/reply cycle: framing, sending, the reply timer, checks and dispatch by id.
 #include "fakes.h"
-#include "modbus/codec.h"
-#include "modbus/transaction.h"
+#include "protocol/codec.h"
+#include "window/common/transaction.h"
 
 #include <QtTest>
 

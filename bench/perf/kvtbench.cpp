@@ -8,8 +8,8 @@
 #include "mainfixture.h"
 #include "simmodule.h"
 
-#include "app/frmmain.h"
-#include "features/livereadings.h"
+#include "window/shell/frmmain.h"
+#include "window/units/livereadings.h"
 #include "serial/qtseriallib.h"
 
 #include <QApplication>

@@ -51,7 +51,7 @@ qint32 cComm::GetComPortList(QVector<qint32> &outComPortList)
 qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity)
 {
     if (m_PortOpen)
-        return 2;
+        return OpenAlreadyOpen;
     m_CommPort = ComPort;
     m_BaudCode = qint16(GetBaudCode(Baudrate));
     if (StopBit == 0)
@@ -65,17 +65,17 @@ qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 P
     else if (Parity == 2)
         m_ParityCode = sio::P_EVEN;
     if (m_BaudCode == -1)
-        return 3;
+        return OpenRateRefused;
     if (m_oTimer)
         m_oTimer->stop();
     if (m_lib.sio_open(m_CommPort) == 0 && ApplySettings()) {
         m_PortOpen = true;
         if (m_oTimer)
             m_oTimer->start();
-        return 0;
+        return OpenOk;
     }
     m_lib.sio_close(m_CommPort);
-    return 1;
+    return OpenFailed;
 }
 
 bool cComm::ApplySettings()

@@ -3,6 +3,7 @@
 // IdleGap ms have passed since the last poll that read bytes.
 #pragma once
 
+#include "serial/openresult.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
 
@@ -27,6 +28,7 @@ public:
 
     void InitObject(QTimer *oFrmTimer);
     qint32 GetComPortList(QVector<qint32> &outComPortList);
+    // One of OpenResult.
     qint32 OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
     void CloseComm();
     void SendData(const QByteArray &arrData);

@@ -2,7 +2,7 @@
 // pseudo-terminal in this process. Replies take about half a second to be decoded.
 #pragma once
 
-#include "app/frmmain.h"
+#include "window/shell/frmmain.h"
 #include "mainfixture.h"
 #include "serial/qtseriallib.h"
 #include "simmodule.h"

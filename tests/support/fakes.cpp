@@ -1,6 +1,6 @@
 #include "fakes.h"
 
-#include "modbus/codec.h"
+#include "protocol/codec.h"
 #include "serial/global.h"
 
 #include <cstring>

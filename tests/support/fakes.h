@@ -1,7 +1,7 @@
 // Test doubles: a scripted serial library, a stepped tick counter and a message recorder.
 #pragma once
 
-#include "app/messagesink.h"
+#include "protocol/messagesink.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
 

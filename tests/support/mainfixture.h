@@ -2,7 +2,7 @@
 // message boxes, settings in memory and a fixed local clock.
 #pragma once
 
-#include "app/frmmain.h"
+#include "window/shell/frmmain.h"
 #include "fakes.h"
 
 #include <QDateTime>

@@ -1,0 +1,70 @@
+#!/bin/bash
+# Wall time of one `kvt4410-cli --port PATH get address` against one `mbpoll -1` reading the
+# same register (0x001E, the station address) of one simulated module at 115200 bit/s, no
+# parity: process start-up, opening the port, one request and its reply, exit.
+#
+# After a warm-up pair, 15 alternating pairs; the figure is the median of the pairwise ratios
+# cli/mbpoll, printed with the median wall time of each.
+#
+# Usage: bench/cli_start.sh [BIN_DIR]   (default: a Release build in build-bench/)
+# Exits 1 when the median ratio is above 1.1.
+set -eu
+HERE=$(cd "$(dirname "$0")/.." && pwd)
+BIN=${1:-}
+if [ -z "$BIN" ]; then
+    cmake -S "$HERE" -B "$HERE/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF >/dev/null
+    cmake --build "$HERE/build-bench" --target kvt4410-cli kvt4410-sim >/dev/null
+    BIN=$HERE/build-bench/bin
+fi
+command -v mbpoll >/dev/null || { echo "mbpoll not installed (Debian package mbpoll)"; exit 2; }
+PAIRS=${PAIRS:-15}
+
+TMP=$(mktemp -d)
+SIM_PID=
+cleanup() { [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$TMP"; }
+trap cleanup EXIT
+LINK=$TMP/line
+"$BIN/kvt4410-sim" --link "$LINK" --baud 115200 >"$TMP/sim.out" 2>"$TMP/sim.err" &
+SIM_PID=$!
+for _ in $(seq 50); do [ -L "$LINK" ] && break; sleep 0.1; done
+[ -L "$LINK" ] || { echo "simulated module did not start"; cat "$TMP/sim.err"; exit 2; }
+
+now_us() { echo $(( $(date +%s%N) / 1000 )); }
+
+cli_once() {
+    local t0 t1
+    t0=$(now_us)
+    "$BIN/kvt4410-cli" --port "$LINK" --baud 115200 get address >"$TMP/cli.out" 2>&1 \
+        || { echo "kvt4410-cli failed:"; cat "$TMP/cli.out"; exit 2; }
+    t1=$(now_us)
+    echo $((t1 - t0))
+}
+
+mbpoll_once() {
+    local t0 t1
+    t0=$(now_us)
+    mbpoll -m rtu -b 115200 -P none -a 1 -0 -t 4 -r 30 -c 1 -1 "$LINK" >"$TMP/mb.out" 2>&1 \
+        || { echo "mbpoll failed:"; cat "$TMP/mb.out"; exit 2; }
+    t1=$(now_us)
+    grep -q '^\[30\]' "$TMP/mb.out" || { echo "mbpoll read nothing:"; cat "$TMP/mb.out"; exit 2; }
+    echo $((t1 - t0))
+}
+
+cli_once >/dev/null
+mbpoll_once >/dev/null
+: >"$TMP/pairs"
+for i in $(seq "$PAIRS"); do
+    # Alternate which one goes first, so neither always finds the line just used.
+    if [ $((i % 2)) -eq 1 ]; then c=$(cli_once); m=$(mbpoll_once); else m=$(mbpoll_once); c=$(cli_once); fi
+    echo "$c $m" >>"$TMP/pairs"
+done
+
+sort -n -k1,1 "$TMP/pairs" | awk '{print $1}' >"$TMP/c"
+sort -n -k2,2 "$TMP/pairs" | awk '{print $2}' >"$TMP/m"
+awk '{printf "%.6f\n", $1 / $2}' "$TMP/pairs" | sort -n >"$TMP/r"
+median() { awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}' "$1"; }
+awk -v c="$(median "$TMP/c")" -v m="$(median "$TMP/m")" -v r="$(median "$TMP/r")" -v n="$PAIRS" 'BEGIN {
+    printf "kvt4410-cli --port PATH get address: median %.2f ms\n", c / 1000;
+    printf "mbpoll -1, same register:            median %.2f ms\n", m / 1000;
+    printf "median of %d pairwise ratios cli/mbpoll = %.3f (limit 1.1)\n", n, r;
+    exit (r > 1.1) ? 1 : 0 }'

@@ -1,0 +1,73 @@
+#include "protocol/livereadings_core.h"
+
+#include "protocol/convert.h"
+#include "protocol/module.h"
+#include "protocol/requests.h"
+
+namespace kvt::live {
+
+const QString kErrorText = QStringLiteral("错误");
+
+namespace {
+
+// One register per channel in the 16-bit form, two (high word first) in the 32-bit form.
+QString request(std::uint8_t station, std::uint16_t base16, std::uint16_t base32, Which which, bool wide)
+{
+    const int perChannel = wide ? 2 : 1;
+    const int first = which == Which::Ch2 ? 1 : 0;
+    const int channels = which == Which::Both ? 2 : 1;
+    const std::uint16_t base = wide ? base32 : base16;
+    return ReadRequest(station, base + first * perChannel, channels * perChannel);
+}
+
+int position(int slot, bool wide) { return 3 + slot * (wide ? 4 : 2); }
+
+} // namespace
+
+QString TemperatureRequest(std::uint8_t station, Which which, bool wide)
+{
+    return request(station, reg::Temp16, reg::Temp32, which, wide);
+}
+
+QString AdRequest(std::uint8_t station, Which which, bool wide)
+{
+    return request(station, reg::Ad16, reg::Ad32, which, wide);
+}
+
+QString TenthsText(std::int16_t v)
+{
+    // Divided in double: the nearest double of a tenth prints back as that tenth.
+    return v == kTemp16Error ? kErrorText : DecimalText(double(v) / 10.0);
+}
+
+QString HundredthsText(std::int32_t v)
+{
+    return v == kTemp32Error ? kErrorText : DecimalText(double(v) / 100.0);
+}
+
+QString AdText16(std::int16_t v) { return v > kAd16Limit ? kErrorText : QString::number(v); }
+QString AdText32(std::int32_t v) { return v > kAd32Limit ? kErrorText : QString::number(v); }
+
+std::optional<QString> DecodeTemperature(const QByteArray &reply, int slot, bool wide)
+{
+    const int pos = position(slot, wide);
+    if (wide) {
+        const auto v = Signed32At(reply, pos);
+        return v ? std::optional<QString>(HundredthsText(*v)) : std::nullopt;
+    }
+    const auto v = SignedAt(reply, pos);
+    return v ? std::optional<QString>(TenthsText(*v)) : std::nullopt;
+}
+
+std::optional<QString> DecodeAd(const QByteArray &reply, int slot, bool wide)
+{
+    const int pos = position(slot, wide);
+    if (wide) {
+        const auto v = Signed32At(reply, pos);
+        return v ? std::optional<QString>(AdText32(*v)) : std::nullopt;
+    }
+    const auto v = SignedAt(reply, pos);
+    return v ? std::optional<QString>(AdText16(*v)) : std::nullopt;
+}
+
+} // namespace kvt::live

@@ -1,0 +1,120 @@
+#include "protocol/loggingclock_core.h"
+
+#include "protocol/convert.h"
+#include "protocol/module.h"
+#include "protocol/requests.h"
+
+namespace kvt::logging {
+
+namespace {
+
+std::optional<QString> UnsignedText(const QByteArray &reply)
+{
+    const auto v = UnsignedAt(reply, 3);
+    if (!v)
+        return std::nullopt;
+    return QString::number(*v);
+}
+
+int YearOfCentury(const QDate &d)
+{
+    const int y = d.year() % 100;
+    return y < 0 ? y + 100 : y;
+}
+
+} // namespace
+
+QString IntervalReadRequest(std::uint8_t station) { return ReadRequest(station, reg::LoggingInterval, 1); }
+
+QString RecordPositionReadRequest(std::uint8_t station) { return ReadRequest(station, reg::RecordPosition, 1); }
+
+QString LookupPositionReadRequest(std::uint8_t station) { return ReadRequest(station, reg::LookupTime, 1); }
+
+QString ClockReadRequest(std::uint8_t station) { return ReadRequest(station, reg::Clock, kClockRegisterCount); }
+
+QString LoggingSwitchRequest(std::uint8_t station, bool on)
+{
+    return WriteSingleRequest(station, reg::LoggingSwitch, std::uint16_t(on ? 1 : 0));
+}
+
+std::optional<std::uint16_t> IntervalFromText(const QString &text)
+{
+    // The register is unsigned, so the whole 0..65535 range is taken as typed.
+    const auto v = ParseRounded(text, 0, 65535);
+    if (!v)
+        return std::nullopt;
+    return std::uint16_t(*v);
+}
+
+QString IntervalWriteRequest(std::uint8_t station, std::uint16_t seconds)
+{
+    return WriteSingleRequest(station, reg::LoggingInterval, seconds);
+}
+
+QByteArray ClockData(const QDateTime &moment)
+{
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    const int fields[kClockRegisterCount] = {YearOfCentury(d), d.month(), d.day(), t.hour(), t.minute(),
+                                             d.dayOfWeek(), t.second()};
+    QByteArray data;
+    for (int f : fields) {
+        data.append(char(0));
+        data.append(char(BcdByte(f)));
+    }
+    return data;
+}
+
+QString ClockSyncRequest(std::uint8_t station, const QDateTime &moment)
+{
+    return WriteMultipleRequest(station, reg::Clock, ClockData(moment));
+}
+
+LookupTexts LookupTextsFor(const QDateTime &moment)
+{
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    return {QString::number(YearOfCentury(d)), QString::number(d.month()), QString::number(d.day()),
+            QString::number(t.hour()),         QString::number(t.minute()), QString::number(t.second())};
+}
+
+QByteArray LookupData(const LookupTexts &texts)
+{
+    QByteArray data;
+    for (const QString &t : texts)
+        data.append(char(HexPrefixByte(t)));
+    return data;
+}
+
+QString LookupWriteRequest(std::uint8_t station, const LookupTexts &texts)
+{
+    return WriteMultipleRequest(station, reg::LookupTime, LookupData(texts));
+}
+
+std::optional<QString> DecodeInterval(const QByteArray &reply) { return UnsignedText(reply); }
+
+std::optional<QString> DecodeRecordPosition(const QByteArray &reply) { return UnsignedText(reply); }
+
+std::optional<QString> DecodeLookupPosition(const QByteArray &reply) { return UnsignedText(reply); }
+
+std::optional<QString> DecodeClock(const QByteArray &reply)
+{
+    struct Field
+    {
+        int pos;
+        const char16_t *unit;
+    };
+    static const Field fields[] = {{4, u"年"},  {6, u"月"},  {8, u"日"},
+                                   {10, u"时"}, {12, u"分"}, {kClockSecondPos, u"秒"}};
+    // The text is one value: a reply too short for any field shows nothing new.
+    QString text;
+    for (const Field &f : fields) {
+        const auto b = ByteAt(reply, f.pos);
+        if (!b)
+            return std::nullopt;
+        text += QString::number(BcdReading(*b)) + QString::fromUtf16(f.unit);
+    }
+    return text;
+}
+
+} // namespace kvt::logging

@@ -1,0 +1,95 @@
+#include "window/common/transaction.h"
+
+#include "protocol/codec.h"
+#include "protocol/requests.h"
+
+namespace kvt {
+
+cTransaction::cTransaction(cComm &comm, QTimer &timer1, IMessageSink &msg, std::function<QString()> slaveAddrText,
+                           std::function<void(const QString &)> log, QObject *parent)
+    : QObject(parent)
+    , m_comm(comm)
+    , m_timer1(timer1)
+    , m_msg(msg)
+    , m_slaveAddrText(std::move(slaveAddrText))
+    , m_log(std::move(log))
+{
+    m_timer1.setSingleShot(false);
+    connect(&m_comm, &cComm::OnComm, this, &cTransaction::onComm);
+    connect(&m_timer1, &QTimer::timeout, this, &cTransaction::onTimer1Tick);
+}
+
+void cTransaction::registerDecoder(int id, Decoder decoder)
+{
+    m_decoders[id] = std::move(decoder);
+}
+
+std::optional<quint8> cTransaction::StationAddress()
+{
+    const auto st = StationFromText(m_slaveAddrText ? m_slaveAddrText() : QString());
+    if (!st)
+        m_msg.show(kStationErrorText, QString(), MsgIcon::Information);
+    return st;
+}
+
+void cTransaction::SendHexCommand(const QString &text)
+{
+    const auto frame = FrameFromHexText(text);
+    if (!frame)
+        return; // handlers only build well-formed text
+    if (!m_comm.PortOpen()) {
+        m_msg.show(kPortNotOpenText, QString(), MsgIcon::Information);
+        return;
+    }
+    m_comm.SendData(*frame);
+    if (AllowMonitor && m_log)
+        m_log(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
+}
+
+void cTransaction::onComm()
+{
+    if (PendingCommand == id::Detecting)
+        return;
+    m_timer1.stop();
+    m_timer1.start();
+}
+
+void cTransaction::onTimer1Tick()
+{
+    // While detection has the line the detector re-arms this timer itself, so leave it running.
+    if (PendingCommand == id::Detecting)
+        return;
+    m_timer1.stop();
+    HandleResponse();
+}
+
+void cTransaction::HandleResponse()
+{
+    if (PendingCommand == id::Detecting)
+        return;
+    ReplyBuf = m_comm.GetData();
+    if (ReplyBuf.size() < 2)
+        return;
+    if (!CheckCRC(ReplyBuf, int(ReplyBuf.size())))
+        return;
+    // An exception reply carries no register data; decoding it would show its CRC as a value.
+    if (!IsExceptionReply(ReplyBuf)) {
+        const auto it = m_decoders.find(PendingCommand);
+        if (it != m_decoders.end() && it->second)
+            it->second(ReplyBuf);
+    }
+    if (AllowMonitor && m_log)
+        m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
+}
+
+void cTransaction::RefuseSelection()
+{
+    m_msg.show(kSelectFirstText, QString(), MsgIcon::None);
+}
+
+void cTransaction::RefuseValue()
+{
+    m_msg.show(kInvalidValueText, QString(), MsgIcon::Information);
+}
+
+} // namespace kvt

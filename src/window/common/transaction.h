@@ -1,0 +1,65 @@
+// The window's request/reply cycle: a request goes out framed with its CRC, the session
+// reports the end of the reply by silence, the one-shot reply timer adds its interval, and
+// the reply is checked and handed to the decoder that PendingCommand names.
+#pragma once
+
+#include "protocol/ids.h"
+#include "protocol/messagesink.h"
+#include "protocol/texts.h"
+#include "serial/ccomm.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace kvt {
+
+class cTransaction : public QObject
+{
+    Q_OBJECT
+public:
+    using Decoder = std::function<void(const QByteArray &reply)>;
+
+    // slaveAddrText gives the station-address box's text at each request; log appends a monitor line.
+    cTransaction(cComm &comm, QTimer &timer1, IMessageSink &msg, std::function<QString()> slaveAddrText,
+                 std::function<void(const QString &)> log, QObject *parent = nullptr);
+
+    qint32 PendingCommand = 0;
+    QByteArray ReplyBuf;
+    bool AllowMonitor = true;
+
+    void registerDecoder(int id, Decoder decoder);
+    bool hasDecoder(int id) const { return m_decoders.count(id) != 0; }
+
+    // Station byte from the address box; shows "站地址错误" and gives no value when it can't be formed.
+    std::optional<quint8> StationAddress();
+    void SendHexCommand(const QString &text);
+    void HandleResponse();
+
+    // Message boxes of the feature handlers.
+    void RefuseSelection();   // "请先选择"
+    void RefuseValue();       // "数值无效或超出范围!"
+
+    IMessageSink &messages() { return m_msg; }
+    cComm &comm() { return m_comm; }
+    QTimer &timer1() { return m_timer1; }
+
+public slots:
+    void onComm();
+    void onTimer1Tick();
+
+private:
+    cComm &m_comm;
+    QTimer &m_timer1;
+    IMessageSink &m_msg;
+    std::function<QString()> m_slaveAddrText;
+    std::function<void(const QString &)> m_log;
+    std::map<int, Decoder> m_decoders;
+};
+
+} // namespace kvt

@@ -1,0 +1,52 @@
+// The window's side of detection: the hidden Command1 starts a scan, the detector's events
+// become monitor lines, and the answering port and rate are selected in the port panel.
+#pragma once
+
+#include "serial/cautocomm.h"
+#include "window/common/transaction.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace kvt {
+
+class DetectController : public QObject
+{
+    Q_OBJECT
+public:
+    DetectController(QWidget *window, cTransaction &tx, std::function<void(const QString &)> log);
+
+    // The window's detector: idle from load, replaced at each press, none after a scan.
+    cAutoComm *oAC() const { return m_oAC; }
+
+    // The probe: station 00, read 5 registers from 0000, with its CRC.
+    static QByteArray BuildProbe();
+
+public slots:
+    void Command1_Click();
+
+private slots:
+    void oAC_RecvData(QByteArray &outData, bool &isContinue);
+    void oAC_StartDetect(qint32 CurCommPort, qint32 CurBaudrate);
+    void oAC_EndDetect(qint32 CurCommPort, qint32 CurBaudrate, bool isOK);
+    void oAC_AllOK();
+
+private:
+    void attach(cAutoComm *detector);
+    void release();
+    template <class T>
+    T *control(const char *name) const
+    {
+        return m_window ? m_window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    QPointer<QWidget> m_window;
+    cTransaction &m_tx;
+    std::function<void(const QString &)> m_log;
+    QPointer<cAutoComm> m_oAC;
+};
+
+} // namespace kvt

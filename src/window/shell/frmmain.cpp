@@ -1,0 +1,339 @@
+#include "window/shell/frmmain.h"
+
+#include "window/shell/artwork.h"
+#include "window/shell/startup.h"
+#include "window/common/uifonts.h"
+#include "window/detect/detectcontroller.h"
+#include "window/units/analogoutputs.h"
+#include "window/units/commsettings.h"
+#include "window/units/inputchannels.h"
+#include "window/units/livereadings.h"
+#include "window/units/loggingclock.h"
+
+#include <QCloseEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
+#include <QTextCursor>
+
+namespace kvt {
+
+namespace {
+
+// A frame whose caption alone is drawn in the system highlight colour; a palette on the frame
+// would colour every label inside it too.
+class HighlightCaptionFrame : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter paint(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        const QColor c = palette().color(QPalette::Highlight);
+        option.textColor = c;
+        option.palette.setColor(QPalette::WindowText, c);
+        paint.drawComplexControl(QStyle::CC_GroupBox, option);
+    }
+};
+
+constexpr int kBaudEntries = 12;
+
+// A whole decimal number, or nothing.
+bool wholeNumber(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+frmMain::frmMain(const MainDeps &deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(deps)
+{
+    buildUi();
+    Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    Form_Unload();
+}
+
+QGroupBox *frmMain::makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight)
+{
+    QGroupBox *f = highlight ? new HighlightCaptionFrame(caption, this) : new QGroupBox(caption, this);
+    f->setObjectName(QLatin1String(name));
+    f->setGeometry(x, y, w, h);
+    f->setFont(SongFont(10.5));
+    f->setProperty("captionHighlighted", highlight);
+    return f;
+}
+
+void frmMain::buildUi()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    // Fixed border with the close box only.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(MainCaption());
+    setWindowIcon(AppIcon());
+    setFont(SongFont(14.25));
+    setFixedSize(705, 806);
+    if (QScreen *s = screen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+    // Controls inside frames take the window font unless they name their own; Qt would
+    // otherwise hand them the frame's.
+    const QFont windowFont = SongFont(14.25);
+
+    Label5 = new QLabel(QStringLiteral("KVT-4410调试软件"), this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(16, 8, 656, 41);
+    Label5->setAlignment(Qt::AlignCenter);
+    Label5->setFont(SongFont(27.75, true));
+    {
+        QPalette pal = Label5->palette();
+        pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        Label5->setPalette(pal);
+    }
+
+    StopBits = makeFrame("StopBits", QStringLiteral("通迅口"), 16, 56, 254, 73);
+    StopBits->setFont(SongFont(9));
+    ComboPort = new QComboBox(StopBits);
+    ComboPort->setObjectName(QStringLiteral("ComboPort"));
+    ComboPort->setGeometry(8, 16, 65, 20);
+    ComboPort->setFont(SongFont(9));
+    Combt = new QComboBox(StopBits);
+    Combt->setObjectName(QStringLiteral("Combt"));
+    Combt->setGeometry(80, 16, 81, 22);
+    Combt->addItems({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"});
+    Combt->setFont(SongFont(10.5));
+    Combt->setToolTip(QStringLiteral("不支持43000"));
+    StopBit = new QComboBox(StopBits);
+    StopBit->setObjectName(QStringLiteral("StopBit"));
+    StopBit->setGeometry(168, 16, 81, 22);
+    StopBit->addItems({"1", "2"});
+    StopBit->setFont(SongFont(10.5));
+    StopBit->setToolTip(QStringLiteral("不支持1.5位"));
+    Parity = new QComboBox(StopBits);
+    Parity->setObjectName(QStringLiteral("Parity"));
+    Parity->setGeometry(168, 40, 81, 22);
+    Parity->addItems({"None", "Odd", "Even"});
+    Parity->setFont(SongFont(10.5));
+    Parity->setToolTip(QStringLiteral("不支持43000"));
+    cmdClosePort = new QPushButton(QStringLiteral("关闭"), StopBits);
+    cmdClosePort->setObjectName(QStringLiteral("cmdClosePort"));
+    cmdClosePort->setGeometry(32, 40, 37, 23);
+    cmdClosePort->setFont(SongFont(9));
+    cmdOpenPort = new QPushButton(QStringLiteral("打开"), StopBits);
+    cmdOpenPort->setObjectName(QStringLiteral("cmdOpenPort"));
+    cmdOpenPort->setGeometry(96, 39, 39, 23);
+    cmdOpenPort->setFont(SongFont(9));
+    // Detection's start button: enabled and disabled with the port, never shown.
+    Command1 = new QPushButton(QStringLiteral("自动查找"), StopBits);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(256, 15, 89, 49);
+    Command1->setFont(windowFont);
+    Command1->setToolTip(QStringLiteral("请先关闭串口"));
+    Command1->setVisible(false);
+
+    Frame4 = makeFrame("Frame4", QStringLiteral("通道选择"), 280, 72, 105, 54, true);
+    CHx = new QComboBox(Frame4);
+    CHx->setObjectName(QStringLiteral("CHx"));
+    CHx->setGeometry(8, 24, 81, 22);
+    CHx->setFont(SongFont(10.5));
+    CHx->setToolTip(QStringLiteral("先选择再操作"));
+    CHx->addItems({"CH1", "CH2"});
+    CHx->setCurrentIndex(-1);
+
+    Frame15 = makeFrame("Frame15", QStringLiteral("地址"), 392, 72, 65, 54);
+    Slaveaddr = new QLineEdit(QStringLiteral("0"), Frame15);
+    Slaveaddr->setObjectName(QStringLiteral("Slaveaddr"));
+    Slaveaddr->setGeometry(7, 21, 49, 25);
+    Slaveaddr->setAlignment(Qt::AlignCenter);
+    Slaveaddr->setFont(windowFont);
+    Slaveaddr->setToolTip(QStringLiteral("需要配置的设备的站地址"));
+
+    makeFrame("Frame5", QStringLiteral("站地址设置"), 8, 144, 225, 57);
+    makeFrame("Frame2", QStringLiteral("满量程偏移值设置"), 8, 208, 225, 54, true)->setToolTip(QStringLiteral("(-12.8-12.7)"));
+    makeFrame("Frame8", QStringLiteral("物理量设置"), 8, 272, 225, 89, true);
+    makeFrame("Frame22", QStringLiteral("数据更新速率"), 8, 368, 225, 57, true);
+    makeFrame("Frame12", QStringLiteral("输入类型"), 8, 432, 225, 57, true);
+    makeFrame("Frame24", QStringLiteral("停止位"), 8, 496, 225, 57);
+    makeFrame("Frame23", QStringLiteral("校验"), 8, 560, 225, 59);
+    makeFrame("Frame11", QStringLiteral("ID"), 8, 624, 225, 54);
+    makeFrame("Frame21", QStringLiteral("模拟量输出设置"), 240, 144, 225, 185);
+    makeFrame("Frame7", QStringLiteral("波特率"), 240, 336, 209, 57);
+    makeFrame("Frame1", QStringLiteral("实时AD值(0.1)"), 240, 400, 225, 121);
+    makeFrame("Frame18", QStringLiteral("数据位置查找（年月日时分秒）"), 240, 528, 441, 89);
+    makeFrame("Frame9", QStringLiteral("记录功能"), 472, 144, 225, 230);
+    makeFrame("Frame20", QStringLiteral("实时温度/物理量(0.1)"), 472, 400, 225, 121);
+
+    Command23 = new QPushButton(QStringLiteral("CLR"), this);
+    Command23->setObjectName(QStringLiteral("Command23"));
+    Command23->setGeometry(584, 680, 55, 22);
+
+    txtMonitor = new QPlainTextEdit(this);
+    txtMonitor->setObjectName(QStringLiteral("txtMonitor"));
+    txtMonitor->setGeometry(8, 688, 654, 107);
+    txtMonitor->setFont(SongFont(9));
+    txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The monitor grows for the whole session; an undo history would keep a second copy.
+    txtMonitor->setUndoRedoEnabled(false);
+    txtMonitor->setPlainText(QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n"));
+    // "CLR" overlaps the monitor's top edge and must stay clickable.
+    Command23->raise();
+
+    timerPCComm = new QTimer(this);
+    timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+    // A coarse timer may fire up to 5 % late; replies should be handled on time.
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
+    connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+    connect(Command23, &QPushButton::clicked, this, &frmMain::Command23_Click);
+}
+
+void frmMain::Form_Load()
+{
+    oComm = new cComm(m_deps.lib, m_deps.ticks, this);
+    oComm->InitObject(timerPCComm);
+    tx = new cTransaction(*oComm, *Timer1, m_deps.messages, [this] { return Slaveaddr->text(); },
+                          [this](const QString &line) { LogMonitor(line); }, this);
+
+    const FeatureHost host{this, tx, CHx};
+    commSettings = new CommSettingsUnit(host);
+    liveReadings = new LiveReadingsUnit(host);
+    inputChannels = new InputChannelsUnit(host);
+    analogOutputs = new AnalogOutputsUnit(host);
+    loggingClock = new LoggingClockUnit(host, m_deps.clock);
+    detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
+    applyWindowFont();
+
+    StopBit->setCurrentIndex(0);
+    Parity->setCurrentIndex(0);
+    SetButtonState();
+    QVector<qint32> ports;
+    const qint32 n = oComm->GetComPortList(ports);
+    if (n <= 0) {
+        m_deps.messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"), MsgIcon::Information);
+    } else {
+        ComboPort->clear();
+        for (qint32 i = 0; i < n; ++i)
+            ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]));
+        restorePortSelection();
+    }
+    restoreBaudSelection();
+}
+
+void frmMain::applyWindowFont()
+{
+    // A control that names no font of its own uses the window's; Qt would hand it its frame's.
+    const QFont windowFont = font();
+    for (QGroupBox *frame : findChildren<QGroupBox *>()) {
+        for (QWidget *w : frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->testAttribute(Qt::WA_SetFont))
+                w->setFont(windowFont);
+        }
+    }
+}
+
+void frmMain::restorePortSelection()
+{
+    // The stored value is the position of the entry last opened; select that same entry.
+    // Anything that isn't a position in the list selects nothing.
+    int v = 0;
+    const QString stored = m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
+                                                      QLatin1String(kComPortKey), QStringLiteral("0"));
+    if (!wholeNumber(stored, v) || v < 0 || v >= ComboPort->count())
+        v = -1;
+    ComboPort->setCurrentIndex(v);
+}
+
+void frmMain::restoreBaudSelection()
+{
+    int v = 0;
+    const QString stored = m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
+                                                      QLatin1String(kBaudrateKey), QStringLiteral("0"));
+    if (!wholeNumber(stored, v) || v < 0 || v >= kBaudEntries)
+        v = 0;
+    Combt->setCurrentIndex(v);
+}
+
+void frmMain::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (oComm)
+        oComm->CloseComm();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::SetButtonState()
+{
+    const bool open = oComm && oComm->PortOpen();
+    ComboPort->setEnabled(!open);
+    cmdOpenPort->setEnabled(!open);
+    cmdClosePort->setEnabled(open);
+}
+
+void frmMain::cmdOpenPort_Click()
+{
+    if (ComboPort->currentText().isEmpty())
+        return;
+    const int port = ComboPort->currentText().mid(3).toInt();
+    oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
+    SetButtonState();
+    // Saved whether or not the port opened.
+    m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kComPortKey),
+                                QString::number(ComboPort->currentIndex()));
+    m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kBaudrateKey),
+                                QString::number(Combt->currentIndex()));
+    Command1->setEnabled(false);
+}
+
+void frmMain::cmdClosePort_Click()
+{
+    oComm->CloseComm();
+    SetButtonState();
+    Command1->setEnabled(true);
+}
+
+void frmMain::LogMonitor(const QString &text)
+{
+    // Append instead of rebuilding the whole text: a long session would otherwise slow down line by line.
+    QTextCursor c(txtMonitor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text + QStringLiteral("\r\n"));
+    txtMonitor->moveCursor(QTextCursor::End);
+    // ensureCursorVisible() stops a line short of the bottom when the caret sits in the empty
+    // line after the last CR LF.
+    QScrollBar *bar = txtMonitor->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void frmMain::Command23_Click()
+{
+    txtMonitor->setPlainText(QStringLiteral(" "));
+}
+
+} // namespace kvt

@@ -1,0 +1,111 @@
+// The program's working window: port panel, station address, channel selector, the frames of
+// the register groups, and the traffic monitor.
+#pragma once
+
+#include "protocol/messagesink.h"
+#include "window/shell/settingsstore.h"
+#include "protocol/localclock.h"
+#include "window/common/transaction.h"
+#include "serial/ccomm.h"
+#include "serial/siolib.h"
+#include "serial/tickcounter.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace kvt {
+
+class CommSettingsUnit;
+class LiveReadingsUnit;
+class InputChannelsUnit;
+class AnalogOutputsUnit;
+class LoggingClockUnit;
+class DetectController;
+
+struct MainDeps
+{
+    ISerialLib &lib;
+    ITickCounter &ticks;
+    IMessageSink &messages;
+    ISettingsStore &settings;
+    ILocalClock &clock;
+    QString appName; // settings application name: the executable's base name
+};
+
+class frmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmMain(const MainDeps &deps, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Appends text as one line (the box shows it ended by CR LF) and scrolls to it. The box
+    // keeps each CR LF as a line break, so txtMonitor->toPlainText() gives every line,
+    // including those inside text, ended by "\n".
+    void LogMonitor(const QString &text);
+    // Port list and "打开" enabled exactly while the port is closed, "关闭" while it is open.
+    void SetButtonState();
+
+    // Controls of the shell.
+    QLabel *Label5 = nullptr;
+    QGroupBox *StopBits = nullptr;
+    QComboBox *ComboPort = nullptr;
+    QComboBox *Combt = nullptr;
+    QComboBox *StopBit = nullptr;
+    QComboBox *Parity = nullptr;
+    QPushButton *cmdClosePort = nullptr;
+    QPushButton *cmdOpenPort = nullptr;
+    QPushButton *Command1 = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QComboBox *CHx = nullptr;
+    QGroupBox *Frame15 = nullptr;
+    QLineEdit *Slaveaddr = nullptr;
+    QPushButton *Command23 = nullptr;
+    QPlainTextEdit *txtMonitor = nullptr;
+    QTimer *timerPCComm = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    cComm *oComm = nullptr;
+    cTransaction *tx = nullptr;
+
+    CommSettingsUnit *commSettings = nullptr;
+    LiveReadingsUnit *liveReadings = nullptr;
+    InputChannelsUnit *inputChannels = nullptr;
+    AnalogOutputsUnit *analogOutputs = nullptr;
+    LoggingClockUnit *loggingClock = nullptr;
+    DetectController *detect = nullptr;
+
+public slots:
+    void cmdOpenPort_Click();
+    void cmdClosePort_Click();
+    void Command23_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildUi();
+    void Form_Load();
+    void Form_Unload();
+    void applyWindowFont();
+    void restorePortSelection();
+    void restoreBaudSelection();
+    QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
+
+    MainDeps m_deps;
+    bool m_unloaded = false;
+};
+
+// Settings section and keys of the last opened port and baud rate.
+inline constexpr const char *kSettingsSection = "Config";
+inline constexpr const char *kComPortKey = "ComPort";
+inline constexpr const char *kBaudrateKey = "Baudrate";
+
+} // namespace kvt

@@ -1,0 +1,68 @@
+#include "window/shell/frmmain.h"
+#include "window/shell/frmsplash.h"
+#include "window/shell/qtsettingsstore.h"
+#include "window/shell/startup.h"
+#include "window/common/qtmessagesink.h"
+#include "serial/qtseriallib.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// KVT4410_SCREENSHOTS=<folder>: saves splash.png while the splash is up and main-window.png
+// once the main window is shown, then ends the program. Used for the documentation images.
+void scheduleScreenshots(const QString &folder, const QPointer<kvt::frmSplash> &splash,
+                         const QPointer<QWidget> *mainWindow)
+{
+    QDir().mkpath(folder);
+    QTimer::singleShot(700, [folder, splash] {
+        if (splash)
+            splash->grab().save(QDir(folder).filePath(QStringLiteral("splash.png")));
+    });
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [folder, mainWindow, poll] {
+        if (!*mainWindow || !(*mainWindow)->isVisible())
+            return;
+        poll->stop();
+        QTimer::singleShot(800, [folder, mainWindow] {
+            if (*mainWindow)
+                (*mainWindow)->grab().save(QDir(folder).filePath(QStringLiteral("main-window.png")));
+            QCoreApplication::quit();
+        });
+    });
+    poll->start(50);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    kvt::QtSerialLib lib;
+    kvt::SystemTickCounter ticks;
+    kvt::QtMessageSink messages;
+    kvt::QtSettingsStore settings;
+    kvt::SystemLocalClock clock;
+    const kvt::MainDeps deps{lib, ticks, messages, settings, clock, kvt::ApplicationName()};
+
+    QPointer<QWidget> mainWindow;
+    QPointer<kvt::frmSplash> splash = kvt::Main([&deps, &mainWindow]() -> QWidget * {
+        auto *w = new kvt::frmMain(deps);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        mainWindow = w;
+        return w;
+    });
+
+    const QString shots = qEnvironmentVariable("KVT4410_SCREENSHOTS");
+    if (!shots.isEmpty())
+        scheduleScreenshots(shots, splash, &mainWindow);
+
+    const int rc = app.exec();
+    // The windows hold references to the services above; they go first.
+    delete mainWindow.data();
+    delete splash.data();
+    return rc;
+}

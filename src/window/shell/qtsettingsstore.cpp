@@ -1,0 +1,31 @@
+#include "window/shell/qtsettingsstore.h"
+
+#include <QSettings>
+
+namespace kvt {
+
+namespace {
+
+QString settingPath(const QString &section, const QString &key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+} // namespace
+
+QString QtSettingsStore::GetSetting(const QString &appName, const QString &section, const QString &key,
+                                    const QString &defaultValue)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
+    return s.value(settingPath(section, key), defaultValue).toString();
+}
+
+void QtSettingsStore::SaveSetting(const QString &appName, const QString &section, const QString &key,
+                                  const QString &value)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
+    s.setValue(settingPath(section, key), value);
+    s.sync();
+}
+
+} // namespace kvt

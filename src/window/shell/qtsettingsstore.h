@@ -1,0 +1,21 @@
+// The per-user settings store over QSettings. On Windows this is the registry key
+// HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<application>\<section>, where
+// values saved by earlier versions of the tool already live.
+#pragma once
+
+#include "window/shell/settingsstore.h"
+
+namespace kvt {
+
+class QtSettingsStore : public ISettingsStore
+{
+public:
+    static constexpr const char *kOrganisation = "VB and VBA Program Settings";
+
+    QString GetSetting(const QString &appName, const QString &section, const QString &key,
+                       const QString &defaultValue) override;
+    void SaveSetting(const QString &appName, const QString &section, const QString &key,
+                     const QString &value) override;
+};
+
+} // namespace kvt

@@ -1,0 +1,37 @@
+#include "window/shell/startup.h"
+
+#include "window/shell/frmsplash.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace kvt {
+
+bool ShowMainPending = false;
+
+QString MainCaption()
+{
+    return QStringLiteral("KVT-4410 调试软件 ") + QString::fromLatin1(kMakerWebAddress).toUpper() + QLatin1Char(' ')
+           + QLatin1String(kVersion);
+}
+
+QString SplashLabel()
+{
+    return QStringLiteral("KVT-4410温度变送模块调试软件 Quorvane") + QLatin1Char(' ') + QLatin1String(kVersion);
+}
+
+QString ApplicationName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+frmSplash *Main(MainWindowFactory createMain)
+{
+    ShowMainPending = true;
+    auto *splash = new frmSplash(std::move(createMain));
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    return splash;
+}
+
+} // namespace kvt

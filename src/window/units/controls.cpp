@@ -1,0 +1,60 @@
+#include "window/units/controls.h"
+
+#include "window/common/uifonts.h"
+
+namespace kvt::ui {
+
+namespace {
+void place(QWidget *w, const char *name, int x, int y, int width, int height, double pt)
+{
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(x, y, width, height);
+    if (pt > 0)
+        w->setFont(SongFont(pt));
+}
+} // namespace
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h, double pt)
+{
+    auto *b = new QPushButton(caption, parent);
+    place(b, name, x, y, w, h, pt);
+    return b;
+}
+
+QComboBox *MakeList(QWidget *parent, const char *name, const QStringList &items, int x, int y, int w, int h, double pt)
+{
+    auto *c = new QComboBox(parent);
+    place(c, name, x, y, w, h, pt);
+    c->setEditable(false);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+QLineEdit *MakeBox(QWidget *parent, const char *name, int x, int y, int w, int h, const QString &toolTip, double pt,
+                   bool centred)
+{
+    auto *e = new QLineEdit(parent);
+    place(e, name, x, y, w, h, pt);
+    if (centred)
+        e->setAlignment(Qt::AlignCenter);
+    if (!toolTip.isEmpty())
+        e->setToolTip(toolTip);
+    return e;
+}
+
+QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h, double pt)
+{
+    auto *c = new QCheckBox(caption, parent);
+    place(c, name, x, y, w, h, pt);
+    c->setChecked(false);
+    return c;
+}
+
+void Show(QLineEdit *box, const std::optional<QString> &text)
+{
+    if (text)
+        box->setText(*text);
+}
+
+} // namespace kvt::ui

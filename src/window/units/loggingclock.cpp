@@ -1,0 +1,148 @@
+#include "window/units/loggingclock.h"
+
+#include "window/units/controls.h"
+#include "protocol/loggingclock_core.h"
+
+namespace kvt {
+
+LoggingClockUnit::LoggingClockUnit(const FeatureHost &host, ILocalClock &clock)
+    : QObject(host.window)
+    , m_tx(*host.tx)
+    , m_clock(clock)
+{
+    if (QGroupBox *f = host.frame("Frame9"))
+        buildFrame9(f);
+    if (QGroupBox *f = host.frame("Frame18"))
+        buildFrame18(f);
+    registerDecoders();
+}
+
+void LoggingClockUnit::buildFrame9(QWidget *frame)
+{
+    Command16 = ui::MakeButton(frame, "Command16", QStringLiteral("同步设备时间"), 80, 0, 97, 25, 10.5);
+    Command17 = ui::MakeButton(frame, "Command17", QStringLiteral("记录开"), 8, 32, 65, 25, 10.5);
+    Command18 = ui::MakeButton(frame, "Command18", QStringLiteral("记录关"), 80, 32, 65, 25, 10.5);
+    Command22 = ui::MakeButton(frame, "Command22", QStringLiteral("记录间隔设置"), 8, 64, 97, 25, 10.5);
+    baocuntime = ui::MakeBox(frame, "baocuntime", 112, 72, 65, 39, QString(), 0, true);
+    baocuntime->setToolTip(QStringLiteral("时间单位为秒（1~65535）"));
+    Command19 = ui::MakeButton(frame, "Command19", QStringLiteral("记录间隔读取"), 8, 96, 97, 25, 10.5);
+    Command33 = ui::MakeButton(frame, "Command33", QStringLiteral("读取设备时间"), 8, 128, 97, 25, 10.5);
+    readtime = ui::MakeBox(frame, "readtime", 8, 160, 193, 25, QString(), 10.5, true);
+    readtime->setToolTip(QStringLiteral("设备当前时间"));
+    Command36 = ui::MakeButton(frame, "Command36", QStringLiteral("读取当前记录位置"), 8, 192, 129, 25, 10.5);
+    listnum = ui::MakeBox(frame, "listnum", 144, 192, 57, 25, QString(), 10.5, true);
+
+    connect(Command16, &QPushButton::clicked, this, &LoggingClockUnit::Command16_Click);
+    connect(Command17, &QPushButton::clicked, this, &LoggingClockUnit::Command17_Click);
+    connect(Command18, &QPushButton::clicked, this, &LoggingClockUnit::Command18_Click);
+    connect(Command22, &QPushButton::clicked, this, &LoggingClockUnit::Command22_Click);
+    connect(Command19, &QPushButton::clicked, this, &LoggingClockUnit::Command19_Click);
+    connect(Command33, &QPushButton::clicked, this, &LoggingClockUnit::Command33_Click);
+    connect(Command36, &QPushButton::clicked, this, &LoggingClockUnit::Command36_Click);
+}
+
+void LoggingClockUnit::buildFrame18(QWidget *frame)
+{
+    Command63 = ui::MakeButton(frame, "Command63", QStringLiteral("设置日期"), 8, 24, 89, 25);
+    QLineEdit **boxes[] = {&date1, &date2, &date3, &date4, &date5, &date6};
+    static const char *const names[] = {"date1", "date2", "date3", "date4", "date5", "date6"};
+    for (int i = 0; i < 6; ++i)
+        *boxes[i] = ui::MakeBox(frame, names[i], 104 + 40 * i, 24, 33, 27, QString(), 0, false);
+    Command61 = ui::MakeButton(frame, "Command61", QStringLiteral("现在时间"), 344, 24, 89, 25);
+    Command62 = ui::MakeButton(frame, "Command62", QStringLiteral("读取位置"), 8, 56, 89, 25);
+    dateaddr = ui::MakeBox(frame, "dateaddr", 104, 56, 105, 27, QString(), 0, true);
+
+    connect(Command63, &QPushButton::clicked, this, &LoggingClockUnit::Command63_Click);
+    connect(Command61, &QPushButton::clicked, this, &LoggingClockUnit::Command61_Click);
+    connect(Command62, &QPushButton::clicked, this, &LoggingClockUnit::Command62_Click);
+}
+
+void LoggingClockUnit::registerDecoders()
+{
+    m_tx.registerDecoder(id::LoggingInterval, [this](const QByteArray &r) {
+        if (baocuntime)
+            ui::Show(baocuntime, logging::DecodeInterval(r));
+    });
+    m_tx.registerDecoder(id::RecordPosition, [this](const QByteArray &r) {
+        if (listnum)
+            ui::Show(listnum, logging::DecodeRecordPosition(r));
+    });
+    m_tx.registerDecoder(id::LookupPosition, [this](const QByteArray &r) {
+        if (dateaddr)
+            ui::Show(dateaddr, logging::DecodeLookupPosition(r));
+    });
+    m_tx.registerDecoder(id::Clock, [this](const QByteArray &r) {
+        if (readtime)
+            ui::Show(readtime, logging::DecodeClock(r));
+    });
+}
+
+void LoggingClockUnit::read(int id, QLineEdit *target, QString (*request)(std::uint8_t))
+{
+    m_tx.PendingCommand = id;
+    target->setText(QStringLiteral(" "));
+    const auto station = m_tx.StationAddress();
+    if (!station)
+        return;
+    m_tx.SendHexCommand(request(*station));
+}
+
+void LoggingClockUnit::write(const std::function<QString(std::uint8_t)> &request)
+{
+    m_tx.PendingCommand = id::Write;
+    const auto station = m_tx.StationAddress();
+    if (!station)
+        return;
+    m_tx.SendHexCommand(request(*station));
+}
+
+void LoggingClockUnit::Command16_Click()
+{
+    const QDateTime now = m_clock.now();
+    write([&now](std::uint8_t st) { return logging::ClockSyncRequest(st, now); });
+}
+
+void LoggingClockUnit::Command17_Click()
+{
+    write([](std::uint8_t st) { return logging::LoggingSwitchRequest(st, true); });
+}
+
+void LoggingClockUnit::Command18_Click()
+{
+    write([](std::uint8_t st) { return logging::LoggingSwitchRequest(st, false); });
+}
+
+void LoggingClockUnit::Command22_Click()
+{
+    const auto seconds = logging::IntervalFromText(baocuntime->text());
+    if (!seconds) {
+        m_tx.RefuseValue();
+        return;
+    }
+    write([v = *seconds](std::uint8_t st) { return logging::IntervalWriteRequest(st, v); });
+}
+
+void LoggingClockUnit::Command19_Click() { read(id::LoggingInterval, baocuntime, logging::IntervalReadRequest); }
+
+void LoggingClockUnit::Command33_Click() { read(id::Clock, readtime, logging::ClockReadRequest); }
+
+void LoggingClockUnit::Command36_Click() { read(id::RecordPosition, listnum, logging::RecordPositionReadRequest); }
+
+void LoggingClockUnit::Command62_Click() { read(id::LookupPosition, dateaddr, logging::LookupPositionReadRequest); }
+
+void LoggingClockUnit::Command63_Click()
+{
+    const logging::LookupTexts texts{date1->text(), date2->text(), date3->text(),
+                                     date4->text(), date5->text(), date6->text()};
+    write([&texts](std::uint8_t st) { return logging::LookupWriteRequest(st, texts); });
+}
+
+void LoggingClockUnit::Command61_Click()
+{
+    const logging::LookupTexts texts = logging::LookupTextsFor(m_clock.now());
+    QLineEdit *boxes[] = {date1, date2, date3, date4, date5, date6};
+    for (int i = 0; i < 6; ++i)
+        boxes[i]->setText(texts[size_t(i)]);
+}
+
+} // namespace kvt
