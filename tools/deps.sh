@@ -4,6 +4,7 @@
 KVT_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+  qt6-charts-dev libqt6opengl6-dev
   libgl-dev
   fonts-wqy-zenhei
   xvfb xauth

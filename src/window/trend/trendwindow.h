@@ -1,0 +1,124 @@
+// The live trend: both channels' temperatures as curves over time, the figures of the visible
+// span, and the counts of polls that were skipped or got no usable reply. The polling itself
+// belongs to the request cycle; this window holds the record and shows it.
+#pragma once
+
+#include "protocol/messagesink.h"
+#include "window/trend/trendrecord.h"
+#include "window/trend/trendview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+namespace kvt::trend {
+
+struct TrendDeps
+{
+    IMessageSink &messages;
+    // A Yes/No question; true for Yes.
+    std::function<bool(const QString &question)> confirm;
+    // A save dialog: title, proposed path, filter; the chosen path, or empty when cancelled.
+    std::function<QString(const QString &title, const QString &path, const QString &filter)> saveFileName;
+    // Local time now, ms since the epoch.
+    std::function<qint64()> now;
+    // Folder proposed for exports.
+    QString exportFolder;
+    qsizetype capacity = TrendRecord::kDefaultCapacity;
+};
+
+class TrendWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TrendWindow(TrendDeps deps, QWidget *parent = nullptr);
+    ~TrendWindow() override;
+
+    static constexpr int kSpanMs[] = {60 * 1000, 10 * 60 * 1000, 60 * 60 * 1000, 0};
+
+    // Controls.
+    QPushButton *StartStop = nullptr; // "开始" / "停止"
+    QSpinBox *Period = nullptr;       // ms between polls
+    QComboBox *Span = nullptr;
+    QCheckBox *LogToMonitor = nullptr;
+    QPushButton *ClearButton = nullptr;
+    QPushButton *ExportCsv = nullptr;
+    QPushButton *SavePng = nullptr;
+    QChartView *ChartView = nullptr;
+    QLabel *Status = nullptr;
+    QLabel *SkippedCount = nullptr;
+    QLabel *NoReplyCount = nullptr;
+    // Figures per channel: latest, min, max, mean, faults.
+    QLabel *Figure[kChannels][5] = {};
+
+    const TrendRecord &record() const { return m_record; }
+    const TrendView &view() const { return m_view; }
+    bool polling() const { return m_polling; }
+    bool logging() const { return LogToMonitor->isChecked(); }
+
+    // One decoded poll reply.
+    void addSample(const Sample &s);
+    void countSkipped();
+    void countNoReply();
+    qint64 skipped() const { return m_skipped; }
+    qint64 noReplies() const { return m_noReplies; }
+
+    // Polling ends from outside (the port was closed); text says why.
+    void stopPolling(const QString &why);
+
+    // The chart as the user sees it, for the bench and for "保存图片...".
+    QImage chartImage();
+    // Redraws the curves and the figures from the view.
+    void refresh();
+
+    // Record as CSV / chart as PNG to path; false with the reason when the write failed.
+    bool writeCsv(const QString &path, QString *why);
+    bool writePng(const QString &path, QString *why);
+
+signals:
+    // The user pressed "开始" or "停止".
+    void startRequested(int periodMs);
+    void stopRequested();
+    void periodChanged(int periodMs);
+    // The window is closing (polling must stop).
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildUi();
+    void setPolling(bool on);
+    void onStartStop();
+    void onClear();
+    void onExportCsv();
+    void onSavePng();
+    QString proposedName(const char *suffix) const;
+    void showCounts();
+
+    TrendDeps m_deps;
+    TrendRecord m_record;
+    TrendView m_view;
+    bool m_polling = false;
+    bool m_unexported = false;
+    bool m_fullSaid = false;
+    qint64 m_skipped = 0, m_noReplies = 0;
+    QChart *m_chart = nullptr;
+    QDateTimeAxis *m_x = nullptr;
+    QValueAxis *m_y = nullptr;
+    // Each channel's line as pieces: a missing value starts a new piece.
+    std::vector<QLineSeries *> m_pieces[kChannels];
+};
+
+} // namespace kvt::trend
