@@ -48,20 +48,16 @@ Summary plain(const TrendRecord &r, int ch, qsizetype first, qsizetype last)
     return s;
 }
 
-int points(const QVector<QVector<QPointF>> &pieces)
+int points(const kvt::trend::Line &line)
 {
-    int n = 0;
-    for (const auto &p : pieces)
-        n += int(p.size());
-    return n;
+    return int(line.points.size());
 }
 
-bool contains(const QVector<QVector<QPointF>> &pieces, double y)
+bool contains(const kvt::trend::Line &line, double y)
 {
-    for (const auto &p : pieces)
-        for (const QPointF &q : p)
-            if (qFuzzyCompare(q.y(), y))
-                return true;
+    for (const QPointF &q : line.points)
+        if (qFuzzyCompare(q.y(), y))
+            return true;
     return false;
 }
 
@@ -162,15 +158,15 @@ private slots:
         QVERIFY(points(line) >= 300); // a flat line still has a point in each slice
         QVERIFY(contains(line, 999.9));
         QVERIFY(contains(line, -999.9));
-        QCOMPARE(line.size(), 1); // no fault: one unbroken line
+        QCOMPARE(line.pieces(), 1); // no fault: one unbroken line
 
         TrendView w(r, 2000);
         w.setSpan(0);
-        QCOMPARE(w.line(0).size(), 1);
+        QCOMPARE(w.line(0).pieces(), 1);
         const auto broken = w.line(1);
         // The one fault of CH2 breaks its line on both sides of its slice's own points.
-        QCOMPARE(broken.size(), 3);
-        QVERIFY(broken[1].size() <= 2);
+        QCOMPARE(broken.pieces(), 3);
+        QVERIFY(broken.piece(1).size() <= 2);
         QVERIFY(points(broken) <= 2000);
         QCOMPARE(w.figures(1).faults, 1);
         QCOMPARE(w.figures(0).min.value(), 25.0);
@@ -185,10 +181,10 @@ private slots:
         TrendView v(r);
         v.setSpan(10 * 60 * 1000);
         const auto line = v.line(0);
-        QCOMPARE(line.size(), 2);
+        QCOMPARE(line.pieces(), 2);
         QCOMPARE(points(line), 599);
-        QCOMPARE(line[0].size(), 300);
-        QCOMPARE(line[1].first(), QPointF(double(kT0 + 301 * 1000), 30.1));
+        QCOMPARE(line.piece(0).size(), 300);
+        QCOMPARE(line.piece(1).first(), QPointF(double(kT0 + 301 * 1000), 30.1));
         const auto f = v.figures(0);
         QCOMPARE(f.latest.value(), 59.9);
         QCOMPARE(f.faults, 1);
@@ -220,7 +216,7 @@ private slots:
                 TrendView fresh(r, 200);
                 fresh.setSpan(span);
                 for (int ch = 0; ch < 2; ++ch) {
-                    QCOMPARE(live.line(ch), fresh.line(ch));
+                    QVERIFY(live.line(ch) == fresh.line(ch));
                     QCOMPARE(live.figures(ch).faults, fresh.figures(ch).faults);
                     QCOMPARE(live.figures(ch).min, fresh.figures(ch).min);
                     QCOMPARE(live.figures(ch).max, fresh.figures(ch).max);

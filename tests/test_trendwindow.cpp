@@ -51,6 +51,10 @@ struct Rig
         s.decimals = std::uint8_t(decimals);
         s.missing = fault2 ? 2 : 0;
         w->addSample(s);
+        // The figures and curves follow once the event loop runs.
+        QVERIFY(w->refreshPending());
+        QCoreApplication::processEvents();
+        QVERIFY(!w->refreshPending());
         now += 1000;
     }
 };

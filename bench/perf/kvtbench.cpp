@@ -4,12 +4,18 @@
 //   kvt-bench idle DEVICE [SECONDS]    CPU of the window with the port open on DEVICE, idle
 //   kvt-bench cycle COUNT              COUNT reads through the window against the simulated
 //                                      module in this process: timings, memory, decoded count
+//   kvt-bench trend                    the trend window with the span "全部": cost of one sample
+//                                      (record, view, curves, figures) and of painting the chart,
+//                                      with 10,000 and with 1,000,000 samples recorded
 // With KVT_BENCH_EVENTS set, idle also lists on stderr the timer and paint events it saw.
 #include "mainfixture.h"
 #include "simmodule.h"
 
 #include "window/shell/frmmain.h"
 #include "window/units/livereadings.h"
+#include "window/trend/trendwindow.h"
+
+#include <QChartView>
 #include "serial/qtseriallib.h"
 
 #include <QApplication>
@@ -20,7 +26,9 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <QDateTime>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
@@ -276,6 +284,86 @@ int cycleMode(int count)
     return ok == count ? 0 : 3;
 }
 
+int trendMode()
+{
+    test::RecordingMessageSink messages;
+    qint64 now = QDateTime(QDate(2026, 12, 31), QTime(6, 0, 0)).toMSecsSinceEpoch();
+    trend::TrendWindow w(trend::TrendDeps{messages, [](const QString &) { return true; },
+                                          [](const QString &, const QString &, const QString &) { return QString(); },
+                                          [&now] { return now; }, QString()});
+    w.resize(1000, 600);
+    w.show();
+    w.Span->setCurrentIndex(3); // "全部"
+    settle(200);
+    int step = 0;
+    // A slow wave with noise, a fault now and then: every slice has a low and a high point.
+    const auto sample = [&] {
+        trend::Sample s;
+        s.ms = now;
+        s.raw = {int(250 + 100 * std::sin(step / 5000.0) + (step * 7919) % 13),
+                 int(180 + 60 * std::cos(step / 3000.0) + (step * 104729) % 11)};
+        s.missing = step % 9973 == 0 ? 2 : 0;
+        now += 1000;
+        ++step;
+        return s;
+    };
+    // (a) one sample: record, view and both channels' decimated lines.
+    const auto addTimes = [&](int count) {
+        std::vector<double> t;
+        for (int i = 0; i < count; ++i) {
+            const trend::Sample s = sample();
+            const double a = nowMs();
+            w.addSample(s);
+            int pieces = 0;
+            for (int c = 0; c < trend::kChannels; ++c)
+                pieces += w.view().line(c).pieces();
+            t.push_back(nowMs() - a);
+            if (pieces == 0)
+                return std::vector<double>{-1};
+        }
+        QCoreApplication::processEvents(); // the window's redraw, timed in (b)
+        return t;
+    };
+    // (b) the chart: curves handed to the chart, figures, and a paint of the chart view.
+    const auto paintTimes = [&](int count) {
+        std::vector<double> t;
+        for (int i = 0; i < count; ++i) {
+            w.addSample(sample());
+            const double a = nowMs();
+            w.refresh();
+            const QPixmap p = w.ChartView->grab();
+            t.push_back(nowMs() - a);
+            if (p.isNull())
+                return std::vector<double>{-1};
+        }
+        return t;
+    };
+    int points = 0;
+    const auto countPoints = [&] {
+        points = 0;
+        for (int c = 0; c < trend::kChannels; ++c)
+            points += int(w.view().line(c).points.size());
+    };
+    for (const int n : {10000, 1000000}) {
+        // Fill without the window's own refresh per sample, then time the window's path.
+        while (w.record().size() < n - 200) {
+            const trend::Sample s = sample();
+            const_cast<trend::TrendRecord &>(w.record()).add(s);
+        }
+        w.Span->setCurrentIndex(0);
+        w.Span->setCurrentIndex(3); // the view built anew over the filled record
+        const double add = median(addTimes(200));
+        QCoreApplication::processEvents();
+        const double paint = median(paintTimes(30));
+        countPoints();
+        std::printf("trend_samples %lld\n", static_cast<long long>(w.record().size()));
+        std::printf("trend_points_%d %d\n", n, points);
+        std::printf("trend_add_ms_%d %.4f\ntrend_paint_ms_%d %.3f\n", n, add, n, paint);
+    }
+    std::printf("trend_rss_kb %ld\n", rssKb());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -291,6 +379,8 @@ int main(int argc, char **argv)
         return idleMode(a[2], a.value(3, QStringLiteral("10")).toInt());
     if (mode == QLatin1String("cycle"))
         return cycleMode(a.value(2, QStringLiteral("1000")).toInt());
-    std::fprintf(stderr, "usage: kvt-bench monitor [LINES] | idle DEVICE [SECONDS] | cycle COUNT\n");
+    if (mode == QLatin1String("trend"))
+        return trendMode();
+    std::fprintf(stderr, "usage: kvt-bench monitor [LINES] | idle DEVICE [SECONDS] | cycle COUNT | trend\n");
     return 2;
 }

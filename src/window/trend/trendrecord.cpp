@@ -9,7 +9,6 @@ TrendRecord::TrendRecord(qsizetype capacity)
 {
     const qsizetype ring = (m_capacity + kSuper - 1) / kSuper * kSuper;
     m_slots.resize(ring);
-    m_valid.fill(0, ring);
     for (int c = 0; c < kChannels; ++c) {
         m_blocks[size_t(c)].resize(ring / kBlock);
         m_supers[size_t(c)].resize(ring / kSuper);
@@ -27,9 +26,8 @@ bool TrendRecord::add(Sample s)
 {
     bool dropped = false;
     if (m_count == m_capacity) {
-        const qsizetype oldest = physical(0);
-        m_valid[oldest] = 0;
-        resummarise(oldest);
+        // The dropped sample's block now straddles the record's start, so no span uses that
+        // block's summary whole until every slot of it has been written anew.
         m_head = (m_head + 1) % m_slots.size();
         --m_count;
         ++m_dropped;
@@ -40,13 +38,19 @@ bool TrendRecord::add(Sample s)
     m_lastMs = s.ms;
     const qsizetype p = physical(m_count);
     m_slots[p] = s;
-    m_valid[p] = 1;
     ++m_count;
-    // The newest sample folds into its block's summary; only a drop needs a block summed anew.
+    // A block is written from its first slot on, so its summary starts afresh there and the
+    // samples it held before are never counted.
     for (int c = 0; c < kChannels; ++c) {
         const Summary o = one(c, p);
-        fold(m_blocks[size_t(c)][p / kBlock], o);
-        fold(m_supers[size_t(c)][p / kSuper], o);
+        Summary &block = m_blocks[size_t(c)][p / kBlock];
+        Summary &super = m_supers[size_t(c)][p / kSuper];
+        if (p % kBlock == 0)
+            block = Summary();
+        if (p % kSuper == 0)
+            super = Summary();
+        fold(block, o);
+        fold(super, o);
     }
     return dropped;
 }
@@ -57,10 +61,12 @@ void TrendRecord::fold(Summary &into, const Summary &later)
         if (into.values == 0 || later.min < into.min) {
             into.min = later.min;
             into.minSeq = later.minSeq;
+            into.minMs = later.minMs;
         }
         if (into.values == 0 || later.max > into.max) {
             into.max = later.max;
             into.maxSeq = later.maxSeq;
+            into.maxMs = later.maxMs;
         }
         into.sum += later.sum;
         into.values += later.values;
@@ -78,25 +84,9 @@ Summary TrendRecord::one(int ch, qsizetype slot) const
     }
     o.min = o.max = o.sum = s.value(ch);
     o.minSeq = o.maxSeq = seqOf(slot);
+    o.minMs = o.maxMs = s.ms;
     o.values = 1;
     return o;
-}
-
-void TrendRecord::resummarise(qsizetype slot)
-{
-    const qsizetype block = slot / kBlock;
-    const qsizetype super = slot / kSuper;
-    for (int c = 0; c < kChannels; ++c) {
-        Summary b;
-        for (qsizetype p = block * kBlock; p < (block + 1) * kBlock; ++p)
-            if (m_valid[p])
-                fold(b, one(c, p));
-        m_blocks[size_t(c)][block] = b;
-        Summary sup;
-        for (qsizetype k = super * kBlock; k < (super + 1) * kBlock; ++k)
-            fold(sup, m_blocks[size_t(c)][k]);
-        m_supers[size_t(c)][super] = sup;
-    }
 }
 
 Summary TrendRecord::summarisePhysical(int ch, qsizetype from, qsizetype to) const

@@ -31,6 +31,7 @@ struct Summary
 {
     double min = 0, max = 0, sum = 0;
     qint64 minSeq = -1, maxSeq = -1; // sequence numbers of the samples, -1 when no value
+    qint64 minMs = 0, maxMs = 0;     // and their times
     qint64 values = 0, faults = 0;
 };
 
@@ -77,13 +78,11 @@ private:
     qsizetype physical(qsizetype i) const { return (m_head + i) % m_slots.size(); }
     qsizetype logical(qsizetype p) const { return (p - m_head + m_slots.size()) % m_slots.size(); }
     qint64 seqOf(qsizetype physicalSlot) const { return m_dropped + logical(physicalSlot); }
-    void resummarise(qsizetype physicalSlot);
     Summary one(int ch, qsizetype physicalSlot) const;
     Summary summarisePhysical(int ch, qsizetype from, qsizetype to) const;
 
     qsizetype m_capacity;
     QVector<Sample> m_slots; // physical ring, a whole number of super blocks
-    QVector<std::uint8_t> m_valid; // slot holds a sample of the record
     qsizetype m_head = 0, m_count = 0;
     qint64 m_dropped = 0;
     quint64 m_generation = 0;

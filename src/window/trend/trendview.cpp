@@ -119,36 +119,36 @@ void TrendView::update()
     }
 }
 
-QVector<QVector<QPointF>> TrendView::line(int ch) const
+Line TrendView::line(int ch) const
 {
-    QVector<QVector<QPointF>> pieces;
-    auto breakLine = [&pieces] {
-        if (!pieces.isEmpty() && !pieces.last().isEmpty())
-            pieces.append(QVector<QPointF>());
-    };
-    auto point = [&](qint64 seq) {
-        if (pieces.isEmpty())
-            pieces.append(QVector<QPointF>());
-        const Sample &s = m_record.bySeq(seq);
-        pieces.last().append(QPointF(double(s.ms), s.value(ch)));
+    Line l;
+    l.points.reserve(qsizetype(m_cells.size()) * 2);
+    bool broken = true;
+    auto point = [&](qint64 ms, double v) {
+        if (broken)
+            l.starts.append(int(l.points.size()));
+        broken = false;
+        l.points.append(QPointF(double(ms), v));
     };
     for (const Slice &s : m_cells) {
         const Summary &sum = s.ch[size_t(ch)];
         if (sum.faults > 0)
-            breakLine();
+            broken = true;
         if (sum.values > 0) {
-            const qint64 a = std::min(sum.minSeq, sum.maxSeq);
-            const qint64 b = std::max(sum.minSeq, sum.maxSeq);
-            point(a);
-            if (b != a)
-                point(b);
+            // Low and high point in the order they came.
+            if (sum.minSeq <= sum.maxSeq) {
+                point(sum.minMs, sum.min);
+                if (sum.maxSeq != sum.minSeq)
+                    point(sum.maxMs, sum.max);
+            } else {
+                point(sum.maxMs, sum.max);
+                point(sum.minMs, sum.min);
+            }
         }
         if (sum.faults > 0)
-            breakLine();
+            broken = true;
     }
-    if (!pieces.isEmpty() && pieces.last().isEmpty())
-        pieces.removeLast();
-    return pieces;
+    return l;
 }
 
 ChannelFigures TrendView::figures(int ch) const

@@ -10,6 +10,21 @@
 
 namespace kvt::trend {
 
+// A channel's line: its points in order, and where each unbroken piece starts.
+struct Line
+{
+    QVector<QPointF> points;
+    QVector<int> starts;
+
+    int pieces() const { return int(starts.size()); }
+    QVector<QPointF> piece(int i) const
+    {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : int(points.size());
+        return points.mid(starts[i], end - starts[i]);
+    }
+    bool operator==(const Line &o) const { return points == o.points && starts == o.starts; }
+};
+
 class TrendView
 {
 public:
@@ -29,10 +44,9 @@ public:
     // Index of the first visible sample.
     qsizetype firstIndex() const;
 
-    // The channel's line, at most maxPoints points; each inner vector is one unbroken piece
-    // (x: ms since the epoch). A slice that holds a missing value breaks the line on both sides
-    // of its points.
-    QVector<QVector<QPointF>> line(int ch) const;
+    // The channel's line, at most maxPoints points (x: ms since the epoch). A slice that holds
+    // a missing value breaks the line on both sides of its points.
+    Line line(int ch) const;
     // Latest, lowest, highest, mean and faults over the visible span.
     ChannelFigures figures(int ch) const;
     qint64 sliceWidth() const { return m_width; }

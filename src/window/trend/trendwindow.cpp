@@ -189,7 +189,10 @@ void TrendWindow::addSample(const Sample &s)
     }
     m_unexported = true;
     m_view.update();
-    refresh();
+    if (!m_refreshPending) {
+        m_refreshPending = true;
+        QMetaObject::invokeMethod(this, &TrendWindow::refresh, Qt::QueuedConnection);
+    }
 }
 
 void TrendWindow::countSkipped()
@@ -212,15 +215,16 @@ void TrendWindow::showCounts()
 
 void TrendWindow::refresh()
 {
+    m_refreshPending = false;
     double lo = 0, hi = 0;
     bool any = false;
     int decimals = 1;
     if (m_record.size() > 0)
         decimals = m_record.at(m_record.size() - 1).decimals;
     for (int c = 0; c < kChannels; ++c) {
-        const auto pieces = m_view.line(c);
+        const Line line = m_view.line(c);
         auto &series = m_pieces[c];
-        while (series.size() < size_t(pieces.size())) {
+        while (series.size() < size_t(line.pieces())) {
             auto *s = new QLineSeries;
             s->setName(kChannelNames[c]);
             s->setColor(kChannelColours[c]);
@@ -235,7 +239,7 @@ void TrendWindow::refresh()
             series.push_back(s);
         }
         for (size_t i = 0; i < series.size(); ++i)
-            series[i]->replace(i < size_t(pieces.size()) ? QList<QPointF>(pieces[qsizetype(i)]) : QList<QPointF>());
+            series[i]->replace(i < size_t(line.pieces()) ? line.piece(int(i)) : QList<QPointF>());
         const ChannelFigures f = m_view.figures(c);
         if (f.min) {
             lo = any ? std::min(lo, *f.min) : *f.min;
@@ -263,6 +267,8 @@ void TrendWindow::refresh()
 
 QImage TrendWindow::chartImage()
 {
+    if (m_refreshPending)
+        refresh();
     return ChartView->grab().toImage();
 }
 

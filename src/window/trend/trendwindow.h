@@ -79,8 +79,10 @@ public:
 
     // The chart as the user sees it, for the bench and for "保存图片...".
     QImage chartImage();
-    // Redraws the curves and the figures from the view.
+    // Redraws the curves and the figures from the view. Samples ask for it once the event
+    // loop runs again, so a burst of them costs one redraw.
     void refresh();
+    bool refreshPending() const { return m_refreshPending; }
 
     // Record as CSV / chart as PNG to path; false with the reason when the write failed.
     bool writeCsv(const QString &path, QString *why);
@@ -113,6 +115,7 @@ private:
     bool m_polling = false;
     bool m_unexported = false;
     bool m_fullSaid = false;
+    bool m_refreshPending = false;
     qint64 m_skipped = 0, m_noReplies = 0;
     QChart *m_chart = nullptr;
     QDateTimeAxis *m_x = nullptr;
