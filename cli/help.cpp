@@ -126,6 +126,7 @@ QString HelpText()
                "  detect [--ports A-B]           find the port and rate of a module\n"
                "  raw HEX...                     send a command, print the reply\n\n")
         + QLatin1String(kLineHelp) + QLatin1Char('\n') + QLatin1String(kExitHelp)
+        + QStringLiteral("\nkvt4410-cli --version prints the program's name and version.")
         + QStringLiteral("\nkvt4410-cli COMMAND --help describes a command.");
 }
 

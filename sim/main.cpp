@@ -1,5 +1,6 @@
 // kvt4410-sim: a simulated KVT-4410 on a pseudo-terminal.
 #include "simmodule.h"
+#include "kvt_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvt4410-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -49,6 +51,7 @@ int main(int argc, char **argv)
         "A pty carries no parity, so --strict-line compares baud rate and stop bits only;\n"
         "the parity setting is stored and reported but never checked on the line."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Make a symlink PATH to the pty (removed on exit)."), QStringLiteral("PATH"));
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Station address 1-254 (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate: 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200 (default 9600)."), QStringLiteral("RATE"), QStringLiteral("9600"));

@@ -4,11 +4,15 @@
 #include "window/shell/startup.h"
 #include "window/common/qtmessagesink.h"
 #include "serial/qtseriallib.h"
+#include "kvt_version.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +44,13 @@ void scheduleScreenshots(const QString &folder, const QPointer<kvt::frmSplash> &
 
 int main(int argc, char **argv)
 {
+    // Before QApplication: no display is needed and no window opens.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kvt4410 %s\n", KVT_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     kvt::QtSerialLib lib;
     kvt::SystemTickCounter ticks;
