@@ -44,8 +44,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-A window (kvt4410), a command-line tool (kvt4410-cli) and a simulated module
+# The summary above is the first line; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window (kvt4410), a command-line tool (kvt4410-cli) and a simulated module
 (kvt4410-sim) for a two-channel temperature transmitter that answers as a
 Modbus RTU slave on a serial line: live readings, the configuration
 registers, and every request and reply in hex.")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and ./run need, if any are missing.
-# Sourced by ./test and ./run.
+# Sourced by ./test, ./run and tools/package.sh.
 KVT_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
@@ -10,6 +10,7 @@ KVT_PACKAGES=(
   xvfb xauth
   mbpoll
   clang-14 libclang-rt-14-dev
+  dpkg-dev desktop-file-utils file man-db
 )
 
 kvt_install_deps() {
