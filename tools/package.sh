@@ -12,7 +12,7 @@ build=${1:-build-package}
 # Depends would name their runtimes.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF \
   -DKVT_SANITIZE=OFF -DKVT_FUZZ_INSTRUMENT=OFF
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 rm -f "$build"/kvt4410_*.deb
 (cd "$build" && cpack -G DEB)
 
