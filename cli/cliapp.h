@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link.h"
+#include "serial/openresult.h"
 #include "serial/porttable.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
@@ -47,9 +48,9 @@ int Run(const QStringList &args, Env &env);
 Env SystemEnv(std::function<void(const QString &)> out, std::function<void(const QString &)> err);
 SerialAccess QtSerialAccess(const PortTable &table);
 
-// Words for a failed open of a device: no such port, permission (with the dialout hint), or
-// in use by another program.
-QString OpenFailureText(QSerialPort::SerialPortError code, const QString &device, const QString &systemText);
+// Words for the serial layer's cause of a failed open: no such port, permission (with the
+// dialout hint), in use by another program, or the system's own words.
+QString OpenFailureText(OpenCause cause, const QString &systemText);
 
 // Help texts: the overview, and one per command (empty for an unknown command).
 QString HelpText();

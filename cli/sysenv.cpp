@@ -3,33 +3,18 @@
 #include "serial/qtseriallib.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <memory>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace kvt::cli {
 
-QString OpenFailureText(QSerialPort::SerialPortError code, const QString &device, const QString &systemText)
+QString OpenFailureText(OpenCause cause, const QString &systemText)
 {
-    switch (code) {
-    case QSerialPort::DeviceNotFoundError:
+    switch (cause) {
+    case OpenCause::NoSuchPort:
         return QStringLiteral("no such port");
-    case QSerialPort::PermissionError: {
-#ifndef Q_OS_WIN
-        // Qt reports a port held by another program as a permission error too; the file's
-        // access rights tell the two apart.
-        const QByteArray path = QFile::encodeName(device);
-        if (QFileInfo::exists(device) && ::access(path.constData(), R_OK | W_OK) != 0)
-            return QStringLiteral("permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log in again)");
-#else
-        Q_UNUSED(device);
-#endif
-        return QStringLiteral("in use by another program");
-    }
-    case QSerialPort::OpenError:
+    case OpenCause::AccessDenied:
+        return QStringLiteral("permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log in again)");
+    case OpenCause::InUse:
         return QStringLiteral("in use by another program");
     default:
         return systemText.isEmpty() ? QStringLiteral("the system refused to open it") : systemText;
@@ -42,8 +27,8 @@ SerialAccess QtSerialAccess(const PortTable &table)
     QtSerialLib *raw = lib.get();
     SerialAccess a;
     a.lib = std::move(lib);
-    a.openFailure = [raw](int port) {
-        return OpenFailureText(raw->lastOpenErrorCode(), raw->table().device(port), raw->lastOpenError());
+    a.openFailure = [raw](int) {
+        return OpenFailureText(raw->lastOpenCause(), raw->lastOpenError());
     };
     return a;
 }

@@ -300,7 +300,7 @@ void TestShell::unsupportedBaudOpensNothingButSaves()
     f.click(QStringLiteral("cmdOpenPort"));
     QVERIFY(!w.oComm->PortOpen());
     QVERIFY(f.lib.openPorts.isEmpty());
-    QVERIFY(f.messages.messages.isEmpty());
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("本软件不支持该波特率!")});
     QVERIFY(w.cmdOpenPort->isEnabled());
     QVERIFY(!w.cmdClosePort->isEnabled());
     QVERIFY(w.ComboPort->isEnabled());

@@ -17,10 +17,11 @@ struct Cycle
     RecordingMessageSink messages;
     QTimer pollTimer;
     QTimer timer1;
+    QTimer noReplyTimer;
     QString slaveAddr = QStringLiteral("1");
     QStringList monitor;
     cComm comm{lib, ticks};
-    cTransaction tx{comm, timer1, messages, [this] { return slaveAddr; }, [this](const QString &l) { monitor << l; }};
+    cTransaction tx{comm, timer1, noReplyTimer, messages, [this] { return slaveAddr; }, [this](const QString &l) { monitor << l; }};
     QList<QByteArray> decoded; // what the test decoder saw
 
     explicit Cycle(bool open = true)
@@ -144,6 +145,7 @@ private slots:
         QTest::newRow("wrong CRC") << hex("01 03 02 00 FD 00 00");
         QTest::newRow("noise before the reply") << (hex("55") + frame("01 03 02 00 FD"));
         QTest::newRow("two frames in one take") << (frame("01 03 02 00 FD") + frame("01 03 02 00 FE"));
+        QTest::newRow("no bytes") << QByteArray();
     }
     void droppedWithoutTrace()
     {
@@ -153,7 +155,10 @@ private slots:
         c.arrive(bytes);
         c.tick();
         QVERIFY(c.decoded.isEmpty());
-        QVERIFY(c.monitor.isEmpty());
+        // A garbled frame leaves one trace; nothing received leaves none.
+        const QStringList trace = bytes.isEmpty() ? QStringList{}
+                                                  : QStringList{QStringLiteral("接收(校验错误): \r\n") + GetHEXString(bytes)};
+        QCOMPARE(c.monitor, trace);
         QCOMPARE(c.comm.DataLen(), 0); // taken and dropped
     }
 

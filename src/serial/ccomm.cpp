@@ -50,8 +50,10 @@ qint32 cComm::GetComPortList(QVector<qint32> &outComPortList)
 
 qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity)
 {
-    if (m_PortOpen)
+    if (m_PortOpen) {
+        m_LastOpenCause = OpenCause::InUse;
         return OpenAlreadyOpen;
+    }
     m_CommPort = ComPort;
     m_BaudCode = qint16(GetBaudCode(Baudrate));
     if (StopBit == 0)
@@ -64,16 +66,21 @@ qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 P
         m_ParityCode = sio::P_ODD;
     else if (Parity == 2)
         m_ParityCode = sio::P_EVEN;
-    if (m_BaudCode == -1)
+    if (m_BaudCode == -1) {
+        m_LastOpenCause = OpenCause::RateRefused;
         return OpenRateRefused;
+    }
     if (m_oTimer)
         m_oTimer->stop();
-    if (m_lib.sio_open(m_CommPort) == 0 && ApplySettings()) {
+    const int opened = m_lib.sio_open(m_CommPort);
+    if (opened == 0 && ApplySettings()) {
         m_PortOpen = true;
         if (m_oTimer)
             m_oTimer->start();
+        m_LastOpenCause = OpenCause::None;
         return OpenOk;
     }
+    m_LastOpenCause = opened == 0 ? OpenCause::Other : OpenCauseOfSioOpen(opened);
     m_lib.sio_close(m_CommPort);
     return OpenFailed;
 }
@@ -118,6 +125,7 @@ void cComm::poll()
 {
     const int n = m_lib.sio_read(m_CommPort, m_ReadBuf.data(), ReadBufSize);
     if (n > 0) {
+        m_ReceivedCount += quint64(n);
         // A full buffer drops what does not fit; the frame still ends by silence.
         const int room = RecvBufSize - m_DataLen;
         const int take = std::min(std::min(n, ReadBufSize), room);

@@ -28,8 +28,9 @@ public:
 
     void InitObject(QTimer *oFrmTimer);
     qint32 GetComPortList(QVector<qint32> &outComPortList);
-    // One of OpenResult.
+    // One of OpenResult; LastOpenCause says why it failed.
     qint32 OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
+    OpenCause LastOpenCause() const { return m_LastOpenCause; }
     void CloseComm();
     void SendData(const QByteArray &arrData);
     QByteArray GetData();
@@ -42,6 +43,8 @@ public:
     qint16 BaudCode() const { return m_BaudCode; }
     qint16 ModeWord() const { return qint16(m_ParityCode | m_DataBitsCode | m_StopBitsCode); }
     bool RecvIdle() const { return m_RecvIdle; }
+    // Bytes read by all polls so far, also those a full buffer dropped.
+    quint64 ReceivedCount() const { return m_ReceivedCount; }
     QTimer *pollTimer() const { return m_oTimer; }
 
 public slots:
@@ -74,6 +77,8 @@ private:
     const qint32 m_IdleGap = 100;
     std::uint32_t m_LastRecvTick = 0;
     bool m_RecvIdle = true;
+    OpenCause m_LastOpenCause = OpenCause::None;
+    quint64 m_ReceivedCount = 0;
 };
 
 } // namespace kvt

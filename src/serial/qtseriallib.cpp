@@ -3,8 +3,13 @@
 #include "serial/global.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <cstring>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace kvt {
 
@@ -12,6 +17,40 @@ static bool isPseudoTerminal(const QString &device)
 {
     const QString real = QFileInfo(device).canonicalFilePath();
     return real.startsWith(QLatin1String("/dev/pts/"));
+}
+
+static OpenCause causeOf(QSerialPort::SerialPortError code, const QString &device)
+{
+    switch (code) {
+    case QSerialPort::DeviceNotFoundError:
+        return OpenCause::NoSuchPort;
+    case QSerialPort::PermissionError: {
+#ifndef Q_OS_WIN
+        // Qt reports a port held by another program as a permission error too; the file's
+        // access rights tell the two apart.
+        const QByteArray path = QFile::encodeName(device);
+        if (QFileInfo::exists(device) && ::access(path.constData(), R_OK | W_OK) != 0)
+            return OpenCause::AccessDenied;
+#else
+        Q_UNUSED(device);
+#endif
+        return OpenCause::InUse;
+    }
+    case QSerialPort::OpenError:
+        return OpenCause::InUse;
+    default:
+        return OpenCause::Other;
+    }
+}
+
+static int resultOf(OpenCause cause)
+{
+    switch (cause) {
+    case OpenCause::NoSuchPort: return sio::ERR_BADPORT;
+    case OpenCause::InUse: return sio::ERR_INUSE;
+    case OpenCause::AccessDenied: return sio::ERR_ACCESS;
+    default: return sio::ERR_SYSTEM;
+    }
 }
 
 QtSerialLib::QtSerialLib(PortTable table)
@@ -44,12 +83,14 @@ int QtSerialLib::sio_open(int port)
 {
     m_lastOpenError.clear();
     m_lastOpenErrorCode = QSerialPort::NoError;
+    m_lastOpenCause = OpenCause::None;
     if (openPort(port))
         return 0;
     const QString device = m_table.device(port);
     if (device.isEmpty()) {
         m_lastOpenError = QStringLiteral("no such port");
         m_lastOpenErrorCode = QSerialPort::DeviceNotFoundError;
+        m_lastOpenCause = OpenCause::NoSuchPort;
         return sio::ERR_BADPORT;
     }
     Port p;
@@ -59,7 +100,8 @@ int QtSerialLib::sio_open(int port)
     if (!p.serial->open(QIODevice::ReadWrite)) {
         m_lastOpenError = p.serial->errorString();
         m_lastOpenErrorCode = p.serial->error();
-        return sio::ERR_SYSTEM;
+        m_lastOpenCause = causeOf(m_lastOpenErrorCode, device);
+        return resultOf(m_lastOpenCause);
     }
     // Bytes the device queued before the open would spoil the first reply.
     p.serial->clear(QSerialPort::AllDirections);

@@ -1,6 +1,7 @@
 // The serial-port library over QSerialPort.
 #pragma once
 
+#include "serial/openresult.h"
 #include "serial/porttable.h"
 #include "serial/siolib.h"
 
@@ -32,6 +33,7 @@ public:
     // Why the last sio_open failed, in words (for the command-line tool).
     QString lastOpenError() const { return m_lastOpenError; }
     QSerialPort::SerialPortError lastOpenErrorCode() const { return m_lastOpenErrorCode; }
+    OpenCause lastOpenCause() const { return m_lastOpenCause; }
 
 private:
     struct Port
@@ -49,6 +51,7 @@ private:
     std::map<int, Port> m_ports;
     QString m_lastOpenError;
     QSerialPort::SerialPortError m_lastOpenErrorCode = QSerialPort::NoError;
+    OpenCause m_lastOpenCause = OpenCause::None;
 };
 
 } // namespace kvt

@@ -9,6 +9,8 @@ class ISerialLib
 public:
     virtual ~ISerialLib() = default;
 
+    // 0 when open; a failure names its cause: ERR_BADPORT (no such port), ERR_INUSE, ERR_ACCESS,
+    // anything else.
     virtual int sio_open(int port) = 0;
     virtual int sio_close(int port) = 0;
     virtual int sio_ioctl(int port, int speedCode, int mode) = 0;
@@ -39,6 +41,8 @@ constexpr int ERR_BADPORT = -1;
 constexpr int ERR_NOTOPEN = -2;
 constexpr int ERR_BADPARM = -7;
 constexpr int ERR_SYSTEM = -8;
+constexpr int ERR_INUSE = -9;   // sio_open: another program holds the port
+constexpr int ERR_ACCESS = -10; // sio_open: the system refuses access
 } // namespace sio
 
 } // namespace kvt

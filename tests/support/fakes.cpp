@@ -18,8 +18,10 @@ int FakeSerialLib::count(const QString &op) const
 int FakeSerialLib::sio_open(int port)
 {
     calls.append({QStringLiteral("sio_open"), port, 0, 0});
-    if (!present.contains(port) || openPorts.contains(port))
+    if (!present.contains(port))
         return sio::ERR_BADPORT;
+    if (openPorts.contains(port))
+        return sio::ERR_INUSE;
     if (int r = result(QStringLiteral("sio_open")))
         return r;
     openPorts.insert(port);

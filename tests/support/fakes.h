@@ -60,7 +60,7 @@ public:
         int b;
     };
 
-    QSet<int> present;          // ports that open
+    QSet<int> present;          // ports that open; others give ERR_BADPORT, ports already open ERR_INUSE
     QSet<int> openPorts;
     QMap<QString, int> failOp;  // op name -> result to return instead of 0 (e.g. "sio_DTR" -> -8)
     QList<Call> calls;

@@ -5,11 +5,13 @@
 
 namespace kvt {
 
-cTransaction::cTransaction(cComm &comm, QTimer &timer1, IMessageSink &msg, std::function<QString()> slaveAddrText,
-                           std::function<void(const QString &)> log, QObject *parent)
+cTransaction::cTransaction(cComm &comm, QTimer &timer1, QTimer &noReplyTimer, IMessageSink &msg,
+                           std::function<QString()> slaveAddrText, std::function<void(const QString &)> log,
+                           QObject *parent)
     : QObject(parent)
     , m_comm(comm)
     , m_timer1(timer1)
+    , m_noReplyTimer(noReplyTimer)
     , m_msg(msg)
     , m_slaveAddrText(std::move(slaveAddrText))
     , m_log(std::move(log))
@@ -17,6 +19,10 @@ cTransaction::cTransaction(cComm &comm, QTimer &timer1, IMessageSink &msg, std::
     m_timer1.setSingleShot(false);
     connect(&m_comm, &cComm::OnComm, this, &cTransaction::onComm);
     connect(&m_timer1, &QTimer::timeout, this, &cTransaction::onTimer1Tick);
+    m_noReplyTimer.stop();
+    m_noReplyTimer.setSingleShot(true);
+    m_noReplyTimer.setInterval(NoReplyMs);
+    connect(&m_noReplyTimer, &QTimer::timeout, this, &cTransaction::onNoReplyTick);
 }
 
 void cTransaction::registerDecoder(int id, Decoder decoder)
@@ -42,8 +48,30 @@ void cTransaction::SendHexCommand(const QString &text)
         return;
     }
     m_comm.SendData(*frame);
+    // SendData returns once the last byte has left; only this request is timed from now on.
+    m_noReplyTimer.stop();
+    if (PendingCommand != id::Detecting) {
+        m_receivedAtSend = m_comm.ReceivedCount();
+        m_noReplyTimer.start(NoReplyMs);
+    }
     if (AllowMonitor && m_log)
         m_log(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
+}
+
+void cTransaction::CancelNoReply()
+{
+    m_noReplyTimer.stop();
+}
+
+void cTransaction::onNoReplyTick()
+{
+    m_noReplyTimer.stop();
+    if (PendingCommand == id::Detecting || !m_comm.PortOpen())
+        return;
+    if (m_comm.ReceivedCount() != m_receivedAtSend)
+        return; // something came back, whatever it is
+    if (AllowMonitor && m_log)
+        m_log(QStringLiteral("无应答"));
 }
 
 void cTransaction::onComm()
@@ -67,11 +95,20 @@ void cTransaction::HandleResponse()
 {
     if (PendingCommand == id::Detecting)
         return;
+    // With nothing collected GetData still gives one stale byte: that is no frame at all.
+    const bool received = m_comm.DataLen() > 0;
     ReplyBuf = m_comm.GetData();
-    if (ReplyBuf.size() < 2)
+    if (!received)
         return;
-    if (!CheckCRC(ReplyBuf, int(ReplyBuf.size())))
+    if (ReplyBuf.size() < 2 || !CheckCRC(ReplyBuf, int(ReplyBuf.size()))) {
+        if (AllowMonitor && m_log) {
+            QString text = GetHEXString(ReplyBuf.left(TraceMaxBytes));
+            if (ReplyBuf.size() > TraceMaxBytes)
+                text += QStringLiteral(" …(共 %1 字节)").arg(ReplyBuf.size());
+            m_log(QStringLiteral("接收(校验错误): \r\n") + text);
+        }
         return;
+    }
     // An exception reply carries no register data; decoding it would show its CRC as a value.
     if (!IsExceptionReply(ReplyBuf)) {
         const auto it = m_decoders.find(PendingCommand);

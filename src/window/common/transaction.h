@@ -25,9 +25,16 @@ class cTransaction : public QObject
 public:
     using Decoder = std::function<void(const QByteArray &reply)>;
 
+    // Nothing at all received this long after a request's last byte left: "无应答".
+    static constexpr int NoReplyMs = 1000;
+    // Received bytes that fail the CRC check are logged up to this many, then cut.
+    static constexpr int TraceMaxBytes = 256;
+
     // slaveAddrText gives the station-address box's text at each request; log appends a monitor line.
-    cTransaction(cComm &comm, QTimer &timer1, IMessageSink &msg, std::function<QString()> slaveAddrText,
-                 std::function<void(const QString &)> log, QObject *parent = nullptr);
+    // noReplyTimer is armed by each request and fires once unless a byte arrives first.
+    cTransaction(cComm &comm, QTimer &timer1, QTimer &noReplyTimer, IMessageSink &msg,
+                 std::function<QString()> slaveAddrText, std::function<void(const QString &)> log,
+                 QObject *parent = nullptr);
 
     qint32 PendingCommand = 0;
     QByteArray ReplyBuf;
@@ -40,6 +47,8 @@ public:
     std::optional<quint8> StationAddress();
     void SendHexCommand(const QString &text);
     void HandleResponse();
+    // The port is closing: the latest request's reply is no longer awaited.
+    void CancelNoReply();
 
     // Message boxes of the feature handlers.
     void RefuseSelection();   // "请先选择"
@@ -48,14 +57,18 @@ public:
     IMessageSink &messages() { return m_msg; }
     cComm &comm() { return m_comm; }
     QTimer &timer1() { return m_timer1; }
+    QTimer &noReplyTimer() { return m_noReplyTimer; }
 
 public slots:
     void onComm();
     void onTimer1Tick();
+    void onNoReplyTick();
 
 private:
     cComm &m_comm;
     QTimer &m_timer1;
+    QTimer &m_noReplyTimer;
+    quint64 m_receivedAtSend = 0;
     IMessageSink &m_msg;
     std::function<QString()> m_slaveAddrText;
     std::function<void(const QString &)> m_log;

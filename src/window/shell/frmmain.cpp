@@ -44,6 +44,27 @@ protected:
 
 constexpr int kBaudEntries = 12;
 
+// What the user is told when "打开" opened nothing.
+QString OpenFailureMessage(OpenCause cause)
+{
+    switch (cause) {
+    case OpenCause::RateRefused:
+        return QStringLiteral("本软件不支持该波特率!");
+    case OpenCause::NoSuchPort:
+        return QStringLiteral("串口不存在!");
+    case OpenCause::InUse:
+        return QStringLiteral("串口被占用!");
+    case OpenCause::AccessDenied:
+#ifdef Q_OS_LINUX
+        return QStringLiteral("没有权限打开串口!\r\n请将用户加入 dialout 组后重新登录");
+#else
+        return QStringLiteral("没有权限打开串口!");
+#endif
+    default:
+        return QStringLiteral("串口打开失败!");
+    }
+}
+
 // A whole decimal number, or nothing.
 bool wholeNumber(const QString &text, int &value)
 {
@@ -201,6 +222,9 @@ void frmMain::buildUi()
     Timer1->setInterval(300);
     // A coarse timer may fire up to 5 % late; replies should be handled on time.
     Timer1->setTimerType(Qt::PreciseTimer);
+    timerNoReply = new QTimer(this);
+    timerNoReply->setObjectName(QStringLiteral("timerNoReply"));
+    timerNoReply->setTimerType(Qt::PreciseTimer);
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
@@ -211,7 +235,7 @@ void frmMain::Form_Load()
 {
     oComm = new cComm(m_deps.lib, m_deps.ticks, this);
     oComm->InitObject(timerPCComm);
-    tx = new cTransaction(*oComm, *Timer1, m_deps.messages, [this] { return Slaveaddr->text(); },
+    tx = new cTransaction(*oComm, *Timer1, *timerNoReply, m_deps.messages, [this] { return Slaveaddr->text(); },
                           [this](const QString &line) { LogMonitor(line); }, this);
 
     const FeatureHost host{this, tx, CHx};
@@ -278,6 +302,8 @@ void frmMain::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (tx)
+        tx->CancelNoReply();
     if (oComm)
         oComm->CloseComm();
 }
@@ -301,7 +327,7 @@ void frmMain::cmdOpenPort_Click()
     if (ComboPort->currentText().isEmpty())
         return;
     const int port = ComboPort->currentText().mid(3).toInt();
-    oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
+    const qint32 opened = oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
     SetButtonState();
     // Saved whether or not the port opened.
     m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kComPortKey),
@@ -309,10 +335,13 @@ void frmMain::cmdOpenPort_Click()
     m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kBaudrateKey),
                                 QString::number(Combt->currentIndex()));
     Command1->setEnabled(false);
+    if (opened != OpenOk)
+        m_deps.messages.show(OpenFailureMessage(oComm->LastOpenCause()), QStringLiteral("警告"), MsgIcon::Information);
 }
 
 void frmMain::cmdClosePort_Click()
 {
+    tx->CancelNoReply();
     oComm->CloseComm();
     SetButtonState();
     Command1->setEnabled(true);

@@ -71,6 +71,7 @@ public:
     QPlainTextEdit *txtMonitor = nullptr;
     QTimer *timerPCComm = nullptr;
     QTimer *Timer1 = nullptr;
+    QTimer *timerNoReply = nullptr; // the request cycle's one-shot "无应答" timer
 
     cComm *oComm = nullptr;
     cTransaction *tx = nullptr;
