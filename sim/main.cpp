@@ -65,7 +65,9 @@ int main(int argc, char **argv)
     const QCommandLineOption noReply(QStringLiteral("no-reply"), QStringLiteral("Never reply."));
     const QCommandLineOption split(QStringLiteral("split-reply"), QStringLiteral("Send each reply in two parts with a pause of MS milliseconds between."), QStringLiteral("MS"));
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Send COUNT junk bytes before each reply."), QStringLiteral("COUNT"));
-    p.addOptions({link, address, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split, noise});
+    const QCommandLineOption delay(QStringLiteral("reply-delay"), QStringLiteral("Start each reply MS milliseconds after its request."), QStringLiteral("MS"));
+    const QCommandLineOption burst(QStringLiteral("noise-burst"), QStringLiteral("Answer each request with COUNT junk bytes (up to 65536) instead of its reply."), QStringLiteral("COUNT"));
+    p.addOptions({link, address, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split, noise, delay, burst});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
@@ -90,6 +92,10 @@ int main(int argc, char **argv)
     o.settings.hardwareId = quint16(parseInt(p.value(hwid), "hardware ID", 0, 0xFFFF));
     o.strictLine = p.isSet(strict);
     o.verbose = p.isSet(verbose);
+    if (p.isSet(delay))
+        o.replyDelayMs = parseInt(p.value(delay), "reply delay", 0, 60000);
+    if (p.isSet(burst))
+        o.noiseBurst = parseInt(p.value(burst), "noise burst", 0, kvtsim::SimModule::kMaxNoiseBurst);
 
     kvtsim::SimModule sim(o);
     for (const QString &ch : p.values(fault))

@@ -263,24 +263,33 @@ void SimModule::process(const QByteArray &frame)
     const auto reply = m_regs.handle(frame, nowMs());
     if (!reply || m_noReply)
         return;
-
-    QByteArray out = *reply;
-    if (m_corruptCrc)
-        out[out.size() - 1] = char(quint8(out[out.size() - 1]) ^ 0xFF);
-    QByteArray noise;
-    for (int i = 0; i < m_noiseBytes && i < 1024; ++i) {
-        m_noiseSeed = m_noiseSeed * 1103515245u + 12345u;
-        noise.append(char((m_noiseSeed >> 16) & 0xFF));
+    const auto junk = [this](int count) {
+        QByteArray noise;
+        for (int i = 0; i < count; ++i) {
+            m_noiseSeed = m_noiseSeed * 1103515245u + 12345u;
+            noise.append(char((m_noiseSeed >> 16) & 0xFF));
+        }
+        return noise;
+    };
+    QByteArray wire;
+    if (m_options.noiseBurst > 0) {
+        // A garbled line: the request is still carried out, but only junk comes back.
+        wire = junk(std::min(m_options.noiseBurst, kMaxNoiseBurst));
+    } else {
+        QByteArray out = *reply;
+        if (m_corruptCrc)
+            out[out.size() - 1] = char(quint8(out[out.size() - 1]) ^ 0xFF);
+        wire = junk(std::min(m_noiseBytes, 1024)) + out;
     }
-    const QByteArray wire = noise + out;
     log("TX", wire);
 
+    const int turnaround = m_options.replyDelayMs > 0 ? m_options.replyDelayMs : kTurnaroundMs;
     if (m_splitPauseMs > 0 && wire.size() >= 2) {
         const qsizetype half = wire.size() / 2;
-        m_txQueue.append({wire.left(half), kTurnaroundMs, false, {}});
+        m_txQueue.append({wire.left(half), turnaround, false, {}});
         m_txQueue.append({wire.mid(half), m_splitPauseMs, true, wire});
     } else {
-        m_txQueue.append({wire, kTurnaroundMs, true, wire});
+        m_txQueue.append({wire, turnaround, true, wire});
     }
     if (!m_txBusy)
         startNextChunk();

@@ -18,12 +18,15 @@ struct SimOptions {
     QString linkPath;        // symlink to the pty, made by open() and removed by closePort()
     bool strictLine = false; // answer only at the module's own baud rate and stop bits
     bool verbose = false;    // RX:/TX: hex lines on stderr
+    int replyDelayMs = 0;    // a reply starts this long after its request (0: the turnaround only)
+    int noiseBurst = 0;      // answer each request with this many junk bytes instead of its reply
 };
 
 class SimModule : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTurnaroundMs = 3;
+    static constexpr int kMaxNoiseBurst = 65536;
 
     explicit SimModule(const SimOptions &options = {}, QObject *parent = nullptr);
     ~SimModule() override;
@@ -43,6 +46,8 @@ public:
     void setNoReply(bool on) { m_noReply = on; }
     void setSplitReply(int pauseMs) { m_splitPauseMs = pauseMs; } // 0: whole replies
     void setNoiseBytes(int count) { m_noiseBytes = count; }       // junk bytes before each reply
+    void setReplyDelay(int ms) { m_options.replyDelayMs = ms; }
+    void setNoiseBurst(int count) { m_options.noiseBurst = count; } // 0: replies as usual
     void setStrictLine(bool on) { m_options.strictLine = on; }
     void setVerbose(bool on) { m_options.verbose = on; }
 

@@ -162,6 +162,38 @@ private slots:
         second.sio_close(1);
     }
 
+    // The session reports why an open failed beside its result.
+    void openCauses()
+    {
+        Pty pty;
+        QtSerialLib holder(PortTable::fromList(QStringLiteral("1=") + pty.path));
+        QCOMPARE(holder.sio_open(1), 0);
+        QtSerialLib lib(PortTable::fromList(QStringLiteral("1=/nonexistent/kvt,3=") + pty.path));
+        SystemTickCounter ticks;
+        QTimer pollTimer;
+        cComm comm(lib, ticks);
+        comm.InitObject(&pollTimer);
+
+        QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 1);
+        QCOMPARE(comm.LastOpenCause(), OpenCause::NoSuchPort);
+        QCOMPARE(comm.OpenComm(2, 9600, 0, 0), 1); // not in the table
+        QCOMPARE(comm.LastOpenCause(), OpenCause::NoSuchPort);
+        QCOMPARE(lib.sio_open(2), sio::ERR_BADPORT);
+        QCOMPARE(comm.OpenComm(3, 9600, 0, 0), 1); // another holder
+        QCOMPARE(comm.LastOpenCause(), OpenCause::InUse);
+        QCOMPARE(lib.lastOpenCause(), OpenCause::InUse);
+        QCOMPARE(lib.sio_open(3), sio::ERR_INUSE);
+        QCOMPARE(comm.OpenComm(3, 56000, 0, 0), 3);
+        QCOMPARE(comm.LastOpenCause(), OpenCause::RateRefused);
+        QVERIFY(!pollTimer.isActive());
+
+        holder.sio_close(1);
+        QCOMPARE(comm.OpenComm(3, 9600, 0, 2), 0); // a pty's refused parity counts as applied
+        QCOMPARE(comm.LastOpenCause(), OpenCause::None);
+        QCOMPARE(comm.OpenComm(3, 9600, 0, 0), 2);
+        QCOMPARE(comm.LastOpenCause(), OpenCause::InUse);
+    }
+
     void readNeverWaits()
     {
         Pty pty;

@@ -60,6 +60,10 @@ private slots:
     void openAndCloseButtonStates();
     void unsupportedBaudOpensNothingButSaves_data();
     void unsupportedBaudOpensNothingButSaves();
+    void openFailureSaysWhy_data();
+    void openFailureSaysWhy();
+    void openWhileOpenIsInUse();
+    void closeCancelsTheNoReplyTimer();
     void lastOfTwelvePortsOpensPort12();
     void lineSettingsGoToTheOpen_data();
     void lineSettingsGoToTheOpen();
@@ -307,6 +311,87 @@ void TestShell::unsupportedBaudOpensNothingButSaves()
     QVERIFY(!w.Command1->isEnabled());
     QCOMPARE(f.settings.values.value(key("Baudrate")), QString::number(position));
     QCOMPARE(f.settings.values.value(key("ComPort")), QStringLiteral("1"));
+}
+
+void TestShell::openFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rate not in the table") << "56000" << "本软件不支持该波特率!";
+    QTest::newRow("port gone") << "gone" << "串口不存在!";
+    QTest::newRow("held by another program") << "busy" << "串口被占用!";
+    QTest::newRow("access refused") << "access" << "没有权限打开串口!\r\n请将用户加入 dialout 组后重新登录";
+    QTest::newRow("system error") << "system" << "串口打开失败!";
+    QTest::newRow("setting refused") << "ioctl" << "串口打开失败!";
+    QTest::newRow("DTR refused") << "dtr" << "串口打开失败!";
+}
+
+void TestShell::openFailureSaysWhy()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, text);
+    MainFixture f({1, 2}, false);
+    frmMain &w = *f.w;
+    w.ComboPort->setCurrentIndex(1);
+    w.Combt->setCurrentIndex(w.Combt->findText(failure == QLatin1String("56000") ? QStringLiteral("56000") : QStringLiteral("9600")));
+    if (failure == QLatin1String("gone"))
+        f.lib.present.remove(2);
+    else if (failure == QLatin1String("busy"))
+        f.lib.failOp[QStringLiteral("sio_open")] = sio::ERR_INUSE;
+    else if (failure == QLatin1String("access"))
+        f.lib.failOp[QStringLiteral("sio_open")] = sio::ERR_ACCESS;
+    else if (failure == QLatin1String("system"))
+        f.lib.failOp[QStringLiteral("sio_open")] = sio::ERR_SYSTEM;
+    else if (failure == QLatin1String("ioctl"))
+        f.lib.failOp[QStringLiteral("sio_ioctl")] = sio::ERR_BADPARM;
+    else if (failure == QLatin1String("dtr"))
+        f.lib.failOp[QStringLiteral("sio_DTR")] = sio::ERR_SYSTEM;
+    f.click(QStringLiteral("cmdOpenPort"));
+    QCOMPARE(f.messages.texts(), QStringList{text});
+    QCOMPARE(f.messages.messages[0].title, QStringLiteral("警告"));
+    QCOMPARE(f.messages.messages[0].icon, MsgIcon::Information);
+    // Everything else as after any failed open.
+    QVERIFY(!w.oComm->PortOpen());
+    QVERIFY(f.lib.openPorts.isEmpty());
+    QVERIFY(w.cmdOpenPort->isEnabled());
+    QVERIFY(!w.cmdClosePort->isEnabled());
+    QVERIFY(w.ComboPort->isEnabled());
+    QVERIFY(!w.Command1->isEnabled());
+    QCOMPARE(f.settings.values.value(key("Baudrate")), QString::number(w.Combt->currentIndex()));
+    QCOMPARE(f.settings.values.value(key("ComPort")), QStringLiteral("1"));
+
+    // Once the cause is gone, "打开" opens and says nothing.
+    f.lib.present.insert(2);
+    f.lib.failOp.clear();
+    w.Combt->setCurrentIndex(w.Combt->findText(QStringLiteral("9600")));
+    f.messages.clear();
+    f.click(QStringLiteral("cmdOpenPort"));
+    QVERIFY(w.oComm->PortOpen());
+    QVERIFY(f.messages.messages.isEmpty());
+}
+
+// The session already holds a port: the same words as for another program's hold.
+void TestShell::openWhileOpenIsInUse()
+{
+    MainFixture f({1});
+    frmMain &w = *f.w;
+    QVERIFY(w.oComm->PortOpen());
+    QVERIFY(f.messages.messages.isEmpty());
+    w.cmdOpenPort_Click();
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("串口被占用!")});
+    QVERIFY(w.oComm->PortOpen());
+}
+
+void TestShell::closeCancelsTheNoReplyTimer()
+{
+    MainFixture f({1});
+    frmMain &w = *f.w;
+    QVERIFY(!w.timerNoReply->isActive());
+    w.tx->SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+    QVERIFY(w.timerNoReply->isActive());
+    QCOMPARE(w.timerNoReply->interval(), 1000);
+    f.click(QStringLiteral("cmdClosePort"));
+    QVERIFY(!w.timerNoReply->isActive());
 }
 
 void TestShell::lastOfTwelvePortsOpensPort12()

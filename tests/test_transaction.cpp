@@ -46,6 +46,17 @@ struct Cycle
         }
     }
     void tick() { tx.onTimer1Tick(); }
+    // Polls until a frame of any length has been collected and reported.
+    void arriveAll(const QByteArray &bytes)
+    {
+        lib.queueRead(bytes);
+        do {
+            comm.poll();
+            ticks.advance(50);
+        } while (!comm.RecvIdle() || !lib.reads.empty());
+    }
+    void noReplyTick() { tx.onNoReplyTick(); }
+    int noReplies() const { return int(monitor.count(QStringLiteral("无应答"))); }
 };
 
 } // namespace
@@ -242,6 +253,134 @@ private slots:
         c.tick();
         QVERIFY(c.monitor.isEmpty());
         QCOMPARE(c.decoded.size(), 1);
+    }
+
+    // A request that gets no byte at all within its second is reported once.
+    void silentRequestReportedOnce()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        QVERIFY(!c.noReplyTimer.isActive());
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+        QVERIFY(c.noReplyTimer.isActive());
+        QVERIFY(c.noReplyTimer.isSingleShot());
+        QCOMPARE(c.noReplyTimer.interval(), 1000);
+        c.noReplyTick();
+        QCOMPARE(c.monitor, QStringList({QStringLiteral("发送: \r\n") + GetHEXString(frame("01 03 00 28 00 01")),
+                                         QStringLiteral("无应答")}));
+        QVERIFY(!c.noReplyTimer.isActive());
+        QCOMPARE(c.tx.PendingCommand, 22);
+        // A reply that comes later still counts as today.
+        c.arrive(frame("01 03 02 00 FD"));
+        c.tick();
+        QCOMPARE(c.decoded, QList<QByteArray>{frame("01 03 02 00 FD")});
+        QCOMPARE(c.monitor.last(), QStringLiteral("接收: \r\n") + GetHEXString(frame("01 03 02 00 FD")));
+        QCOMPARE(c.noReplies(), 1);
+    }
+
+    // Any byte after the request, whatever it is and even before its frame has ended, is an answer.
+    void anyByteIsAnAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("valid reply") << frame("01 03 02 00 FD") << true;
+        QTest::newRow("one garbled byte") << hex("55") << true;
+        QTest::newRow("still arriving") << hex("01 03") << false;
+    }
+    void anyByteIsAnAnswer()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, ended);
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+        if (ended) {
+            c.arrive(bytes);
+            c.tick();
+        } else {
+            c.lib.queueRead(bytes);
+            c.comm.poll();
+            QVERIFY(!c.comm.RecvIdle());
+        }
+        c.noReplyTick();
+        QCOMPARE(c.noReplies(), 0);
+    }
+
+    // Only the latest request is timed: bytes that answered an earlier one don't answer it.
+    void latestRequestOnly()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+        c.arrive(frame("01 03 02 00 FD"));
+        c.tick();
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 29 00 01"));
+        QVERIFY(c.noReplyTimer.isActive());
+        c.noReplyTick();
+        QCOMPARE(c.noReplies(), 1);
+        QCOMPARE(c.monitor.last(), QStringLiteral("无应答"));
+    }
+
+    void closingOrDetectionSilencesIt()
+    {
+        {
+            Cycle c;
+            c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+            c.tx.CancelNoReply();
+            QVERIFY(!c.noReplyTimer.isActive());
+        }
+        {
+            // Closed without the window's cancel: a closed port awaits nothing.
+            Cycle c;
+            c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+            c.comm.CloseComm();
+            c.noReplyTick();
+            QCOMPARE(c.noReplies(), 0);
+        }
+        {
+            Cycle c;
+            c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+            c.tx.PendingCommand = -1; // detection took the line
+            c.noReplyTick();
+            QCOMPARE(c.noReplies(), 0);
+            c.tx.SendHexCommand(QStringLiteral("00 03 00 00 00 05"));
+            QVERIFY(!c.noReplyTimer.isActive());
+        }
+        {
+            Cycle c;
+            c.tx.AllowMonitor = false;
+            c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+            c.noReplyTick();
+            QVERIFY(c.monitor.isEmpty());
+        }
+    }
+
+    // A garbled frame's trace shows at most 256 bytes, then how many there were.
+    void garbledTraceIsCut_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("256") << 256;
+        QTest::newRow("257") << 257;
+        QTest::newRow("20480, a full buffer") << 20480;
+    }
+    void garbledTraceIsCut()
+    {
+        QFETCH(int, size);
+        QByteArray noise(size, '\0');
+        for (int i = 0; i < size; ++i)
+            noise[i] = char(i * 7 + 3);
+        QVERIFY(!CheckCRC(noise, size));
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.arriveAll(noise);
+        QCOMPARE(c.comm.DataLen(), size);
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QCOMPARE(c.tx.PendingCommand, 22);
+        QString text = GetHEXString(noise.left(256));
+        if (size > 256)
+            text += QStringLiteral(" …(共 %1 字节)").arg(size);
+        QCOMPARE(c.monitor, QStringList{QStringLiteral("接收(校验错误): \r\n") + text});
     }
 
     void refusalTexts()
