@@ -179,6 +179,7 @@ private slots:
     void ptyFaults();
     void ptyClose();
     void ptyNewOpenerGetsNoStaleReply();
+    void ptyNoiseBurstUpTo64K();
 };
 
 // ---- handler, no pty ----
@@ -691,6 +692,8 @@ void TestSim::ptyFaults_data()
     QTest::newRow("no reply") << "silent";
     QTest::newRow("noise before the reply") << "noise";
     QTest::newRow("reply split with a pause") << "split";
+    QTest::newRow("reply delayed") << "delay";
+    QTest::newRow("noise burst instead of the reply") << "burst";
 }
 
 void TestSim::ptyFaults()
@@ -707,6 +710,10 @@ void TestSim::ptyFaults()
         sim.setNoReply(true);
     else if (fault == QLatin1String("noise"))
         sim.setNoiseBytes(3);
+    else if (fault == QLatin1String("delay"))
+        sim.setReplyDelay(400);
+    else if (fault == QLatin1String("burst"))
+        sim.setNoiseBurst(300);
     else
         sim.setSplitReply(250);
 
@@ -722,6 +729,15 @@ void TestSim::ptyFaults()
         const QByteArray r = client.waitFor(10, 2000);
         QCOMPARE(r.size(), 10);
         QCOMPARE(r.mid(3), good);
+    } else if (fault == QLatin1String("delay")) {
+        QCOMPARE(client.waitFor(7, 3000), good);
+        const qint64 first = client.msToByte(0);
+        QVERIFY2(first >= 400, qPrintable(QStringLiteral("first byte after %1 ms").arg(first)));
+    } else if (fault == QLatin1String("burst")) {
+        const QByteArray r = client.waitFor(301, 3000); // no reply follows the junk
+        QCOMPARE(r.size(), 300);
+        QVERIFY(!r.contains(good));
+        QVERIFY(!kvt::CheckCRC(r, 300));
     } else {
         QCOMPARE(client.waitFor(7, 3000), good);
         const qint64 gap = client.msToByte(3) - client.msToByte(2);
@@ -733,8 +749,27 @@ void TestSim::ptyFaults()
     sim.setNoReply(false);
     sim.setNoiseBytes(0);
     sim.setSplitReply(0);
+    sim.setReplyDelay(0);
+    sim.setNoiseBurst(0);
     client.send(frame(QStringLiteral("01 03 00 1E 00 01")));
     QCOMPARE(client.waitFor(7, 2000), good);
+}
+
+// A burst is cut at 64 KiB; options given at construction work as the setters do.
+void TestSim::ptyNoiseBurstUpTo64K()
+{
+    SimOptions o;
+    o.noiseBurst = 100000;
+    SimModule sim(o);
+    QVERIFY(sim.open());
+    PtyClient client;
+    QVERIFY(client.open(sim.devicePath(), B921600));
+    QSignalSpy sent(&sim, &SimModule::replySent);
+    client.send(frame(QStringLiteral("01 03 00 1E 00 01")));
+    QVERIFY(sent.wait(20000));
+    const QByteArray burst = sent.first().at(0).toByteArray();
+    QCOMPARE(burst.size(), SimModule::kMaxNoiseBurst);
+    QCOMPARE(client.waitFor(SimModule::kMaxNoiseBurst, 5000), burst);
 }
 
 void TestSim::ptyClose()

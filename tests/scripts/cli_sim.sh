@@ -20,7 +20,9 @@ start_sim a
 start_sim b --address 9 --baud 19200
 start_sim mute --no-reply
 start_sim crc --corrupt-crc
-export KVT4410_PORTS="1=$TMP/a,2=$TMP/b,3=$TMP/mute,4=$TMP/crc"
+start_sim slow --reply-delay 300
+start_sim junk --noise-burst 200
+export KVT4410_PORTS="1=$TMP/a,2=$TMP/b,3=$TMP/mute,4=$TMP/crc,5=$TMP/slow,6=$TMP/junk"
 
 FAILS=0
 check() { # name, wanted exit, wanted text on stderr (or ""), command...
@@ -46,6 +48,9 @@ check "no reply" 2 "no reply within 200 ms" get address --port 3 --timeout 200
 check "exception" 3 "illegal data address" raw 01 03 00 20 00 01 --port 1
 check "bad crc" 4 "CRC" get address --port 4
 check "no such port" 5 "no such port" get address --port 8
+check "slow reply waited for" 0 "" get address --port 5 --timeout 1000
+check "slow reply not yet there" 2 "no reply within 100 ms" get address --port 5 --timeout 100
+check "noise burst" 4 "CRC" get address --port 6
 check "refused value" 6 "数值无效或超出范围!" set upper 4000 --ch 1 --port 1
 
 "$CLI" set input-type 4~20mA --ch 1 --port 1 && "$CLI" set interval 30 --port 1 && "$CLI" set out-lower -20 --out 3 --port 1 \
