@@ -2,6 +2,7 @@
 #include "cliapp.h"
 #include "fakes.h"
 #include "simmodule.h"
+#include "serial/qtseriallib.h"
 
 #include "protocol/codec.h"
 #include "protocol/module.h"
@@ -310,6 +311,41 @@ private slots:
         QVERIFY2(r.errText().contains(message), qPrintable(r.errText()));
         if (code == 3) // the exception reply itself is shown
             QVERIFY2(QRegularExpression(QStringLiteral("^01 8[34] 0[12] [0-9A-F]{2} [0-9A-F]{2}$")).match(r.out.value(0)).hasMatch(), qPrintable(r.out.value(0)));
+    }
+
+    // The serial layer's cause of a failed open, in the tool's own words.
+    void heldPortIsInUse()
+    {
+        Bench b;
+        b.add();
+        kvt::QtSerialLib holder(kvt::PortTable::fromList(QStringLiteral("1=") + b.sim().devicePath()));
+        QCOMPARE(holder.sio_open(1), 0);
+        const Result r = b.on1(words(QStringLiteral("get address")));
+        QCOMPARE(r.code, 5);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(b.sim().devicePath())});
+        holder.sio_close(1);
+        QCOMPARE(b.on1(words(QStringLiteral("get address"))).code, 0);
+    }
+
+    void openFailureWords_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("no such port") << int(kvt::OpenCause::NoSuchPort) << "x" << "no such port";
+        QTest::newRow("in use") << int(kvt::OpenCause::InUse) << "x" << "in use by another program";
+        QTest::newRow("access") << int(kvt::OpenCause::AccessDenied) << "x"
+                                << "permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log in again)";
+        QTest::newRow("other, the system's words") << int(kvt::OpenCause::Other) << "Input/output error" << "Input/output error";
+        QTest::newRow("other, no words") << int(kvt::OpenCause::Other) << "" << "the system refused to open it";
+        QTest::newRow("settings refused") << int(kvt::OpenCause::None) << "" << "the system refused to open it";
+    }
+    void openFailureWords()
+    {
+        QFETCH(int, cause);
+        QFETCH(QString, system);
+        QFETCH(QString, words);
+        QCOMPARE(kvt::cli::OpenFailureText(kvt::OpenCause(cause), system), words);
     }
 
     void retriesSendAgain()
