@@ -100,12 +100,13 @@ private slots:
         QProcess holder;
         holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kvt4410-cli"),
                      {QStringLiteral("get"), QStringLiteral("address"), QStringLiteral("--port"), f.sim->devicePath(),
-                      QStringLiteral("--timeout"), QStringLiteral("20000")});
+                      QStringLiteral("--timeout"), QStringLiteral("3000")});
         QVERIFY2(holder.waitForStarted(5000), qPrintable(holder.errorString()));
-        QVERIFY(requests.wait(10000)); // the port is the other program's now
+        QVERIFY(requests.wait(10000)); // the port is the other program's for the next three seconds
         QVERIFY(!f.open(QStringLiteral("9600")));
-        holder.kill();
-        holder.waitForFinished(5000);
+        // Let it give up by itself, so that it takes its lock file with it.
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(holder.exitCode(), 2);
         checkWarning(f.messages, QStringLiteral("串口被占用!"));
         checkClosedPanel(*f.w);
 
