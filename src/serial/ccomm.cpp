@@ -48,6 +48,13 @@ qint32 cComm::GetComPortList(QVector<qint32> &outComPortList)
     return count;
 }
 
+bool cComm::RescanPorts()
+{
+    if (m_PortOpen)
+        return false;
+    return m_lib.rescanPorts();
+}
+
 qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity)
 {
     if (m_PortOpen) {

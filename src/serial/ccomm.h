@@ -28,6 +28,10 @@ public:
 
     void InitObject(QTimer *oFrmTimer);
     qint32 GetComPortList(QVector<qint32> &outComPortList);
+    // Reads the port table again before a new GetComPortList; refused (false) while the port is open.
+    bool RescanPorts();
+    // The device behind a port number; empty when the serial layer does not say.
+    QString PortDevice(qint32 port) const { return m_lib.portDevice(port); }
     // One of OpenResult; LastOpenCause says why it failed.
     qint32 OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
     OpenCause LastOpenCause() const { return m_LastOpenCause; }

@@ -2,7 +2,6 @@
 
 #include <QCollator>
 #include <QSerialPortInfo>
-#include <QStringList>
 #include <algorithm>
 
 namespace kvt {
@@ -43,6 +42,11 @@ PortTable PortTable::systemPorts()
     QStringList paths;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         paths << info.systemLocation();
+    return numbered(paths);
+}
+
+PortTable PortTable::numbered(QStringList paths)
+{
     QCollator collator;
     collator.setNumericMode(true);
     std::sort(paths.begin(), paths.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });

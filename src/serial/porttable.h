@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace kvt {
 
@@ -16,6 +17,8 @@ public:
     // Parses the KVT4410_PORTS form; malformed pairs are skipped.
     static PortTable fromList(const QString &list);
     static PortTable systemPorts();
+    // Numbers the paths from 1 in natural order of their names.
+    static PortTable numbered(QStringList paths);
 
     QString device(int port) const; // empty when there is no such port
     const QMap<int, QString> &entries() const { return m_entries; }

@@ -53,9 +53,32 @@ static int resultOf(OpenCause cause)
     }
 }
 
+QtSerialLib::QtSerialLib()
+    : QtSerialLib(std::function<PortTable()>(&PortTable::fromEnvironment))
+{
+}
+
 QtSerialLib::QtSerialLib(PortTable table)
     : m_table(std::move(table))
 {
+}
+
+QtSerialLib::QtSerialLib(std::function<PortTable()> source)
+    : m_source(std::move(source))
+{
+    if (m_source)
+        m_table = m_source();
+}
+
+bool QtSerialLib::rescanPorts()
+{
+    // Renumbering under an open port would leave its number naming another device.
+    for (const auto &entry : m_ports)
+        if (entry.second.serial && entry.second.serial->isOpen())
+            return false;
+    if (m_source)
+        m_table = m_source();
+    return true;
 }
 
 QtSerialLib::~QtSerialLib() = default;

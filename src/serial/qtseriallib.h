@@ -6,6 +6,7 @@
 #include "serial/siolib.h"
 
 #include <QSerialPort>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -14,7 +15,12 @@ namespace kvt {
 class QtSerialLib : public ISerialLib
 {
 public:
-    explicit QtSerialLib(PortTable table = PortTable::fromEnvironment());
+    // The table is read from the environment (and again at each rescan).
+    QtSerialLib();
+    // A fixed table: a rescan keeps it.
+    explicit QtSerialLib(PortTable table);
+    // The table comes from source, at construction and at each rescan.
+    explicit QtSerialLib(std::function<PortTable()> source);
     ~QtSerialLib() override;
 
     int sio_open(int port) override;
@@ -28,6 +34,9 @@ public:
     int sio_SetWriteTimeouts(int port, int totalTimeout) override;
     int sio_write(int port, const char *buf, int len) override;
     int sio_read(int port, char *buf, int len) override;
+
+    bool rescanPorts() override;
+    QString portDevice(int port) const override { return m_table.device(port); }
 
     const PortTable &table() const { return m_table; }
     // Why the last sio_open failed, in words (for the command-line tool).
@@ -47,6 +56,7 @@ private:
     // A pseudo-terminal carries no modem lines and no parity: a refusal of exactly those counts as applied.
     static bool applied(Port &p, bool ok);
 
+    std::function<PortTable()> m_source;
     PortTable m_table;
     std::map<int, Port> m_ports;
     QString m_lastOpenError;

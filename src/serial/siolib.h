@@ -2,6 +2,8 @@
 // (1 = the first serial port). Results follow the library's convention: 0 is success.
 #pragma once
 
+#include <QString>
+
 namespace kvt {
 
 class ISerialLib
@@ -24,6 +26,17 @@ public:
     virtual int sio_write(int port, const char *buf, int len) = 0;
     // Never waits: bytes copied (at most len), 0 when nothing arrived, negative on error.
     virtual int sio_read(int port, char *buf, int len) = 0;
+
+    // Beside the library: the table of ports behind the numbers.
+    // Reads the table again (adapters plugged in or freed since); false, with nothing changed,
+    // while a port is open.
+    virtual bool rescanPorts() { return false; }
+    // The device behind a port number, as the user knows it; empty when unknown.
+    virtual QString portDevice(int port) const
+    {
+        (void)port;
+        return {};
+    }
 };
 
 // Mode word bits.

@@ -92,6 +92,15 @@ int FakeSerialLib::sio_write(int port, const char *buf, int len)
     return openPorts.contains(port) ? len : sio::ERR_NOTOPEN;
 }
 
+bool FakeSerialLib::rescanPorts()
+{
+    // As the real layer: no renumbering under an open port.
+    if (!openPorts.isEmpty())
+        return false;
+    ++rescans;
+    return true;
+}
+
 int FakeSerialLib::sio_read(int port, char *buf, int len)
 {
     calls.append({QStringLiteral("sio_read"), port, len, 0});

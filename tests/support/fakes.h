@@ -72,6 +72,8 @@ public:
     QMap<int, int> writeTimeout;
     int lastSpeedCode = -1;
     int lastMode = -1;
+    QMap<int, QString> devices;   // port -> device path the layer names
+    int rescans = 0;              // table rescans done (refused ones not counted)
 
     int count(const QString &op) const;
     void queueRead(const QByteArray &bytes) { reads.push_back(bytes); }
@@ -87,6 +89,8 @@ public:
     int sio_SetWriteTimeouts(int port, int totalTimeout) override;
     int sio_write(int port, const char *buf, int len) override;
     int sio_read(int port, char *buf, int len) override;
+    bool rescanPorts() override;
+    QString portDevice(int port) const override { return devices.value(port); }
 
 private:
     int result(const QString &op) const { return failOp.value(op, 0); }
