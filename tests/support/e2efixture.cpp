@@ -17,7 +17,8 @@ E2EFixture::E2EFixture(const kvtsim::SimOptions &options, int port_)
     PortTable table;
     table.set(port, sim->devicePath());
     lib = std::make_unique<QtSerialLib>(table);
-    w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410-e2e")});
+    w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410-e2e"), &files,
+                                           &LargeScreenArea});
 }
 
 E2EFixture::~E2EFixture()

@@ -19,6 +19,7 @@ struct E2EFixture
     RecordingMessageSink messages;
     MemorySettings settings;
     FixedClock clock;
+    RecordingFileDialogs files;
     std::unique_ptr<frmMain> w;
     int port = 1;
 

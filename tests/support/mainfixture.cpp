@@ -20,7 +20,9 @@ MainFixture::~MainFixture() = default;
 
 void MainFixture::create()
 {
-    w = std::make_unique<frmMain>(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410")});
+    const QRect area = screenArea;
+    w = std::make_unique<frmMain>(
+        MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files, [area] { return area; }});
 }
 
 void MainFixture::open()

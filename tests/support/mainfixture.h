@@ -32,6 +32,30 @@ public:
     QDateTime now() override { return moment; }
 };
 
+// Answers save dialogs with a path set by the test (empty: cancelled) and records each request.
+class RecordingFileDialogs : public IFileDialogs
+{
+public:
+    struct Request
+    {
+        QString title;
+        QString defaultPath;
+    };
+    QList<Request> requests;
+    QString answer;
+    QString getSaveFileName(QWidget *, const QString &title, const QString &defaultPath) override
+    {
+        requests.append({title, defaultPath});
+        return answer;
+    }
+};
+
+// A screen on which the window fits as it is.
+inline QRect LargeScreenArea()
+{
+    return QRect(0, 0, 1920, 1040);
+}
+
 struct MainFixture
 {
     FakeSerialLib lib;
@@ -39,6 +63,8 @@ struct MainFixture
     RecordingMessageSink messages;
     MemorySettings settings;
     FixedClock clock;
+    RecordingFileDialogs files;
+    QRect screenArea = LargeScreenArea(); // the available area the window is fitted to at create()
     std::unique_ptr<frmMain> w;
 
     // Ports that exist before the window loads; the window opens with "1" in Slaveaddr when open is true.

@@ -21,6 +21,8 @@ public:
 
     // The window's detector: idle from load, replaced at each press, none after a scan.
     cAutoComm *oAC() const { return m_oAC; }
+    // A scan has been started and has not ended.
+    bool scanning() const { return m_oAC && m_oAC->DetectState() != cAutoComm::Idle; }
 
     // The probe: station 00, read 5 registers from 0000, with its CRC.
     static QByteArray BuildProbe();

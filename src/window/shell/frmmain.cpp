@@ -1,6 +1,9 @@
 #include "window/shell/frmmain.h"
 
 #include "window/shell/artwork.h"
+#include "window/shell/monitormenu.h"
+#include "window/shell/portpanel.h"
+#include "window/shell/screenfit.h"
 #include "window/shell/startup.h"
 #include "window/common/uifonts.h"
 #include "window/detect/detectcontroller.h"
@@ -81,6 +84,7 @@ frmMain::frmMain(const MainDeps &deps, QWidget *parent)
 {
     buildUi();
     Form_Load();
+    FitToScreen(*this, availableArea());
 }
 
 frmMain::~frmMain()
@@ -108,11 +112,6 @@ void frmMain::buildUi()
     setWindowIcon(AppIcon());
     setFont(SongFont(14.25));
     setFixedSize(705, 806);
-    if (QScreen *s = screen()) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
-    }
     // Controls inside frames take the window font unless they name their own; Qt would
     // otherwise hand them the frame's.
     const QFont windowFont = SongFont(14.25);
@@ -130,7 +129,7 @@ void frmMain::buildUi()
 
     StopBits = makeFrame("StopBits", QStringLiteral("通迅口"), 16, 56, 254, 73);
     StopBits->setFont(SongFont(9));
-    ComboPort = new QComboBox(StopBits);
+    ComboPort = new PortCombo(StopBits);
     ComboPort->setObjectName(QStringLiteral("ComboPort"));
     ComboPort->setGeometry(8, 16, 65, 20);
     ComboPort->setFont(SongFont(9));
@@ -214,6 +213,12 @@ void frmMain::buildUi()
     txtMonitor->setPlainText(QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n"));
     // "CLR" overlaps the monitor's top edge and must stay clickable.
     Command23->raise();
+    if (!m_deps.files) {
+        m_ownFiles = std::make_unique<QtFileDialogs>();
+        m_deps.files = m_ownFiles.get();
+    }
+    monitorMenu = new MonitorMenu(*txtMonitor, m_deps.clock, m_deps.messages, *m_deps.files,
+                                  [this] { Command23_Click(); }, this);
 
     timerPCComm = new QTimer(this);
     timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
@@ -245,21 +250,20 @@ void frmMain::Form_Load()
     analogOutputs = new AnalogOutputsUnit(host);
     loggingClock = new LoggingClockUnit(host, m_deps.clock);
     detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
+    portList = new PortList(*ComboPort, *oComm, [this] { return PortIdle(); }, this);
+    static_cast<PortCombo *>(ComboPort)->beforePopup = [this] { portList->Refresh(); };
+    portMenu = new PortPanelMenu(*StopBits, *portList, [this] { return PortIdle(); },
+                                 [this] { detect->Command1_Click(); }, this);
     applyWindowFont();
 
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
     SetButtonState();
-    QVector<qint32> ports;
-    const qint32 n = oComm->GetComPortList(ports);
-    if (n <= 0) {
+    const qint32 n = portList->Fill();
+    if (n <= 0)
         m_deps.messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"), MsgIcon::Information);
-    } else {
-        ComboPort->clear();
-        for (qint32 i = 0; i < n; ++i)
-            ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]));
+    else
         restorePortSelection();
-    }
     restoreBaudSelection();
 }
 
@@ -295,6 +299,20 @@ void frmMain::restoreBaudSelection()
     if (!wholeNumber(stored, v) || v < 0 || v >= kBaudEntries)
         v = 0;
     Combt->setCurrentIndex(v);
+}
+
+QRect frmMain::availableArea() const
+{
+    if (m_deps.availableArea)
+        return m_deps.availableArea();
+    if (QScreen *s = screen())
+        return s->availableGeometry();
+    return QRect(QPoint(0, 0), size());
+}
+
+bool frmMain::PortIdle() const
+{
+    return oComm && !oComm->PortOpen() && !(detect && detect->scanning());
 }
 
 void frmMain::Form_Unload()
@@ -352,7 +370,7 @@ void frmMain::LogMonitor(const QString &text)
     // Append instead of rebuilding the whole text: a long session would otherwise slow down line by line.
     QTextCursor c(txtMonitor->document());
     c.movePosition(QTextCursor::End);
-    c.insertText(text + QStringLiteral("\r\n"));
+    c.insertText((monitorMenu ? monitorMenu->stamped(text) : text) + QStringLiteral("\r\n"));
     txtMonitor->moveCursor(QTextCursor::End);
     // ensureCursorVisible() stops a line short of the bottom when the caret sits in the empty
     // line after the last CR LF.

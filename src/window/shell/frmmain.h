@@ -5,6 +5,7 @@
 #include "protocol/messagesink.h"
 #include "window/shell/settingsstore.h"
 #include "protocol/localclock.h"
+#include "window/common/filedialogs.h"
 #include "window/common/transaction.h"
 #include "serial/ccomm.h"
 #include "serial/siolib.h"
@@ -17,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace kvt {
@@ -28,6 +31,9 @@ class InputChannelsUnit;
 class AnalogOutputsUnit;
 class LoggingClockUnit;
 class DetectController;
+class MonitorMenu;
+class PortList;
+class PortPanelMenu;
 
 struct MainDeps
 {
@@ -37,6 +43,8 @@ struct MainDeps
     ISettingsStore &settings;
     ILocalClock &clock;
     QString appName; // settings application name: the executable's base name
+    IFileDialogs *files = nullptr;       // none: the window system's dialogs
+    std::function<QRect()> availableArea = {}; // the screen's available area; none: the window's screen's
 };
 
 class frmMain : public QWidget
@@ -82,6 +90,12 @@ public:
     AnalogOutputsUnit *analogOutputs = nullptr;
     LoggingClockUnit *loggingClock = nullptr;
     DetectController *detect = nullptr;
+    MonitorMenu *monitorMenu = nullptr;
+    PortList *portList = nullptr;
+    PortPanelMenu *portMenu = nullptr;
+
+    // The port is closed and no scan runs: the port list may be probed and a scan started.
+    bool PortIdle() const;
 
 public slots:
     void cmdOpenPort_Click();
@@ -98,9 +112,11 @@ private:
     void applyWindowFont();
     void restorePortSelection();
     void restoreBaudSelection();
+    QRect availableArea() const;
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
 
     MainDeps m_deps;
+    std::unique_ptr<IFileDialogs> m_ownFiles;
     bool m_unloaded = false;
 };
 

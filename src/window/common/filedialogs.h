@@ -1,0 +1,25 @@
+// File dialogs go through an interface so that tests can answer them instead of a modal dialog.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace kvt {
+
+class IFileDialogs
+{
+public:
+    virtual ~IFileDialogs() = default;
+    // The path the user chose to save to, or empty when cancelled.
+    virtual QString getSaveFileName(QWidget *parent, const QString &title, const QString &defaultPath) = 0;
+};
+
+// The window system's save dialog.
+class QtFileDialogs : public IFileDialogs
+{
+public:
+    QString getSaveFileName(QWidget *parent, const QString &title, const QString &defaultPath) override;
+};
+
+} // namespace kvt

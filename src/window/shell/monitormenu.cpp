@@ -1,0 +1,111 @@
+#include "window/shell/monitormenu.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace kvt {
+
+namespace {
+
+// Lines of the request cycle, by the text they start with.
+bool isFrameLine(const QString &text)
+{
+    static const QString kinds[] = {QStringLiteral("发送: "), QStringLiteral("接收: "),
+                                    QStringLiteral("接收(校验错误): "), QStringLiteral("无应答")};
+    for (const QString &k : kinds)
+        if (text.startsWith(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
+MonitorMenu::MonitorMenu(QPlainTextEdit &monitor, ILocalClock &clock, IMessageSink &messages, IFileDialogs &files,
+                         std::function<void()> clear, QObject *parent)
+    : QObject(parent)
+    , m_monitor(monitor)
+    , m_clock(clock)
+    , m_messages(messages)
+    , m_files(files)
+{
+    m_menu = new QMenu(&m_monitor);
+    m_menu->setObjectName(QStringLiteral("monitorMenu"));
+    m_copy = m_menu->addAction(QStringLiteral("复制"), &m_monitor, &QPlainTextEdit::copy);
+    m_selectAll = m_menu->addAction(QStringLiteral("全选"), &m_monitor, &QPlainTextEdit::selectAll);
+    m_save = m_menu->addAction(QStringLiteral("保存..."), this, &MonitorMenu::save);
+    m_clear = m_menu->addAction(QStringLiteral("清除"), this, [clear = std::move(clear)] {
+        if (clear)
+            clear();
+    });
+    m_menu->addSeparator();
+    m_showTime = m_menu->addAction(QStringLiteral("显示时间"));
+    m_showTime->setCheckable(true);
+    m_showTime->setChecked(false);
+
+    m_monitor.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_monitor, &QWidget::customContextMenuRequested, this, &MonitorMenu::popup);
+}
+
+void MonitorMenu::popup(const QPoint &viewportPos)
+{
+    m_copy->setEnabled(m_monitor.textCursor().hasSelection());
+    m_menu->popup(m_monitor.viewport()->mapToGlobal(viewportPos));
+}
+
+QString MonitorMenu::stamped(const QString &text)
+{
+    if (!showTime() || !isFrameLine(text))
+        return text;
+    const QString time = m_clock.now().time().toString(QStringLiteral("hh:mm:ss.zzz"));
+    qsizetype end = text.indexOf(QLatin1Char('\r'));
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    if (end < 0 || (lf >= 0 && lf < end))
+        end = lf;
+    if (end < 0)
+        end = text.size();
+    const bool blank = end > 0 && text.at(end - 1) == QLatin1Char(' ');
+    return text.left(end) + (blank ? QString() : QStringLiteral(" ")) + time + text.mid(end);
+}
+
+QByteArray MonitorMenu::fileText() const
+{
+    // The box keeps each logged CR LF as a block boundary; its blocks joined by CR LF give the
+    // text as logged, the empty block after the last CR LF included.
+    QStringList lines;
+    for (QTextBlock b = m_monitor.document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines.join(QStringLiteral("\r\n")).toUtf8();
+}
+
+bool MonitorMenu::saveTo(const QString &path, QString &error) const
+{
+    const QByteArray bytes = fileText();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString MonitorMenu::defaultPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = QStringLiteral("kvt4410-%1.txt").arg(m_clock.now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    return QDir(folder).filePath(name);
+}
+
+void MonitorMenu::save()
+{
+    const QString path = m_files.getSaveFileName(m_monitor.window(), QStringLiteral("保存通讯记录"), defaultPath());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveTo(path, error))
+        m_messages.show(QStringLiteral("保存失败!\n") + error, QStringLiteral("警告"), MsgIcon::Information);
+}
+
+} // namespace kvt

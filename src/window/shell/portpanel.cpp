@@ -1,0 +1,102 @@
+#include "window/shell/portpanel.h"
+
+namespace kvt {
+
+void PortCombo::showPopup()
+{
+    if (beforePopup)
+        beforePopup();
+    QComboBox::showPopup();
+}
+
+PortList::PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QObject *parent)
+    : QObject(parent)
+    , m_combo(combo)
+    , m_comm(comm)
+    , m_idle(std::move(idle))
+{
+}
+
+qint32 PortList::Fill()
+{
+    QVector<qint32> ports;
+    const qint32 n = m_comm.GetComPortList(ports);
+    if (n > 0)
+        setEntries(ports, n);
+    return n;
+}
+
+bool PortList::Refresh()
+{
+    // Probing opens and closes every port number: never while the session or a scan holds one.
+    if (m_idle && !m_idle())
+        return false;
+    if (!m_comm.RescanPorts())
+        return false;
+    const QString selected = m_combo.currentIndex() >= 0 ? identity(m_combo.currentIndex()) : QString();
+    QVector<qint32> ports;
+    const qint32 n = m_comm.GetComPortList(ports);
+    setEntries(ports, n);
+    int index = -1;
+    for (int i = 0; i < m_combo.count() && !selected.isEmpty(); ++i) {
+        if (identity(i) == selected) {
+            index = i;
+            break;
+        }
+    }
+    m_combo.setCurrentIndex(index);
+    return true;
+}
+
+void PortList::setEntries(const QVector<qint32> &ports, qint32 count)
+{
+    m_combo.clear();
+    for (qint32 i = 0; i < count && i < ports.size(); ++i) {
+        m_combo.addItem(QStringLiteral("COM%1").arg(ports[i]));
+        const QString device = m_comm.PortDevice(ports[i]);
+        if (!device.isEmpty())
+            m_combo.setItemData(m_combo.count() - 1, device, Qt::ToolTipRole);
+    }
+}
+
+QString PortList::identity(int index) const
+{
+    // The device, which keeps its entry when a new adapter renumbers the others; the entry's
+    // text where the serial layer names no device.
+    const QString device = m_combo.itemData(index, Qt::ToolTipRole).toString();
+    return device.isEmpty() ? m_combo.itemText(index) : device;
+}
+
+PortPanelMenu::PortPanelMenu(QGroupBox &panel, PortList &list, std::function<bool()> idle,
+                             std::function<void()> autoDetect, QObject *parent)
+    : QObject(parent)
+    , m_panel(panel)
+    , m_idle(std::move(idle))
+{
+    m_menu = new QMenu(&m_panel);
+    m_menu->setObjectName(QStringLiteral("portPanelMenu"));
+    m_refresh = m_menu->addAction(QStringLiteral("刷新串口列表"), &list, &PortList::Refresh);
+    m_autoDetect = m_menu->addAction(QStringLiteral("自动查找"), this, [this, autoDetect = std::move(autoDetect)] {
+        if (autoDetect && (!m_idle || m_idle()))
+            autoDetect();
+    });
+    // Both items change the port list or the line: only while nothing holds the port.
+    connect(m_menu, &QMenu::aboutToShow, this, &PortPanelMenu::updateItems);
+    m_panel.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_panel, &QWidget::customContextMenuRequested, this, &PortPanelMenu::popup);
+}
+
+void PortPanelMenu::updateItems()
+{
+    const bool idle = !m_idle || m_idle();
+    m_refresh->setEnabled(idle);
+    m_autoDetect->setEnabled(idle);
+}
+
+void PortPanelMenu::popup(const QPoint &pos)
+{
+    updateItems();
+    m_menu->popup(m_panel.mapToGlobal(pos));
+}
+
+} // namespace kvt

@@ -1,0 +1,73 @@
+// The port panel's additions: the port list is built again each time the user opens it, and
+// the panel's context menu offers "刷新串口列表" and "自动查找".
+#pragma once
+
+#include "serial/ccomm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QObject>
+#include <functional>
+
+namespace kvt {
+
+// A drop-down list that says when the user is about to open it.
+class PortCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override;
+};
+
+// Entries "COM<n>" for the ports the session can open, each with its device as tooltip.
+class PortList : public QObject
+{
+    Q_OBJECT
+public:
+    // idle: the port is closed and no scan runs, so the ports may be probed.
+    PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QObject *parent = nullptr);
+
+    // At load: the entries of the ports found, or the list left as it is when none is; the count found.
+    qint32 Fill();
+    // Enumerates the ports anew while idle; the entry selected before stays selected by its device,
+    // and none is when its device has gone. False, with nothing probed, when not idle.
+    bool Refresh();
+
+private:
+    void setEntries(const QVector<qint32> &ports, qint32 count);
+    QString identity(int index) const;
+
+    QComboBox &m_combo;
+    cComm &m_comm;
+    std::function<bool()> m_idle;
+};
+
+// The panel's context menu; both items are enabled while the port is closed and no scan runs.
+class PortPanelMenu : public QObject
+{
+    Q_OBJECT
+public:
+    PortPanelMenu(QGroupBox &panel, PortList &list, std::function<bool()> idle, std::function<void()> autoDetect,
+                  QObject *parent = nullptr);
+
+    QMenu *menu() const { return m_menu; }
+    QAction *refreshAction() const { return m_refresh; }
+    QAction *autoDetectAction() const { return m_autoDetect; }
+    // Brings the items' enabled state in line with the port and the scan.
+    void updateItems();
+
+private:
+    void popup(const QPoint &pos);
+
+    QGroupBox &m_panel;
+    std::function<bool()> m_idle;
+    QMenu *m_menu = nullptr;
+    QAction *m_refresh = nullptr;
+    QAction *m_autoDetect = nullptr;
+};
+
+} // namespace kvt
