@@ -1,6 +1,7 @@
 // Automatic detection over a scripted serial line, with real timers in the event loop.
 #include "serial/cautocomm.h"
 #include "window/detect/detectcontroller.h"
+#include "window/shell/portpanel.h"
 #include "fakes.h"
 #include "mainfixture.h"
 #include "protocol/codec.h"
@@ -203,6 +204,8 @@ private slots:
     void scanWithoutModule();
     void answerSelectsPortAndRate_data();
     void answerSelectsPortAndRate();
+    void menuItemScansAsTheButtonDoes_data();
+    void menuItemScansAsTheButtonDoes();
 };
 
 void TestDetect::initCommTakesOverSessionAndTimer()
@@ -450,6 +453,61 @@ void TestDetect::answerSelectsPortAndRate()
     QCOMPARE(f.lib.probes.last().bytes, kProbe);
     QCOMPARE(f.lib.probes.last().rate, moduleRate);
     QCOMPARE(DetectController::BuildProbe(), kProbe);
+}
+
+void TestDetect::menuItemScansAsTheButtonDoes_data()
+{
+    QTest::addColumn<int>("modulePort"); // 0: no module anywhere
+    QTest::newRow("no module") << 0;
+    QTest::newRow("module on COM1 at 300") << 1;
+}
+
+void TestDetect::menuItemScansAsTheButtonDoes()
+{
+    QFETCH(int, modulePort);
+    // One scan started by Command1, one by the port panel's "自动查找", on like windows.
+    QList<QStringList> runs;
+    for (bool fromMenu : {false, true}) {
+        DetectWindow f({1, 3});
+        f.w->Combt->setCurrentText(QStringLiteral("9600"));
+        if (modulePort == 0)
+            f.lib.present.clear();
+        f.lib.modulePort = modulePort;
+        f.lib.moduleRates = {300};
+        if (fromMenu) {
+            f.linesBefore = int(MonitorLines(f.w->txtMonitor->toPlainText()).size());
+            f.w->portMenu->updateItems();
+            QAction *item = f.w->portMenu->autoDetectAction();
+            QCOMPARE(item->text(), QStringLiteral("自动查找"));
+            QVERIFY(item->isEnabled());
+            item->trigger();
+            QVERIFY(f.w->detect->scanning());
+            QVERIFY(!f.w->Command1->isEnabled());
+            QCOMPARE(f.w->tx->PendingCommand, id::Detecting);
+            // No second scan over the running one.
+            f.w->portMenu->updateItems();
+            QVERIFY(!item->isEnabled());
+        } else {
+            f.press();
+        }
+        QVERIFY(f.waitDone(15000));
+        QVERIFY(f.w->Command1->isHidden());
+        QVERIFY(!f.w->oComm->PortOpen());
+        QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(f.w->Combt->currentText(), modulePort ? QStringLiteral("300") : QStringLiteral("9600"));
+        runs << f.detectLines();
+    }
+    QStringList expected;
+    if (modulePort == 0) {
+        for (int p = 1; p <= 16; ++p)
+            expected << DetectStartLine(p, 300) << DetectEndLine(p, 300, false);
+    } else {
+        expected << DetectStartLine(1, 300) << QStringLiteral("收到: ") << QStringLiteral("    ") + GetHEXString(kAnswer)
+                 << DetectEndLine(1, 300, true);
+    }
+    expected << QStringLiteral("检测完成!");
+    QCOMPARE(runs[0], expected);
+    QCOMPARE(runs[1], runs[0]);
 }
 
 QTEST_MAIN(TestDetect)

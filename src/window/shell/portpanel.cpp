@@ -1,5 +1,7 @@
 #include "window/shell/portpanel.h"
 
+#include <QContextMenuEvent>
+
 namespace kvt {
 
 void PortCombo::showPopup()
@@ -84,6 +86,21 @@ PortPanelMenu::PortPanelMenu(QGroupBox &panel, PortList &list, std::function<boo
     connect(m_menu, &QMenu::aboutToShow, this, &PortPanelMenu::updateItems);
     m_panel.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_panel, &QWidget::customContextMenuRequested, this, &PortPanelMenu::popup);
+    // The lists and buttons keep a right-click to themselves (a disabled one too): the menu
+    // should come up wherever in the panel the user clicks.
+    for (QWidget *w : m_panel.findChildren<QWidget *>()) {
+        if (!w->isWindow())
+            w->installEventFilter(this);
+    }
+}
+
+bool PortPanelMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && watched != m_menu) {
+        popup(m_panel.mapFromGlobal(static_cast<QContextMenuEvent *>(event)->globalPos()));
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PortPanelMenu::updateItems()

@@ -60,6 +60,9 @@ public:
     // Brings the items' enabled state in line with the port and the scan.
     void updateItems();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void popup(const QPoint &pos);
 
