@@ -71,6 +71,8 @@ private slots:
     void saveWritesTheTextWithCrLf_data();
     void saveWritesTheTextWithCrLf();
     void saveCancelled();
+    void defaultFileInDocuments_data();
+    void defaultFileInDocuments();
     void saveFailureSaysWhyAndChangesNothing_data();
     void saveFailureSaysWhyAndChangesNothing();
 };
@@ -230,9 +232,7 @@ void TestMonitorMenu::saveWritesTheTextWithCrLf()
     QVERIFY(choose(w, QStringLiteral("保存...")));
     QCOMPARE(f.files.requests.size(), 1);
     QCOMPARE(f.files.requests[0].title, QStringLiteral("保存通讯记录"));
-    QCOMPARE(f.files.requests[0].defaultPath,
-             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                 .filePath(QStringLiteral("kvt4410-20240306-090507.txt")));
+    QCOMPARE(QFileInfo(f.files.requests[0].defaultPath).fileName(), QStringLiteral("kvt4410-20240306-090507.txt"));
     QCOMPARE(readAll(path), expected);
     QVERIFY(f.messages.messages.isEmpty());
     // Saving leaves the monitor as it was.
@@ -251,6 +251,32 @@ void TestMonitorMenu::saveCancelled()
     QCOMPARE(f.files.requests.size(), 1);
     QVERIFY(f.messages.messages.isEmpty());
     QCOMPARE(f.monitor(), QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n"));
+}
+
+void TestMonitorMenu::defaultFileInDocuments_data()
+{
+    QTest::addColumn<bool>("documents"); // the home folder has a documents folder
+    QTest::newRow("documents folder") << true;
+    QTest::newRow("none: the home folder") << false;
+}
+
+void TestMonitorMenu::defaultFileInDocuments()
+{
+    QFETCH(bool, documents);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    if (documents)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+
+    MainFixture f({1}, false);
+    f.clock.moment = QDateTime(QDate(2025, 11, 2), QTime(7, 8, 9, 500));
+    f.w->monitorMenu->save();
+    QCOMPARE(f.files.requests.size(), 1);
+    const QString folder = documents ? QDir(home.path()).filePath(QStringLiteral("Documents")) : home.path();
+    QCOMPARE(f.files.requests[0].defaultPath, QDir(folder).filePath(QStringLiteral("kvt4410-20251102-070809.txt")));
 }
 
 void TestMonitorMenu::saveFailureSaysWhyAndChangesNothing_data()

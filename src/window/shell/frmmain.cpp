@@ -252,9 +252,10 @@ void frmMain::Form_Load()
     detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
     portList = new PortList(*ComboPort, *oComm, [this] { return PortIdle(); }, this);
     static_cast<PortCombo *>(ComboPort)->beforePopup = [this] { portList->Refresh(); };
+    applyWindowFont();
+    // After the window font is handed out: the menu keeps the system's menu font.
     portMenu = new PortPanelMenu(*StopBits, *portList, [this] { return PortIdle(); },
                                  [this] { detect->Command1_Click(); }, this);
-    applyWindowFont();
 
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);

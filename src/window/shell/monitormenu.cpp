@@ -93,7 +93,10 @@ bool MonitorMenu::saveTo(const QString &path, QString &error) const
 
 QString MonitorMenu::defaultPath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Without a documents folder the dialog would start wherever the program was started.
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
     const QString name = QStringLiteral("kvt4410-%1.txt").arg(m_clock.now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     return QDir(folder).filePath(name);
 }

@@ -34,7 +34,8 @@ public:
     // Writes fileText() to path without touching what is there unless all of it was written;
     // on failure the system's reason goes to error.
     bool saveTo(const QString &path, QString &error) const;
-    // The default file: kvt4410-YYYYMMDD-hhmmss.txt in the user's documents folder.
+    // The default file: kvt4410-YYYYMMDD-hhmmss.txt in the user's documents folder (the home
+    // folder when there is none).
     QString defaultPath();
 
     QMenu *menu() const { return m_menu; }
