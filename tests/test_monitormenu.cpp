@@ -125,7 +125,9 @@ void TestMonitorMenu::copySelectAllClear()
 
 void TestMonitorMenu::stampsFrameLines_data()
 {
-    QTest::addColumn<QString>("how");     // "request", "reply" or "log": the text logged directly
+    // "request", "reply" (a frame with its CRC), "garbled" (bytes as they are), "silence" (a
+    // request nothing answers), or "log": the text logged directly
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines"); // monitor lines it gives, time on
     QTest::addColumn<QStringList>("plain"); // the same, time off
@@ -137,6 +139,12 @@ void TestMonitorMenu::stampsFrameLines_data()
     QTest::newRow("接收 from a reply")
         << "reply" << "01 03 02 00 05" << QStringList{"接收: " + t, "01 03 02 00 05 78 47"}
         << QStringList{"接收: ", "01 03 02 00 05 78 47"};
+    QTest::newRow("接收(校验错误) from a garbled reply")
+        << "garbled" << "01 03 02 00 05 00 00" << QStringList{"接收(校验错误): " + t, "01 03 02 00 05 00 00"}
+        << QStringList{"接收(校验错误): ", "01 03 02 00 05 00 00"};
+    QTest::newRow("无应答 after a request") << "silence" << "01 03 00 28 00 01"
+                                         << QStringList{"发送: " + t, "01 03 00 28 00 01 04 02", "无应答 " + t}
+                                         << QStringList{"发送: ", "01 03 00 28 00 01 04 02", "无应答"};
     QTest::newRow("接收(校验错误)")
         << "log" << "接收(校验错误): \r\n01 03 02 00 05 00 00" << QStringList{"接收(校验错误): " + t, "01 03 02 00 05 00 00"}
         << QStringList{"接收(校验错误): ", "01 03 02 00 05 00 00"};
@@ -166,7 +174,14 @@ void TestMonitorMenu::stampsFrameLines()
             w.tx->SendHexCommand(text);
         else if (how == QLatin1String("reply"))
             f.reply(frame(text));
-        else
+        else if (how == QLatin1String("garbled"))
+            f.reply(hex(text));
+        else if (how == QLatin1String("silence")) {
+            w.tx->SendHexCommand(text);
+            if (!w.tx->noReplyTimer().isActive())
+                return QStringList{"<no-reply timer not armed>"};
+            w.tx->onNoReplyTick();
+        } else
             w.LogMonitor(text);
         return MonitorLines(f.monitor()).mid(before);
     };
