@@ -1,6 +1,7 @@
 // The request/reply cycle: framing, sending, the reply timer, checks and dispatch by id.
 #include "fakes.h"
 #include "protocol/codec.h"
+#include "protocol/requests.h"
 #include "window/common/transaction.h"
 
 #include <QtTest>
@@ -391,6 +392,128 @@ private slots:
         QCOMPARE(c.messages.texts(), QStringList({QStringLiteral("请先选择\r\n"), QStringLiteral("数值无效或超出范围!")}));
         QCOMPARE(c.messages.messages[0].icon, MsgIcon::None);
         QCOMPARE(c.messages.messages[1].icon, MsgIcon::Information);
+    }
+
+    // Sharing the line with the trend's polls.
+    void pollReplyGoesToThePollAlone()
+    {
+        Cycle c;
+        c.tx.SetSharing(true);
+        c.tx.PendingCommand = 22;
+        QList<std::optional<QByteArray>> done;
+        QCOMPARE(c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), false, [&](const auto &r) { done << r; }),
+                 cTransaction::PollSent::Ok);
+        QCOMPARE(c.lib.written, QList<QByteArray>{frame(QStringLiteral("01 03 00 28 00 02"))});
+        QVERIFY(c.tx.LineBusy());
+        QCOMPARE(c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), false, [&](const auto &r) { done << r; }),
+                 cTransaction::PollSent::Busy);
+        const QByteArray reply = frame(QStringLiteral("01 03 04 00 FD 00 FA"));
+        c.arrive(reply);
+        c.tick();
+        QCOMPARE(done, (QList<std::optional<QByteArray>>{reply}));
+        QVERIFY(c.decoded.isEmpty()); // PendingCommand's decoder is not the poll's
+        QVERIFY(c.monitor.isEmpty()); // the poll was sent without logging
+        QVERIFY(!c.tx.LineBusy());
+        QCOMPARE(c.tx.PendingCommand, 22);
+    }
+
+    void pressWaitsForThePollInFlight()
+    {
+        Cycle c;
+        c.tx.SetSharing(true);
+        std::optional<QByteArray> pollReply;
+        c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), true, [&](const auto &r) { pollReply = r; });
+        c.slaveAddr = QStringLiteral("7"); // read when the press goes out, not when it was made
+        c.tx.WhenLineFree([&] {
+            c.tx.PendingCommand = 22;
+            c.tx.SendHexCommand(QStringLiteral("%1 03 00 28 00 01").arg(*c.tx.StationAddress(), 2, 16, QLatin1Char('0')));
+        });
+        QCOMPARE(c.lib.written.size(), 1);
+        c.arrive(frame(QStringLiteral("01 03 04 00 FD 00 FA")));
+        c.tick();
+        QVERIFY(pollReply);
+        QCOMPARE(c.lib.written.size(), 2);
+        QCOMPARE(c.lib.written.last(), frame(QStringLiteral("07 03 00 28 00 01")));
+        const QByteArray answer = frame(QStringLiteral("07 03 02 01 00"));
+        c.arrive(answer);
+        c.tick();
+        QCOMPARE(c.decoded, QList<QByteArray>{answer});
+        QCOMPARE(c.monitor.size(), 4); // both requests and both replies, logging on
+    }
+
+    // A poll's reply that comes after its no-reply time, once the waiting press went out, is
+    // not decoded into the press's field.
+    void lateReplyOfAPollIsNotThePresss()
+    {
+        Cycle c;
+        c.tx.SetSharing(true);
+        QList<std::optional<QByteArray>> done;
+        c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), false, [&](const auto &r) { done << r; });
+        c.tx.WhenLineFree([&] {
+            c.tx.PendingCommand = 22;
+            c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 01"));
+        });
+        c.noReplyTick();
+        QCOMPARE(done, (QList<std::optional<QByteArray>>{std::nullopt}));
+        QCOMPARE(c.noReplies(), 0); // the poll does not log
+        QCOMPARE(c.lib.written.size(), 2);
+        const QByteArray late = frame(QStringLiteral("01 03 04 00 FD 00 FA"));
+        c.arrive(late);
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QCOMPARE(c.monitor.last(), QStringLiteral("接收: \r\n") + GetHEXString(late)); // the press logs
+        QVERIFY(!c.tx.LineBusy());
+    }
+
+    void garbledReplyEndsTheFlight()
+    {
+        Cycle c;
+        c.tx.SetSharing(true);
+        QList<std::optional<QByteArray>> done;
+        c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), true, [&](const auto &r) { done << r; });
+        bool pressed = false;
+        c.tx.WhenLineFree([&] { pressed = true; });
+        QVERIFY(!pressed);
+        c.arrive(hex("01 03 04 00 FD 00 FA 00 00"));
+        c.tick();
+        QCOMPARE(done, (QList<std::optional<QByteArray>>{std::nullopt}));
+        QVERIFY(pressed);
+        QVERIFY(c.monitor.last().startsWith(QStringLiteral("接收(校验错误): ")));
+    }
+
+    void pollOnAClosedPortGoesNowhere()
+    {
+        Cycle c(false);
+        c.tx.SetSharing(true);
+        bool called = false;
+        QCOMPARE(c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), true, [&](const auto &) { called = true; }),
+                 cTransaction::PollSent::PortClosed);
+        QVERIFY(c.lib.written.isEmpty());
+        QVERIFY(!called);
+        QVERIFY(c.messages.messages.isEmpty()); // the trend says why, not a box per poll
+    }
+
+    void replyFitsRequest_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("read") << "01 03 00 28 00 02" << "01 03 04 00 FD 00 FA" << true;
+        QTest::newRow("read, other count") << "01 03 00 28 00 01" << "01 03 04 00 FD 00 FA" << false;
+        QTest::newRow("read, other station") << "01 03 00 28 00 02" << "02 03 04 00 FD 00 FA" << false;
+        QTest::newRow("station 0 takes any") << "00 03 00 28 00 01" << "05 03 02 00 FD" << true;
+        QTest::newRow("exception") << "01 03 00 28 00 02" << "01 83 02" << false;
+        QTest::newRow("write echo") << "01 06 00 1E 00 05" << "01 06 00 1E 00 05" << true;
+        QTest::newRow("write, other value") << "01 06 00 1E 00 05" << "01 06 00 1E 00 06" << false;
+        QTest::newRow("multiple write") << "01 10 00 14 00 03 06 24 03 06 09 05 07" << "01 10 00 14 00 03" << true;
+        QTest::newRow("count byte lies") << "01 03 00 28 00 02" << "01 03 04 00 FD 00" << false;
+    }
+    void replyFitsRequest()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, reply);
+        QFETCH(bool, fits);
+        QCOMPARE(ReplyFitsRequest(frame(request), frame(reply)), fits);
     }
 };
 

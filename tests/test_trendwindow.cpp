@@ -1,6 +1,7 @@
 // The trend window on its own: its controls, the figures it shows, the questions it asks before
 // throwing samples away, and its exports, including a write that fails.
 #include "fakes.h"
+#include "mainfixture.h"
 #include "window/trend/trendwindow.h"
 
 #include <QChartView>
@@ -22,8 +23,8 @@ struct Rig
     kvt::test::RecordingMessageSink messages;
     QStringList questions;
     bool answer = true;
-    QStringList dialogs; // title|proposed path
-    QString chosen;
+    kvt::test::RecordingFileDialogs files;
+    QString &chosen = files.answer;
     qint64 now = kT0;
     std::unique_ptr<TrendWindow> w;
 
@@ -34,14 +35,18 @@ struct Rig
                         questions << q;
                         return answer;
                     },
-                    [this](const QString &title, const QString &path, const QString &) {
-                        dialogs << title + QLatin1Char('|') + path;
-                        return chosen;
-                    },
+                    files,
                     [this] { return now; },
                     QStringLiteral("/home/user/Documents"),
                     capacity};
         w = std::make_unique<TrendWindow>(std::move(d));
+    }
+    QStringList dialogs() const
+    {
+        QStringList out;
+        for (const auto &r : files.requests)
+            out << r.title + QLatin1Char('|') + r.defaultPath;
+        return out;
     }
     void add(int ch1, int ch2, bool fault2 = false, int decimals = 1)
     {
@@ -184,7 +189,7 @@ private slots:
         QTemporaryDir dir;
         r.chosen = dir.filePath(QStringLiteral("t.csv"));
         r.w->ExportCsv->click();
-        QCOMPARE(r.dialogs, QStringList{QStringLiteral("导出CSV|/home/user/Documents/kvt4410-trend-20261231-062449.csv")});
+        QCOMPARE(r.dialogs(), QStringList{QStringLiteral("导出CSV|/home/user/Documents/kvt4410-trend-20261231-062449.csv")});
         r.questions.clear();
         QSignalSpy closing(r.w.get(), &TrendWindow::closing);
         QVERIFY(r.w->close());
@@ -222,8 +227,8 @@ private slots:
         QImage png(r.chosen);
         QVERIFY(!png.isNull());
         QCOMPARE(png.size(), r.w->ChartView->size());
-        QVERIFY(r.dialogs.last().startsWith(QStringLiteral("保存图片|/home/user/Documents/kvt4410-trend-")));
-        QVERIFY(r.dialogs.last().endsWith(QStringLiteral(".png")));
+        QVERIFY(r.dialogs().last().startsWith(QStringLiteral("保存图片|/home/user/Documents/kvt4410-trend-")));
+        QVERIFY(r.dialogs().last().endsWith(QStringLiteral(".png")));
     }
 
     void failedWritesSayWhy_data()

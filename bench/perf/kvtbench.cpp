@@ -288,8 +288,8 @@ int trendMode()
 {
     test::RecordingMessageSink messages;
     qint64 now = QDateTime(QDate(2026, 12, 31), QTime(6, 0, 0)).toMSecsSinceEpoch();
-    trend::TrendWindow w(trend::TrendDeps{messages, [](const QString &) { return true; },
-                                          [](const QString &, const QString &, const QString &) { return QString(); },
+    test::RecordingFileDialogs files;
+    trend::TrendWindow w(trend::TrendDeps{messages, [](const QString &) { return true; }, files,
                                           [&now] { return now; }, QString()});
     w.resize(1000, 600);
     w.show();

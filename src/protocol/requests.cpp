@@ -73,4 +73,26 @@ bool IsExceptionReply(const QByteArray &frame)
     return frame.size() == 5 && (std::uint8_t(frame[1]) & 0x80) != 0;
 }
 
+bool ReplyFitsRequest(const QByteArray &request, const QByteArray &reply)
+{
+    if (request.size() < 6 || reply.size() < 5)
+        return false;
+    const auto u8 = [](const QByteArray &b, int i) { return std::uint8_t(b[i]); };
+    if (u8(request, 0) != 0 && u8(reply, 0) != u8(request, 0))
+        return false;
+    if (u8(reply, 1) != u8(request, 1))
+        return false;
+    switch (u8(request, 1)) {
+    case 0x03: {
+        const int bytes = 2 * (u8(request, 4) * 256 + u8(request, 5));
+        return u8(reply, 2) == bytes && reply.size() == 5 + bytes;
+    }
+    case 0x06:
+    case 0x10:
+        return reply.size() == 8 && reply.mid(1, 5) == request.mid(1, 5);
+    default:
+        return true;
+    }
+}
+
 } // namespace kvt

@@ -47,20 +47,71 @@ void cTransaction::SendHexCommand(const QString &text)
         m_msg.show(kPortNotOpenText, QString(), MsgIcon::Information);
         return;
     }
-    m_comm.SendData(*frame);
+    if (m_sharing)
+        m_inFlight = InFlight{*frame, true, {}};
+    transmit(*frame, true);
+}
+
+void cTransaction::transmit(const QByteArray &frame, bool log)
+{
+    m_comm.SendData(frame);
     // SendData returns once the last byte has left; only this request is timed from now on.
     m_noReplyTimer.stop();
     if (PendingCommand != id::Detecting) {
         m_receivedAtSend = m_comm.ReceivedCount();
         m_noReplyTimer.start(NoReplyMs);
     }
-    if (AllowMonitor && m_log)
-        m_log(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
+    if (logging(log))
+        m_log(QStringLiteral("发送: \r\n") + GetHEXString(frame));
 }
 
 void cTransaction::CancelNoReply()
 {
     m_noReplyTimer.stop();
+    // Nothing more comes on a closed port: no request is in flight and none waits.
+    m_inFlight.reset();
+    m_waiting.clear();
+}
+
+void cTransaction::SetSharing(bool on)
+{
+    m_sharing = on;
+}
+
+void cTransaction::WhenLineFree(std::function<void()> send)
+{
+    if (m_inFlight)
+        m_waiting.push_back(std::move(send));
+    else
+        send();
+}
+
+cTransaction::PollSent cTransaction::SendPoll(const QString &text, bool log, PollDone done)
+{
+    const auto frame = FrameFromHexText(text);
+    if (!m_comm.PortOpen())
+        return PollSent::PortClosed;
+    if (m_inFlight || !frame)
+        return PollSent::Busy;
+    m_inFlight = InFlight{*frame, log, std::move(done)};
+    transmit(*frame, log);
+    return PollSent::Ok;
+}
+
+void cTransaction::finishFlight(const std::optional<QByteArray> &reply)
+{
+    if (!m_inFlight)
+        return;
+    const PollDone done = std::move(m_inFlight->done);
+    m_inFlight.reset();
+    if (done)
+        done(reply);
+    // Presses wait in the order they were made; each goes out once the line is free again.
+    while (!m_inFlight && !m_waiting.empty()) {
+        auto send = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        send();
+    }
 }
 
 void cTransaction::onNoReplyTick()
@@ -70,8 +121,9 @@ void cTransaction::onNoReplyTick()
         return;
     if (m_comm.ReceivedCount() != m_receivedAtSend)
         return; // something came back, whatever it is
-    if (AllowMonitor && m_log)
+    if (logging(!m_inFlight || m_inFlight->log))
         m_log(QStringLiteral("无应答"));
+    finishFlight(std::nullopt);
 }
 
 void cTransaction::onComm()
@@ -100,23 +152,41 @@ void cTransaction::HandleResponse()
     ReplyBuf = m_comm.GetData();
     if (!received)
         return;
+    const bool logs = !m_inFlight || m_inFlight->log;
     if (ReplyBuf.size() < 2 || !CheckCRC(ReplyBuf, int(ReplyBuf.size()))) {
-        if (AllowMonitor && m_log) {
+        if (logging(logs)) {
             QString text = GetHEXString(ReplyBuf.left(TraceMaxBytes));
             if (ReplyBuf.size() > TraceMaxBytes)
                 text += QStringLiteral(" …(共 %1 字节)").arg(ReplyBuf.size());
             m_log(QStringLiteral("接收(校验错误): \r\n") + text);
         }
+        finishFlight(std::nullopt);
         return;
     }
+    if (m_inFlight) {
+        // Sharing the line: only a reply that fits the request in flight is decoded; a poll's
+        // reply goes to the poll, not to PendingCommand's decoder.
+        const bool fits = ReplyFitsRequest(m_inFlight->request, ReplyBuf);
+        if (fits && !m_inFlight->done)
+            decode();
+        if (logging(logs))
+            m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
+        finishFlight(fits ? std::optional<QByteArray>(ReplyBuf) : std::nullopt);
+        return;
+    }
+    decode();
+    if (AllowMonitor && m_log)
+        m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
+}
+
+void cTransaction::decode()
+{
     // An exception reply carries no register data; decoding it would show its CRC as a value.
     if (!IsExceptionReply(ReplyBuf)) {
         const auto it = m_decoders.find(PendingCommand);
         if (it != m_decoders.end() && it->second)
             it->second(ReplyBuf);
     }
-    if (AllowMonitor && m_log)
-        m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
 }
 
 void cTransaction::RefuseSelection()

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -50,6 +51,21 @@ public:
     // The port is closing: the latest request's reply is no longer awaited.
     void CancelNoReply();
 
+    // Sharing the line with the trend's polls. While sharing, each request is in flight until
+    // its reply has been handled or its no-reply time has passed; a reply is decoded only when
+    // its station, function code and byte count fit the request in flight. Outside sharing the
+    // cycle works as it always has.
+    enum class PollSent { Ok, PortClosed, Busy };
+    using PollDone = std::function<void(const std::optional<QByteArray> &reply)>;
+    void SetSharing(bool on);
+    bool Sharing() const { return m_sharing; }
+    bool LineBusy() const { return m_inFlight.has_value(); }
+    // Runs send now, or once the request in flight is done.
+    void WhenLineFree(std::function<void()> send);
+    // A poll: logged only when log is set; done gets the fitting reply, or nothing when none came
+    // in time or what came did not fit. PendingCommand is left alone.
+    PollSent SendPoll(const QString &text, bool log, PollDone done);
+
     // Message boxes of the feature handlers.
     void RefuseSelection();   // "请先选择"
     void RefuseValue();       // "数值无效或超出范围!"
@@ -65,6 +81,21 @@ public slots:
     void onNoReplyTick();
 
 private:
+    struct InFlight
+    {
+        QByteArray request;
+        bool log = true;
+        PollDone done; // a poll's; empty for a press
+    };
+    bool logging(bool requestLogs) const { return AllowMonitor && requestLogs && m_log; }
+    void transmit(const QByteArray &frame, bool log);
+    void decode();
+    // The request in flight is done: its poll learns the outcome, a waiting press goes out.
+    void finishFlight(const std::optional<QByteArray> &reply);
+
+    bool m_sharing = false;
+    std::optional<InFlight> m_inFlight;
+    std::deque<std::function<void()>> m_waiting;
     cComm &m_comm;
     QTimer &m_timer1;
     QTimer &m_noReplyTimer;

@@ -324,9 +324,7 @@ bool TrendWindow::writePng(const QString &path, QString *why)
 
 void TrendWindow::onExportCsv()
 {
-    const QString path = m_deps.saveFileName ? m_deps.saveFileName(QStringLiteral("导出CSV"), proposedName("csv"),
-                                                                   QStringLiteral("CSV (*.csv)"))
-                                             : QString();
+    const QString path = m_deps.files.getSaveFileName(this, QStringLiteral("导出CSV"), proposedName("csv"));
     if (path.isEmpty())
         return;
     QString why;
@@ -339,9 +337,7 @@ void TrendWindow::onExportCsv()
 
 void TrendWindow::onSavePng()
 {
-    const QString path = m_deps.saveFileName ? m_deps.saveFileName(QStringLiteral("保存图片"), proposedName("png"),
-                                                                   QStringLiteral("PNG (*.png)"))
-                                             : QString();
+    const QString path = m_deps.files.getSaveFileName(this, QStringLiteral("保存图片"), proposedName("png"));
     if (path.isEmpty())
         return;
     QString why;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "protocol/messagesink.h"
+#include "window/common/filedialogs.h"
 #include "window/trend/trendrecord.h"
 #include "window/trend/trendview.h"
 
@@ -29,8 +30,7 @@ struct TrendDeps
     IMessageSink &messages;
     // A Yes/No question; true for Yes.
     std::function<bool(const QString &question)> confirm;
-    // A save dialog: title, proposed path, filter; the chosen path, or empty when cancelled.
-    std::function<QString(const QString &title, const QString &path, const QString &filter)> saveFileName;
+    IFileDialogs &files;
     // Local time now, ms since the epoch.
     std::function<qint64()> now;
     // Folder proposed for exports.
