@@ -2,6 +2,7 @@
 
 #include "window/shell/artwork.h"
 #include "window/shell/monitormenu.h"
+#include "window/trend/trendlauncher.h"
 #include "window/shell/portpanel.h"
 #include "window/shell/screenfit.h"
 #include "window/shell/startup.h"
@@ -11,9 +12,13 @@
 #include "window/units/commsettings.h"
 #include "window/units/inputchannels.h"
 #include "window/units/livereadings.h"
+#include "window/units/controls.h"
 #include "window/units/loggingclock.h"
+#include "protocol/livereadings_core.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
@@ -250,6 +255,25 @@ void frmMain::Form_Load()
     analogOutputs = new AnalogOutputsUnit(host);
     loggingClock = new LoggingClockUnit(host, m_deps.clock);
     detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
+    trend = new trend::TrendLauncher(
+        trend::TrendLauncher::Deps{
+            *this, *tx, m_deps.messages, *m_deps.files,
+            m_deps.confirm ? m_deps.confirm
+                           : std::function<bool(const QString &)>([this](const QString &q) {
+                                 return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
+                                                              MainCaption(), q)
+                                        == QMessageBox::Yes;
+                             }),
+            [this] { return m_deps.clock.now().toMSecsSinceEpoch(); }, [this] { return Slaveaddr->text(); },
+            [this] { return liveReadings->temp_High->isChecked(); },
+            [this](const QByteArray &reply, bool wide) {
+                ui::Show(liveReadings->PT_T1, live::DecodeTemperature(reply, 0, wide));
+                ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
+            },
+            trend::DocumentsFolder()},
+        this);
+    // Right-click on the window's background or a frame without a menu of its own.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     portList = new PortList(*ComboPort, *oComm, [this] { return PortIdle(); }, this);
     static_cast<PortCombo *>(ComboPort)->beforePopup = [this] { portList->Refresh(); };
     applyWindowFont();
@@ -360,6 +384,8 @@ void frmMain::cmdOpenPort_Click()
 
 void frmMain::cmdClosePort_Click()
 {
+    if (trend)
+        trend->portClosed();
     tx->CancelNoReply();
     oComm->CloseComm();
     SetButtonState();

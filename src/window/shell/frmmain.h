@@ -31,6 +31,9 @@ class InputChannelsUnit;
 class AnalogOutputsUnit;
 class LoggingClockUnit;
 class DetectController;
+namespace trend {
+class TrendLauncher;
+}
 class MonitorMenu;
 class PortList;
 class PortPanelMenu;
@@ -45,6 +48,7 @@ struct MainDeps
     QString appName; // settings application name: the executable's base name
     IFileDialogs *files = nullptr;       // none: the window system's dialogs
     std::function<QRect()> availableArea = {}; // the screen's available area; none: the window's screen's
+    std::function<bool(const QString &question)> confirm = {}; // a Yes/No question; none: a message box
 };
 
 class frmMain : public QWidget
@@ -91,6 +95,7 @@ public:
     LoggingClockUnit *loggingClock = nullptr;
     DetectController *detect = nullptr;
     MonitorMenu *monitorMenu = nullptr;
+    trend::TrendLauncher *trend = nullptr;
     PortList *portList = nullptr;
     PortPanelMenu *portMenu = nullptr;
 

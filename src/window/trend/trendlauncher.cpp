@@ -1,0 +1,100 @@
+#include "window/trend/trendlauncher.h"
+
+#include "protocol/livereadings_core.h"
+#include "protocol/requests.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace kvt::trend {
+
+QString DocumentsFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
+}
+
+TrendLauncher::TrendLauncher(Deps deps, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+{
+    m_open = new QAction(QStringLiteral("实时曲线..."), &m_deps.window);
+    m_open->setObjectName(QStringLiteral("actionTrend"));
+    m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_open->setShortcutContext(Qt::WindowShortcut);
+    connect(m_open, &QAction::triggered, this, &TrendLauncher::open);
+    m_deps.window.addAction(m_open);
+}
+
+TrendLauncher::~TrendLauncher()
+{
+    stop();
+    delete m_window.data();
+}
+
+void TrendLauncher::open()
+{
+    if (!m_window) {
+        auto *w = new TrendWindow(TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now,
+                                            m_deps.exportFolder},
+                                  &m_deps.window);
+        m_window = w;
+        TrendPoller::Hooks hooks;
+        hooks.send = [this](bool wide, bool log, TrendPoller::Done done) {
+            // A poll reads the station box as a press would, but an unusable one is no reason
+            // for a message box every period: that poll is skipped.
+            const auto station = StationFromText(m_deps.stationText ? m_deps.stationText() : QString());
+            if (!m_deps.tx.comm().PortOpen())
+                return TrendPoller::Sent::PortClosed;
+            if (!station)
+                return TrendPoller::Sent::NotFormed;
+            const QString text = live::TemperatureRequest(*station, live::Which::Both, wide);
+            switch (m_deps.tx.SendPoll(text, log, std::move(done))) {
+            case cTransaction::PollSent::Ok:
+                return TrendPoller::Sent::Ok;
+            case cTransaction::PollSent::PortClosed:
+                return TrendPoller::Sent::PortClosed;
+            case cTransaction::PollSent::Busy:
+                break;
+            }
+            return TrendPoller::Sent::NotFormed;
+        };
+        hooks.wide = m_deps.wide;
+        hooks.show = m_deps.show;
+        hooks.now = m_deps.now;
+        m_poller = std::make_unique<TrendPoller>(*w, m_timer, std::move(hooks));
+        connect(w, &TrendWindow::startRequested, this, &TrendLauncher::start);
+        connect(w, &TrendWindow::stopRequested, this, &TrendLauncher::stop);
+        connect(w, &TrendWindow::periodChanged, this, [this](int ms) { m_poller->setPeriod(ms); });
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TrendLauncher::start(int periodMs)
+{
+    if (!m_deps.tx.comm().PortOpen()) {
+        m_window->stopPolling(QStringLiteral("串口已关闭,轮询已停止"));
+        return;
+    }
+    m_deps.tx.SetSharing(true);
+    m_poller->start(periodMs);
+}
+
+void TrendLauncher::stop()
+{
+    if (m_poller)
+        m_poller->stop();
+    // A poll still in flight is answered as a poll; the line is shared no longer after it.
+    m_deps.tx.SetSharing(false);
+}
+
+void TrendLauncher::portClosed()
+{
+    if (m_poller)
+        m_poller->portClosed();
+    m_deps.tx.SetSharing(false);
+}
+
+} // namespace kvt::trend

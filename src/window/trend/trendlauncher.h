@@ -1,0 +1,68 @@
+// Opens the trend window ("实时曲线...": a context-menu item of the main window and of the
+// live-temperature frame, and Ctrl+T), one at a time, and wires its polling to the request cycle.
+#pragma once
+
+#include "protocol/localclock.h"
+#include "protocol/messagesink.h"
+#include "window/common/filedialogs.h"
+#include "window/common/transaction.h"
+#include "window/trend/trendpoller.h"
+#include "window/trend/trendwindow.h"
+
+#include <QAction>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace kvt::trend {
+
+class TrendLauncher : public QObject
+{
+    Q_OBJECT
+public:
+    struct Deps
+    {
+        QWidget &window; // the main window: its menu and its shortcut
+        cTransaction &tx;
+        IMessageSink &messages;
+        IFileDialogs &files;
+        std::function<bool(const QString &question)> confirm;
+        std::function<qint64()> now;
+        // The station address box's text, read at each poll.
+        std::function<QString()> stationText;
+        // "0.01度" now, and the live-temperature fields filled from a reply read in a mode.
+        std::function<bool()> wide;
+        std::function<void(const QByteArray &reply, bool wide)> show;
+        QString exportFolder;
+    };
+
+    explicit TrendLauncher(Deps deps, QObject *parent = nullptr);
+    ~TrendLauncher() override;
+
+    QAction *openAction() const { return m_open; }
+    // The trend window, or null before it was first opened.
+    TrendWindow *window() const { return m_window.data(); }
+    TrendPoller *poller() const { return m_poller.get(); }
+    QTimer &pollTimer() { return m_timer; }
+
+    void open();
+    // The port was closed: polling stops and the trend window says so.
+    void portClosed();
+
+private:
+    void start(int periodMs);
+    void stop();
+
+    Deps m_deps;
+    QAction *m_open = nullptr;
+    QPointer<TrendWindow> m_window;
+    QTimer m_timer;
+    std::unique_ptr<TrendPoller> m_poller;
+};
+
+// The user's documents folder, or the home folder when there is none.
+QString DocumentsFolder();
+
+} // namespace kvt::trend
