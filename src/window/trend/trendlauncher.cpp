@@ -28,7 +28,9 @@ TrendLauncher::TrendLauncher(Deps deps, QObject *parent)
 
 TrendLauncher::~TrendLauncher()
 {
-    stop();
+    // The cycle may be gone already (the window takes its parts down in order): leave it be.
+    if (m_poller)
+        m_poller->stop();
     delete m_window.data();
 }
 
