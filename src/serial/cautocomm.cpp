@@ -27,6 +27,7 @@ void cAutoComm::InitComm(cComm &oFrmComm, QTimer &oFrmTimer, const QByteArray &a
     m_oTimer = &oFrmTimer;
     m_links.append(connect(&oFrmComm, &cComm::OnComm, this, &cAutoComm::oComm_OnComm));
     m_links.append(connect(&oFrmComm, &cComm::OnSend, this, &cAutoComm::oComm_OnSend));
+    m_links.append(connect(&oFrmComm, &cComm::OnPortLost, this, &cAutoComm::oComm_OnPortLost));
     m_links.append(connect(&oFrmTimer, &QTimer::timeout, this, &cAutoComm::oTimer_Timer));
 
     m_ProbeBuf = arrSendBuff;
@@ -77,6 +78,13 @@ void cAutoComm::oComm_OnComm()
 void cAutoComm::oComm_OnSend(const QByteArray &SendBytes)
 {
     (void)SendBytes;
+}
+
+void cAutoComm::oComm_OnPortLost()
+{
+    // Nothing more can come on this try: it failed, and the scan goes on.
+    if (m_DetectState == Waiting && m_oComm && m_oTimer)
+        tickWaiting();
 }
 
 void cAutoComm::rearm(int intervalMs)

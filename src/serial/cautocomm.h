@@ -63,6 +63,7 @@ signals:
 private slots:
     void oComm_OnComm();
     void oComm_OnSend(const QByteArray &SendBytes);
+    void oComm_OnPortLost();
     void oTimer_Timer();
 
 private:

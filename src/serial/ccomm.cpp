@@ -131,6 +131,8 @@ void cComm::SendData(const QByteArray &arrData)
 void cComm::poll()
 {
     const int n = m_lib.sio_read(m_CommPort, m_ReadBuf.data(), ReadBufSize);
+    if (n == sio::ERR_GONE && m_PortOpen)
+        emit OnPortLost();
     if (n > 0) {
         m_ReceivedCount += quint64(n);
         // A full buffer drops what does not fit; the frame still ends by silence.

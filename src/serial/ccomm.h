@@ -58,6 +58,9 @@ public slots:
 signals:
     void OnComm();
     void OnSend(const QByteArray &SendBytes);
+    // The open port's device has gone (adapter unplugged); raised once, from inside the poll.
+    // The port stays open in the session until its owner closes it.
+    void OnPortLost();
 
 private:
     bool ApplySettings();

@@ -5,9 +5,11 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 
 #ifndef Q_OS_WIN
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -51,6 +53,19 @@ static int resultOf(OpenCause cause)
     case OpenCause::AccessDenied: return sio::ERR_ACCESS;
     default: return sio::ERR_SYSTEM;
     }
+}
+
+QString ResolveDevice(const QString &device)
+{
+#ifndef Q_OS_WIN
+    if (device.isEmpty())
+        return device;
+    // QSerialPort takes a bare name as one under /dev.
+    const QString path = device.contains(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device;
+    return QFileInfo(path).canonicalFilePath();
+#else
+    return device;
+#endif
 }
 
 QtSerialLib::QtSerialLib()
@@ -109,7 +124,8 @@ int QtSerialLib::sio_open(int port)
     m_lastOpenCause = OpenCause::None;
     if (openPort(port))
         return 0;
-    const QString device = m_table.device(port);
+    // The device itself, not a link to it: both names then share one lock.
+    const QString device = ResolveDevice(m_table.device(port));
     if (device.isEmpty()) {
         m_lastOpenError = QStringLiteral("no such port");
         m_lastOpenErrorCode = QSerialPort::DeviceNotFoundError;
@@ -254,13 +270,35 @@ int QtSerialLib::sio_read(int port, char *buf, int len)
     // A zero wait only picks up what the driver already holds.
     if (s.bytesAvailable() == 0)
         s.waitForReadyRead(0);
-    if (s.error() == QSerialPort::ResourceError) {
-        // The device has gone (unplugged, or the other end of a pty closed).
-        s.clearError();
-        return sio::ERR_SYSTEM;
+    if (s.bytesAvailable() > 0) {
+        // What came before a hang-up is delivered first.
+        const qint64 n = s.read(buf, len);
+        return n < 0 ? sio::ERR_SYSTEM : int(n);
     }
-    const qint64 n = s.read(buf, len);
-    return n < 0 ? sio::ERR_SYSTEM : int(n);
+    bool gone = s.error() == QSerialPort::ResourceError;
+#ifndef Q_OS_WIN
+    if (!gone) {
+        // A device that has gone stays readable forever: QSerialPort's notifier would fire
+        // thousands of times a second, and nothing would ever be read.
+        pollfd pfd{int(s.handle()), POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0) {
+            if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                gone = true;
+            } else if (pfd.revents & POLLIN) {
+                // Readable with nothing buffered: bytes that came just now, or end of file.
+                const ssize_t n = ::read(pfd.fd, buf, size_t(len));
+                if (n > 0)
+                    return int(n);
+                gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+            }
+        }
+    }
+#endif
+    if (!gone)
+        return 0;
+    // Closing stops the watch on the descriptor and removes the lock; the device is reported once.
+    sio_close(port);
+    return sio::ERR_GONE;
 }
 
 } // namespace kvt

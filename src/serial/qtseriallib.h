@@ -12,6 +12,10 @@
 
 namespace kvt {
 
+// The device a port name stands for, links resolved; empty when there is none (a link whose
+// target has gone). Elsewhere than on Unix the name as it is.
+QString ResolveDevice(const QString &device);
+
 class QtSerialLib : public ISerialLib
 {
 public:

@@ -25,6 +25,7 @@ public:
     // Returns when written or the write timeout has passed: bytes written, or negative.
     virtual int sio_write(int port, const char *buf, int len) = 0;
     // Never waits: bytes copied (at most len), 0 when nothing arrived, negative on error.
+    // ERR_GONE, once, when the port's device has gone; the port is closed after it.
     virtual int sio_read(int port, char *buf, int len) = 0;
 
     // Beside the library: the table of ports behind the numbers.
@@ -56,6 +57,7 @@ constexpr int ERR_BADPARM = -7;
 constexpr int ERR_SYSTEM = -8;
 constexpr int ERR_INUSE = -9;   // sio_open: another program holds the port
 constexpr int ERR_ACCESS = -10; // sio_open: the system refuses access
+constexpr int ERR_GONE = -20; // hang-up, resource error or end of file: the device is not there any more
 } // namespace sio
 
 } // namespace kvt

@@ -108,6 +108,11 @@ int FakeSerialLib::sio_read(int port, char *buf, int len)
         return readError;
     if (!openPorts.contains(port))
         return sio::ERR_NOTOPEN;
+    if (reads.empty() && hungUp.contains(port)) {
+        hungUp.remove(port);
+        openPorts.remove(port);
+        return sio::ERR_GONE;
+    }
     if (reads.empty())
         return 0;
     QByteArray &front = reads.front();

@@ -68,6 +68,7 @@ public:
     QList<int> writeTimeoutsDuringWrite;
     std::deque<QByteArray> reads; // each sio_read takes the front element (empty = nothing arrived)
     int readError = 0;            // when non-zero, sio_read returns it
+    QSet<int> hungUp;             // ports whose device goes once their reads are used up
     QMap<int, int> baud;          // port -> rate reported by sio_getbaud
     QMap<int, int> writeTimeout;
     int lastSpeedCode = -1;
@@ -77,6 +78,8 @@ public:
 
     int count(const QString &op) const;
     void queueRead(const QByteArray &bytes) { reads.push_back(bytes); }
+    // The device goes away: after the bytes queued so far, one read says so and the port is closed.
+    void hangUp(int port) { hungUp.insert(port); }
 
     int sio_open(int port) override;
     int sio_close(int port) override;
