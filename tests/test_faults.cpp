@@ -158,22 +158,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
 
         sim->closePort();
-        // The window goes on polling a port whose other end has gone: reads are no bytes.
-        QTest::qWait(400);
-        QVERIFY(r.w->oComm->PortOpen());
-        QCOMPARE(r.w->oComm->DataLen(), 0);
-        QVERIFY(r.w->oComm->RecvIdle());
-        const QString before = r.monitor();
-        cs->Command20->click(); // the write goes nowhere; the field keeps the read's blank
-        QTest::qWait(900);
-        QCOMPARE(cs->fhGPRSaddr->text(), QStringLiteral(" "));
-        QVERIFY(!r.monitor().mid(before.size()).contains(QStringLiteral("接收: ")));
-        QCOMPARE(r.w->oComm->DataLen(), 0);
-        QVERIFY(r.messages.texts().isEmpty());
-
-        // "关闭", a new module behind the same name, "打开": the window works again.
-        r.w->cmdClosePort->click();
+        // The window closes the port as "关闭" would and says so once.
+        QTRY_COMPARE_WITH_TIMEOUT(r.messages.texts(), QStringList{QStringLiteral("串口已断开!")}, 2000);
+        QCOMPARE(r.messages.messages.first().title, QStringLiteral("警告"));
+        QCOMPARE(r.messages.messages.first().icon, MsgIcon::Information);
         QVERIFY(!r.w->oComm->PortOpen());
+        QVERIFY(r.w->cmdOpenPort->isEnabled());
+        QVERIFY(r.w->ComboPort->isEnabled());
+        QVERIFY(!r.w->cmdClosePort->isEnabled());
+        QTest::qWait(400);
+        QCOMPARE(r.messages.texts().size(), 1);
+
+        // A new module behind the same name, "打开": the window works again.
         kvtsim::SimOptions o2 = o;
         o2.settings.address = 7;
         sim = std::make_unique<kvtsim::SimModule>(o2);

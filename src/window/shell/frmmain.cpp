@@ -247,6 +247,7 @@ void frmMain::Form_Load()
     oComm->InitObject(timerPCComm);
     tx = new cTransaction(*oComm, *Timer1, *timerNoReply, m_deps.messages, [this] { return Slaveaddr->text(); },
                           [this](const QString &line) { LogMonitor(line); }, this);
+    connect(oComm, &cComm::OnPortLost, this, &frmMain::oComm_OnPortLost);
 
     const FeatureHost host{this, tx, CHx};
     commSettings = new CommSettingsUnit(host);
@@ -390,6 +391,16 @@ void frmMain::cmdClosePort_Click()
     oComm->CloseComm();
     SetButtonState();
     Command1->setEnabled(true);
+}
+
+void frmMain::oComm_OnPortLost()
+{
+    // During a scan the detector owns the port: the try fails and the scan goes on.
+    if (detect && detect->scanning())
+        return;
+    // As "关闭" would, so that the port can be opened again once the adapter is back.
+    cmdClosePort_Click();
+    m_deps.messages.show(kPortLostText, QStringLiteral("警告"), MsgIcon::Information);
 }
 
 void frmMain::LogMonitor(const QString &text)

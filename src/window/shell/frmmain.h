@@ -106,6 +106,7 @@ public slots:
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
     void Command23_Click();
+    void oComm_OnPortLost();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
