@@ -12,6 +12,7 @@
 #include "protocol/convert.h"
 #include "protocol/requests.h"
 #include "serial/global.h"
+#include "serial/qtseriallib.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -90,7 +91,8 @@ private:
     void out(const QString &line) { m_env.out(line); }
     int fail(int exit, const QString &message)
     {
-        m_env.err(kProgram + QStringLiteral(": ") + message);
+        if (!message.isEmpty()) // a signal ends a command without a word
+            m_env.err(kProgram + QStringLiteral(": ") + message);
         return exit;
     }
     bool json() const { return m_args.has(QStringLiteral("json")); }
@@ -202,18 +204,21 @@ int App::openLine()
     }
     if (table.device(port).isEmpty())
         return fail(ExitPort, QStringLiteral("cannot open port %1: no such port (not in the port table; see `%2 ports`)").arg(port).arg(kProgram));
+    // Messages name the device itself, the one the serial layer opens (a link that leads nowhere keeps its name).
+    const QString device = ResolveDevice(table.device(port)).isEmpty() ? table.device(port) : ResolveDevice(table.device(port));
 
     m_serial = m_env.serial(table);
     m_link = std::make_unique<Link>(*m_serial.lib, *m_env.ticks, m_env.pump);
     m_link->timeoutMs = m_timeout;
     m_link->retries = m_retries;
+    m_link->device = device;
     if (m_args.has(QStringLiteral("verbose")))
         m_link->trace = m_env.err;
     if (m_link->open(port, m_line) != OpenOk) {
         QString why = m_serial.openFailure ? m_serial.openFailure(port) : QString();
         if (why.isEmpty())
             why = QStringLiteral("the line settings were refused");
-        return fail(ExitPort, QStringLiteral("cannot open %1: %2").arg(table.device(port), why));
+        return fail(ExitPort, QStringLiteral("cannot open %1: %2").arg(device, why));
     }
     return ExitOk;
 }
@@ -223,7 +228,7 @@ std::optional<Failure> App::exchange(const QString &requestText, QByteArray *rep
     const auto bytes = GetByteArrForHexString(requestText);
     if (!bytes || bytes->size() < 2)
         return Failure{ExitUsage, QStringLiteral("not a command's hex text: %1").arg(requestText)};
-    const Outcome o = m_link->transact(*bytes);
+    const Outcome o = m_link->exchange(*bytes);
     if (reply)
         *reply = o.reply;
     if (o.exit != ExitOk)
@@ -686,17 +691,27 @@ int App::cmdApply()
 
     if (const int r = openLine(); r != ExitOk)
         return r;
-    for (const auto &[e, v] : writes) {
-        if (auto f = writeSetting(*e.def, SettingContext{e.index, false}, v))
-            return fail(f->exit, entryLabel(e) + QStringLiteral(": ") + f->message);
+    for (int i = 0; i < writes.size(); ++i) {
+        const auto &[e, v] = writes[i];
+        if (auto f = writeSetting(*e.def, SettingContext{e.index, false}, v)) {
+            if (!f->message.isEmpty())
+                fail(f->exit, entryLabel(e) + QStringLiteral(": ") + f->message);
+            // Cut short: the module holds part of the file.
+            return fail(f->exit, QStringLiteral("%1 of %2 values written").arg(i).arg(writes.size()));
+        }
     }
 
     QStringList differ;
     QJsonArray diffs;
     for (const auto &[e, v] : writes) {
         QString now;
-        if (auto f = readSetting(*e.def, SettingContext{e.index, false}, &now))
-            return fail(f->exit, entryLabel(e) + QStringLiteral(" read back: ") + f->message);
+        if (auto f = readSetting(*e.def, SettingContext{e.index, false}, &now)) {
+            if (!f->message.isEmpty())
+                fail(f->exit, entryLabel(e) + QStringLiteral(" read back: ") + f->message);
+            if (f->exit != ExitPort && f->exit < ExitSignal)
+                return f->exit;
+            return fail(f->exit, QStringLiteral("%1 of %1 values written").arg(writes.size()));
+        }
         if (!sameValue(now, v)) {
             differ << QStringLiteral("%1: file %2, module %3").arg(entryLabel(e), v, now);
             diffs.append(QJsonObject{{QStringLiteral("setting"), entryLabel(e)}, {QStringLiteral("file"), v}, {QStringLiteral("module"), now}});
@@ -739,11 +754,13 @@ int App::cmdWatch()
             next += std::uint32_t(*interval);
             for (;;) {
                 const std::int32_t left = std::int32_t(next - m_env.ticks->GetTickCount());
-                if (left <= 0)
+                if (left <= 0 || PendingSignal())
                     break;
                 m_env.pump(left);
             }
         }
+        if (const int sig = PendingSignal())
+            return ExitSignal + sig;
         const QString time = m_env.now().toString(Qt::ISODateWithMs);
         QStringList values;
         QByteArray reply;
@@ -799,6 +816,8 @@ int App::cmdDetect()
 
     for (int port = first; port <= last; ++port) {
         for (const qint32 rate : rates) {
+            if (const int sig = PendingSignal())
+                return ExitSignal + sig;
             m_env.err(startLine.arg(port).arg(rate));
             const int opened = link.open(port, LineSettings{rate, 0, 1});
             if (opened == OpenRateRefused) {
@@ -836,7 +855,7 @@ int App::cmdRaw()
         return fail(ExitUsage, QStringLiteral("raw takes a command's hex text without its CRC, for example 01 03 00 1E 00 01"));
     if (const int r = openLine(); r != ExitOk)
         return r;
-    const Outcome o = m_link->transact(*bytes);
+    const Outcome o = m_link->exchange(*bytes);
     if (!o.reply.isEmpty()) {
         if (json())
             outJson({{QStringLiteral("reply"), GetHEXString(o.reply)}});

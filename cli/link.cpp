@@ -8,8 +8,28 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 
 namespace kvt::cli {
+
+namespace {
+volatile std::sig_atomic_t g_signal = 0;
+}
+
+void NoteSignal(int sig) noexcept
+{
+    g_signal = sig;
+}
+
+int PendingSignal() noexcept
+{
+    return g_signal;
+}
+
+void ClearSignal() noexcept
+{
+    g_signal = 0;
+}
 
 Link::Link(ISerialLib &lib, ITickCounter &ticks, Pump pump)
     : m_lib(lib)
@@ -54,15 +74,107 @@ int Link::open(int port, const LineSettings &line)
 
 void Link::close()
 {
-    if (m_open)
-        m_lib.sio_close(m_port);
+    if (m_open) {
+        settleAfterTimeout(); // a late reply must not reach the next program on this port
+        if (m_open)
+            m_lib.sio_close(m_port);
+    }
     m_open = false;
+    m_settlePending = false;
+    m_tail.clear();
 }
 
 int Link::gapMs() const
 {
     // Four characters of ten bits, but never shorter than a scheduler's hiccup.
     return std::max(20, (40000 + m_baud - 1) / m_baud);
+}
+
+int Link::quietMs() const
+{
+    return std::max(20, (38500 + m_baud - 1) / m_baud);
+}
+
+int Link::read(char *buf, int len)
+{
+    const int n = m_lib.sio_read(m_port, buf, len);
+    if (n == sio::ERR_GONE) {
+        // The library has closed it; nothing on this link can succeed any more.
+        m_lost = true;
+        m_open = false;
+        m_settlePending = false;
+    }
+    return n;
+}
+
+Outcome Link::lostOutcome() const
+{
+    Outcome out;
+    out.exit = ExitPort;
+    out.message = QStringLiteral("the port went away (adapter unplugged?): %1")
+                      .arg(device.isEmpty() ? QStringLiteral("port %1").arg(m_port) : device);
+    return out;
+}
+
+std::optional<Outcome> Link::stopped() const
+{
+    if (m_lost)
+        return lostOutcome();
+    if (const int sig = PendingSignal()) {
+        Outcome out;
+        out.exit = ExitSignal + sig;
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<Outcome> Link::discardStale()
+{
+    QByteArray dropped = m_tail;
+    m_tail.clear();
+    char buf[256];
+    for (int i = 0; i < 64; ++i) {
+        const int n = read(buf, int(sizeof buf));
+        if (n <= 0)
+            break;
+        dropped.append(buf, n);
+    }
+    if (!dropped.isEmpty())
+        traceFrame("丢弃: ", dropped);
+    if (m_lost)
+        return lostOutcome();
+    return std::nullopt;
+}
+
+std::optional<Outcome> Link::settleAfterTimeout()
+{
+    if (!m_settlePending || !m_open)
+        return std::nullopt;
+    m_settlePending = false;
+    QByteArray dropped;
+    const std::uint32_t start = m_ticks.GetTickCount();
+    std::uint32_t last = start;
+    char buf[512];
+    std::optional<Outcome> end;
+    for (;;) {
+        if ((end = stopped()))
+            break;
+        const int n = read(buf, int(sizeof buf));
+        const std::uint32_t now = m_ticks.GetTickCount();
+        if (n > 0) {
+            dropped.append(buf, n);
+            last = now;
+        }
+        if ((end = stopped()))
+            break;
+        const std::uint32_t quiet = now - last, spent = now - start;
+        if (quiet >= std::uint32_t(SettleQuietMs) || spent >= std::uint32_t(SettleMaxMs))
+            break;
+        m_pump(int(std::min(std::uint32_t(SettleQuietMs) - quiet, std::uint32_t(SettleMaxMs) - spent)));
+    }
+    if (!dropped.isEmpty())
+        traceFrame("丢弃: ", dropped);
+    return end;
 }
 
 void Link::traceFrame(const char *tag, const QByteArray &bytes)
@@ -73,20 +185,6 @@ void Link::traceFrame(const char *tag, const QByteArray &bytes)
     trace(GetHEXString(bytes));
 }
 
-void Link::drainInput()
-{
-    char buf[256];
-    for (int i = 0; i < 64 && m_lib.sio_read(m_port, buf, int(sizeof buf)) > 0; ++i) {
-    }
-}
-
-void Link::send(const QByteArray &frame)
-{
-    drainInput();
-    m_lib.sio_write(m_port, frame.constData(), int(frame.size()));
-    traceFrame("发送: ", frame);
-}
-
 Outcome Link::transact(const QByteArray &request)
 {
     const QByteArray frame = WithCRC(request);
@@ -94,31 +192,79 @@ Outcome Link::transact(const QByteArray &request)
     for (int attempt = 0; attempt <= std::max(0, retries); ++attempt) {
         out = once(frame);
         if (out.exit != ExitNoReply && out.exit != ExitBadReply)
-            break;
+            break; // a lost port or a signal is never retried
     }
     return out;
+}
+
+Outcome Link::exchange(const QByteArray &request)
+{
+    Outcome out = transact(request);
+    if (out.exit != ExitOk && out.exit != ExitException)
+        return out;
+    QByteArray extra = m_tail;
+    m_tail.clear();
+    const std::uint32_t start = m_ticks.GetTickCount();
+    std::uint32_t last = start;
+    char buf[512];
+    for (;;) {
+        if (auto end = stopped())
+            return *end;
+        const int n = read(buf, int(sizeof buf));
+        const std::uint32_t now = m_ticks.GetTickCount();
+        if (auto end = stopped())
+            return *end;
+        if (n > 0) {
+            extra.append(buf, n);
+            last = now;
+        }
+        // A line that never goes quiet has failed the exchange all the same.
+        const std::uint32_t quiet = now - last, spent = now - start;
+        if (quiet >= std::uint32_t(quietMs()) || (!extra.isEmpty() && spent >= std::uint32_t(SettleMaxMs)))
+            break;
+        m_pump(int(std::uint32_t(quietMs()) - quiet));
+    }
+    if (extra.isEmpty())
+        return out;
+    traceFrame("接收: ", extra);
+    Outcome bad;
+    bad.exit = ExitBadReply;
+    bad.message = QStringLiteral("unexpected bytes after the reply: %1").arg(GetHEXString(extra));
+    return bad;
 }
 
 Outcome Link::once(const QByteArray &frame)
 {
     Outcome out;
+    if (m_lost)
+        return lostOutcome();
     if (!m_open) {
         out.exit = ExitPort;
         out.message = QStringLiteral("port not open");
         return out;
     }
-    send(frame);
+    if (auto end = settleAfterTimeout())
+        return *end;
+    if (auto end = discardStale())
+        return *end;
+    if (auto end = stopped())
+        return *end;
+    m_lib.sio_write(m_port, frame.constData(), int(frame.size()));
+    traceFrame("发送: ", frame);
     QByteArray received;
     const std::uint32_t start = m_ticks.GetTickCount();
     std::uint32_t lastByte = start;
     ReplyCheck check;
     char buf[512];
+    bool timedOut = false;
     for (;;) {
-        const int n = m_lib.sio_read(m_port, buf, int(sizeof buf));
+        const int n = read(buf, int(sizeof buf));
         const std::uint32_t now = m_ticks.GetTickCount();
-        if (n < 0) {
+        if (n < 0 || PendingSignal()) {
             if (!received.isEmpty())
                 traceFrame("接收: ", received);
+            if (auto end = stopped())
+                return *end;
             out.exit = ExitPort;
             out.message = QStringLiteral("the port failed while waiting for the reply (device gone?)");
             return out;
@@ -135,8 +281,10 @@ Outcome Link::once(const QByteArray &frame)
         if (settled && check.status != ReplyCheck::Incomplete)
             break; // nothing more is coming that could fix it
         const std::uint32_t elapsed = now - start;
-        if (elapsed >= std::uint32_t(timeoutMs))
+        if (elapsed >= std::uint32_t(timeoutMs)) {
+            timedOut = true;
             break;
+        }
         int wait = int(std::uint32_t(timeoutMs) - elapsed);
         if (!received.isEmpty())
             wait = std::min(wait, std::max(1, gapMs() - int(quiet)));
@@ -145,11 +293,13 @@ Outcome Link::once(const QByteArray &frame)
 
     if (!received.isEmpty())
         traceFrame("接收: ", received);
+    m_settlePending = timedOut;
 
     switch (check.status) {
     case ReplyCheck::Valid:
     case ReplyCheck::Unframed:
         out.reply = check.frame;
+        m_tail = received.mid(check.skipped + check.frame.size());
         if (check.exception) {
             out.exit = ExitException;
             out.exceptionCode = check.exceptionCode;
@@ -165,6 +315,13 @@ Outcome Link::once(const QByteArray &frame)
     case ReplyCheck::Mismatch:
         out.exit = ExitBadReply;
         out.message = QStringLiteral("reply does not match the request: %1").arg(GetHEXString(received));
+        return out;
+    case ReplyCheck::WrongLength:
+        out.exit = ExitBadReply;
+        out.message = QStringLiteral("reply of %1 bytes where %2 were expected: %3")
+                          .arg(received.size())
+                          .arg(ExpectedReplyLength(frame))
+                          .arg(GetHEXString(received));
         return out;
     case ReplyCheck::Incomplete:
         break;
@@ -188,14 +345,14 @@ QByteArray Link::probe(const QByteArray &frame, int waitMs)
     const std::uint32_t start = m_ticks.GetTickCount();
     char buf[512];
     for (;;) {
-        const int n = m_lib.sio_read(m_port, buf, int(sizeof buf));
+        const int n = read(buf, int(sizeof buf));
         if (n > 0) {
             received.append(buf, n);
             if (CheckReply(frame, received).status == ReplyCheck::Valid)
                 break; // a whole answer: the rest of the wait would add nothing
         }
         const std::uint32_t elapsed = m_ticks.GetTickCount() - start;
-        if (n < 0 || elapsed >= std::uint32_t(waitMs))
+        if (n < 0 || PendingSignal() || elapsed >= std::uint32_t(waitMs))
             break;
         m_pump(int(std::uint32_t(waitMs) - elapsed));
     }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace kvt::cli {
 
@@ -22,7 +23,14 @@ enum Exit {
     ExitBadReply = 4,
     ExitPort = 5,
     ExitRefused = 6,
+    ExitSignal = 128, // plus the signal's number: 130 for SIGINT, 143 for SIGTERM
 };
+
+// SIGINT and SIGTERM as the program's handler notes them (async-signal-safe). Every wait of a
+// link ends at a noted signal, with ExitSignal + its number and no message.
+void NoteSignal(int sig) noexcept;
+int PendingSignal() noexcept;
+void ClearSignal() noexcept;
 
 struct LineSettings
 {
@@ -58,18 +66,35 @@ public:
     int retries = 0;
     Trace trace; // "发送: " / "接收: " lines when set
 
-    // Frames the request bytes (without CRC) and exchanges them.
+    // Frames the request bytes (without CRC) and exchanges them. Done as soon as the reply is
+    // complete; after a time-out the line is left to settle before the next send or the close.
     Outcome transact(const QByteArray &request);
+    // transact, then the line must stay quiet for quietMs(): bytes behind a good reply (a doubled
+    // or a stray one) fail the exchange, so they can't be taken as the next request's reply.
+    Outcome exchange(const QByteArray &request);
     // Writes a frame as it is and collects whatever arrives within waitMs; for the detection probe.
     QByteArray probe(const QByteArray &frame, int waitMs);
 
     // Quiet time after which a frame that can't become valid any more is given up.
     int gapMs() const;
+    // Quiet after a good reply: the larger of 20 ms and 3.5 characters of 11 bits.
+    int quietMs() const;
+    static constexpr int SettleQuietMs = 250; // after a time-out, the line is quiet this long...
+    static constexpr int SettleMaxMs = 2000;  // ...or this much more time has passed
+
+    // Name of the device in messages ("the port went away ...").
+    QString device;
+    bool lost() const { return m_lost; }
 
 private:
     Outcome once(const QByteArray &frame);
-    void send(const QByteArray &frame);
-    void drainInput();
+    // sio_read; a device that has gone closes the link for good.
+    int read(char *buf, int len);
+    // The outcome that ends a wait: the device gone or a signal noted.
+    std::optional<Outcome> stopped() const;
+    Outcome lostOutcome() const;
+    std::optional<Outcome> discardStale();
+    std::optional<Outcome> settleAfterTimeout();
     void traceFrame(const char *tag, const QByteArray &bytes);
 
     ISerialLib &m_lib;
@@ -78,6 +103,9 @@ private:
     int m_port = 0;
     int m_baud = 9600;
     bool m_open = false;
+    bool m_lost = false;
+    bool m_settlePending = false; // a time-out: late bytes may still come
+    QByteArray m_tail;            // bytes read behind the last good reply
 };
 
 // The pump for a real event loop: sleeps in the event dispatcher until an event or the time.

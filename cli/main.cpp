@@ -3,8 +3,44 @@
 #include "kvt_version.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_wake[2] = {-1, -1};
+
+// Notes the signal and wakes the event loop; the command then ends by its own path, so its
+// ports are closed and their lock files go.
+void onSignal(int sig)
+{
+    kvt::cli::NoteSignal(sig);
+    const char c = 0;
+    [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &c, 1);
+}
+
+void catchSignals()
+{
+    if (::pipe(g_wake) != 0)
+        return;
+    for (int fd : g_wake)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    struct sigaction sa = {};
+    sa.sa_handler = &onSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+} // namespace
+#endif
 
 int main(int argc, char **argv)
 {
@@ -14,6 +50,18 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvt4410-cli"));
+#ifdef Q_OS_UNIX
+    catchSignals();
+    std::unique_ptr<QSocketNotifier> wake;
+    if (g_wake[0] >= 0) {
+        wake = std::make_unique<QSocketNotifier>(g_wake[0], QSocketNotifier::Read);
+        QObject::connect(wake.get(), &QSocketNotifier::activated, [] {
+            char buf[16];
+            while (::read(g_wake[0], buf, sizeof buf) > 0) {
+            }
+        });
+    }
+#endif
     const auto line = [](std::FILE *f) {
         return [f](const QString &text) {
             const QByteArray bytes = text.toUtf8();
@@ -23,5 +71,8 @@ int main(int argc, char **argv)
         };
     };
     kvt::cli::Env env = kvt::cli::SystemEnv(line(stdout), line(stderr));
-    return kvt::cli::Run(app.arguments().mid(1), env);
+    const int code = kvt::cli::Run(app.arguments().mid(1), env);
+    if (const int sig = kvt::cli::PendingSignal())
+        return kvt::cli::ExitSignal + sig;
+    return code;
 }

@@ -93,7 +93,10 @@ ReplyCheck CheckReply(const QByteArray &request, const QByteArray &received)
     }
 
     const int len = lengthAt(request, received, 0);
-    if (n >= 2 && len > 0 && n >= len)
+    // A whole frame of another length: its CRC is not the fault.
+    if (len > 0 && n >= 4 && n != len && CheckCRC(received, n))
+        out.status = ReplyCheck::WrongLength;
+    else if (n >= 2 && len > 0 && n >= len)
         out.status = CheckCRC(received.left(len), len) ? ReplyCheck::Mismatch : ReplyCheck::BadCrc;
     return out;
 }

@@ -15,6 +15,7 @@ struct ReplyCheck
         Unframed,    // function without a known reply length: what came so far has a good CRC
         BadCrc,      // a reply-length frame is there but its CRC is wrong
         Mismatch,    // a frame with a good CRC that does not answer the request
+        WrongLength, // all that came has a good CRC, but not the length the request implies
     };
     Status status = Incomplete;
     QByteArray frame;          // the reply (Valid, Unframed), CRC included
