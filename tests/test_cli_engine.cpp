@@ -38,6 +38,8 @@ struct ScriptedLine
     }
     // Bytes for the n-th request (0 first), at ms after it was written.
     std::map<int, std::multimap<std::uint32_t, QByteArray>> perRequest;
+    // The device goes away this many ms after the n-th request.
+    std::map<int, std::uint32_t> hangUpAfter;
 
     void pump(int ms)
     {
@@ -57,6 +59,11 @@ struct ScriptedLine
         for (auto it = arrivals.begin(); it != arrivals.end() && it->first <= ticks.now - writeAt;) {
             lib.queueRead(it->second);
             it = arrivals.erase(it);
+        }
+        const auto h = hangUpAfter.find(writesSeen - 1);
+        if (h != hangUpAfter.end() && h->second <= ticks.now - writeAt) {
+            lib.hangUp(1);
+            hangUpAfter.erase(h);
         }
     }
 };
@@ -118,6 +125,9 @@ private slots:
                                                   << frame("01 10 00 F0 00 06") << ReplyCheck::Mismatch << 0 << 0;
         QTest::newRow("unknown function, good crc") << "01 04 00 00 00 01" << frame("01 04 02 12 34") << ReplyCheck::Unframed << 0 << 0;
         QTest::newRow("unknown function, bad crc") << "01 04 00 00 00 01" << hex("01 04 02 12 34 00 00") << ReplyCheck::BadCrc << 0 << 0;
+        QTest::newRow("good crc, two bytes too many") << rd << frame("01 03 04 00 05 00 06") << ReplyCheck::WrongLength << 0 << 0;
+        QTest::newRow("good crc, two bytes short") << "01 03 00 1E 00 02" << frame("01 03 02 00 05") << ReplyCheck::WrongLength << 0 << 0;
+        QTest::newRow("06 echo, good crc, too long") << "01 06 00 17 00 01" << frame("01 06 00 17 00 01 00") << ReplyCheck::WrongLength << 0 << 0;
     }
     void checkReply()
     {
@@ -259,6 +269,194 @@ private slots:
         QCOMPARE(s.link.transact(hex("01 03 00 1E 00 01")).exit, 0);
         QCOMPARE(lines, (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
                                      QStringLiteral("接收: "), kvt::GetHEXString(frame("01 03 02 00 05"))}));
+    }
+
+    // A device that goes away ends the request at once, is not retried, and ends every later one.
+    void lostPortEndsAtOnce_data()
+    {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<int>("hangUpMs");
+        QTest::newRow("while waiting") << 0 << 30;
+        QTest::newRow("with retries") << 3 << 30;
+        QTest::newRow("after part of the reply") << 0 << 10;
+    }
+    void lostPortEndsAtOnce()
+    {
+        QFETCH(int, retries);
+        QFETCH(int, hangUpMs);
+        ScriptedLine s;
+        s.link.retries = retries;
+        s.link.timeoutMs = 60000;
+        s.link.device = QStringLiteral("/dev/ttyUSB0");
+        s.perRequest[0] = {{5, frame("01 03 02 00 05").left(3)}};
+        s.hangUpAfter[0] = std::uint32_t(hangUpMs);
+        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        QCOMPARE(o.exit, int(kvt::cli::ExitPort));
+        QCOMPARE(o.message, QStringLiteral("the port went away (adapter unplugged?): /dev/ttyUSB0"));
+        QVERIFY2(s.ticks.now <= std::uint32_t(hangUpMs + 2), qPrintable(QString::number(s.ticks.now)));
+        QCOMPARE(s.lib.written.size(), 1);
+        QVERIFY(s.link.lost());
+        // The next request fails the same way without touching the line.
+        const int readsBefore = s.lib.count(QStringLiteral("sio_read"));
+        const auto again = s.link.exchange(hex("01 03 00 1E 00 01"));
+        QCOMPARE(again.exit, int(kvt::cli::ExitPort));
+        QCOMPARE(s.lib.written.size(), 1);
+        QCOMPARE(s.lib.count(QStringLiteral("sio_read")), readsBefore);
+        s.link.close();
+    }
+
+    // Bytes behind a good reply fail the exchange; a quiet line after it passes.
+    void bytesAfterTheReply_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("secondMs");
+        QTest::addColumn<int>("exit");
+        const QByteArray reply = frame("01 03 02 00 05");
+        QTest::newRow("doubled 5 ms apart") << reply << 9 << 4;
+        QTest::newRow("doubled in the same read") << reply << 4 << 4;
+        QTest::newRow("one stray byte 15 ms on") << hex("00") << 19 << 4;
+        QTest::newRow("a late copy after the quiet time") << reply << 40 << 0;
+    }
+    void bytesAfterTheReply()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(int, secondMs);
+        QFETCH(int, exit);
+        ScriptedLine s;
+        QStringList lines;
+        s.link.trace = [&](const QString &l) { lines << l; };
+        const QByteArray reply = frame("01 03 02 00 05");
+        s.perRequest[0] = {{4, reply}, {std::uint32_t(secondMs), second}};
+        const auto o = s.link.exchange(hex("01 03 00 1E 00 01"));
+        QCOMPARE(o.exit, exit);
+        QCOMPARE(s.link.quietMs(), 20);
+        if (exit == 4) {
+            QCOMPARE(o.message, QStringLiteral("unexpected bytes after the reply: ") + kvt::GetHEXString(second));
+            QVERIFY(o.reply.isEmpty());
+        } else {
+            QCOMPARE(o.reply, reply);
+            // A copy that comes later still never reaches the next request.
+            s.ticks.advance(30);
+            s.deliver();
+            s.perRequest[1] = {{4, frame("01 03 02 00 07")}};
+            const auto next = s.link.exchange(hex("01 03 00 1E 00 01"));
+            QCOMPARE(next.exit, 0);
+            QCOMPARE(next.reply, frame("01 03 02 00 07"));
+            QVERIFY(lines.contains(QStringLiteral("丢弃: ")));
+            QCOMPARE(lines.at(lines.indexOf(QStringLiteral("丢弃: ")) + 1), kvt::GetHEXString(reply));
+        }
+    }
+
+    void quietTimeFollowsTheRate_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("quiet");
+        QTest::newRow("115200") << 115200 << 20;
+        QTest::newRow("9600") << 9600 << 20;
+        QTest::newRow("1200") << 1200 << 33; // 3.5 characters of 11 bits
+        QTest::newRow("300") << 300 << 129;
+    }
+    void quietTimeFollowsTheRate()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, quiet);
+        kvt::test::FakeSerialLib lib;
+        kvt::test::SteppedTicks ticks;
+        lib.present = {1};
+        Link link(lib, ticks, [](int) {});
+        QCOMPARE(link.open(1, {baud, 0, 1}), 0);
+        QCOMPARE(link.quietMs(), quiet);
+    }
+
+    // A reply that comes after the time-out is discarded before the next request is sent and
+    // before the port is closed, so neither the next request nor the next program takes it.
+    void lateReplyAfterATimeout()
+    {
+        ScriptedLine s;
+        QStringList lines;
+        s.link.trace = [&](const QString &l) { lines << l; };
+        s.link.timeoutMs = 200;
+        const QByteArray late = frame("01 03 02 00 01");
+        s.perRequest[0] = {{300, late}};
+        QCOMPARE(s.link.exchange(hex("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
+        s.perRequest[1] = {{4, frame("01 03 02 0E 10")}};
+        const auto o = s.link.exchange(hex("01 03 00 19 00 01"));
+        QCOMPARE(o.exit, 0);
+        QCOMPARE(o.reply, frame("01 03 02 0E 10"));
+        // Sent again only once the line had been quiet for 250 ms after the late reply.
+        QCOMPARE(s.lib.written.size(), 2);
+        QVERIFY2(s.writeAt >= 300 + Link::SettleQuietMs, qPrintable(QString::number(s.writeAt)));
+        QCOMPARE(lines.mid(2, 2), (QStringList{QStringLiteral("丢弃: "), kvt::GetHEXString(late)}));
+
+        ScriptedLine t;
+        t.link.timeoutMs = 200;
+        t.perRequest[0] = {{300, late}};
+        QCOMPARE(t.link.exchange(hex("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
+        t.link.close();
+        QVERIFY(t.lib.reads.empty()); // taken off the line before the port was let go
+        QVERIFY(t.ticks.now >= 300 + Link::SettleQuietMs);
+    }
+
+    // A line that never goes quiet after a time-out holds the link at most 2 s more.
+    void settleIsBounded()
+    {
+        ScriptedLine s;
+        s.link.timeoutMs = 100;
+        s.perRequest[0] = {};
+        for (std::uint32_t ms = 150; ms < 5000; ms += 50)
+            s.perRequest[0].insert({ms, hex("FF")});
+        QCOMPARE(s.link.exchange(hex("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
+        const std::uint32_t timedOut = s.ticks.now;
+        s.link.close();
+        QVERIFY(s.ticks.now - timedOut <= std::uint32_t(Link::SettleMaxMs + 2));
+        QVERIFY(s.ticks.now - timedOut >= std::uint32_t(Link::SettleMaxMs));
+    }
+
+    void wrongLengthIsNamed()
+    {
+        ScriptedLine s;
+        s.perRequest[0] = {{4, frame("01 03 04 00 05 00 06")}};
+        const auto o = s.link.exchange(hex("01 03 00 1E 00 01"));
+        QCOMPARE(o.exit, int(kvt::cli::ExitBadReply));
+        QVERIFY2(o.message.startsWith(QStringLiteral("reply of 9 bytes where 7 were expected")), qPrintable(o.message));
+    }
+
+    // A noted signal ends any wait of the link with 128 + its number and no message.
+    void signalEndsTheWait_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<int>("atMs");
+        QTest::newRow("SIGINT while waiting for the reply") << 2 << 50;
+        QTest::newRow("SIGTERM while waiting for the reply") << 15 << 50;
+        QTest::newRow("SIGINT in the quiet time") << 2 << 10;
+    }
+    void signalEndsTheWait()
+    {
+        QFETCH(int, sig);
+        QFETCH(int, atMs);
+        kvt::cli::ClearSignal();
+        ScriptedLine s;
+        s.link.timeoutMs = 60000;
+        s.link.retries = 2;
+        std::uint32_t noted = 0;
+        Link link(s.lib, s.ticks, [&](int) {
+            s.pump(1);
+            if (s.ticks.now == std::uint32_t(atMs)) {
+                kvt::cli::NoteSignal(sig);
+                noted = s.ticks.now;
+            }
+        });
+        s.link.close();
+        QCOMPARE(link.open(1, {}), 0);
+        s.perRequest[0] = {{4, frame("01 03 02 00 05")}};
+        if (atMs > 20)
+            s.perRequest[0].clear();
+        const auto o = link.exchange(hex("01 03 00 1E 00 01"));
+        kvt::cli::ClearSignal();
+        QCOMPARE(o.exit, 128 + sig);
+        QVERIFY(o.message.isEmpty());
+        QCOMPARE(s.lib.written.size(), 1);
+        QVERIFY(s.ticks.now <= noted + 1);
     }
 
     void openSetsTheLineAndRefusesUnknownRates()

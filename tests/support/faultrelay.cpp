@@ -1,0 +1,217 @@
+#include "faultrelay.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kvt::test {
+
+namespace {
+
+void makeRaw(int fd)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+}
+
+void nonBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Everything the descriptor holds; `ended` when its other side has gone.
+QByteArray readAll(int fd, bool *ended)
+{
+    QByteArray out;
+    char buf[4096];
+    *ended = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, int(n));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            *ended = true;
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
+FaultRelay::FaultRelay(const QString &moduleDevice, QObject *parent)
+    : QObject(parent)
+{
+    m_clock.start();
+    char name[256] = {};
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        m_master = m_slave = -1;
+        return;
+    }
+    m_device = QString::fromLocal8Bit(name);
+    // The relay holds the test's end open too, so the line lives before and between clients.
+    makeRaw(m_slave);
+    nonBlocking(m_master);
+    m_module = ::open(QFile::encodeName(moduleDevice).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_module < 0)
+        return;
+    makeRaw(m_module);
+
+    m_testNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_testNotifier, &QSocketNotifier::activated, this, &FaultRelay::fromTest);
+    m_moduleNotifier = new QSocketNotifier(m_module, QSocketNotifier::Read, this);
+    connect(m_moduleNotifier, &QSocketNotifier::activated, this, &FaultRelay::fromModule);
+
+    m_silence.setSingleShot(true);
+    m_silence.setTimerType(Qt::PreciseTimer);
+    m_silence.setInterval(3);
+    connect(&m_silence, &QTimer::timeout, this, &FaultRelay::replyComplete);
+    m_pump.setTimerType(Qt::PreciseTimer);
+    m_pump.setInterval(1);
+    connect(&m_pump, &QTimer::timeout, this, &FaultRelay::flush);
+}
+
+FaultRelay::~FaultRelay()
+{
+    vanish();
+    closeModule();
+}
+
+void FaultRelay::doubleReply(int n, int gapMs) { m_faults[m_replies + n].doubleGapMs = gapMs; }
+void FaultRelay::delayReply(int n, int ms) { m_faults[m_replies + n].delayMs = ms; }
+
+void FaultRelay::splitReply(int n, int at, int pauseMs)
+{
+    Faults &f = m_faults[m_replies + n];
+    f.splitAt = at;
+    f.splitPauseMs = pauseMs;
+}
+
+void FaultRelay::garbleReply(int n, int position, quint8 mask)
+{
+    Faults &f = m_faults[m_replies + n];
+    f.garblePos = position;
+    f.garbleMask = mask;
+}
+
+void FaultRelay::vanishAtRequest(int n)
+{
+    m_vanishAt = m_requests + n;
+}
+
+void FaultRelay::vanish()
+{
+    delete m_testNotifier;
+    m_testNotifier = nullptr;
+    m_pump.stop();
+    m_out.clear();
+    // Both ends: whoever has the test's side open sees a hang-up.
+    for (int *fd : {&m_master, &m_slave}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void FaultRelay::closeModule()
+{
+    delete m_moduleNotifier;
+    m_moduleNotifier = nullptr;
+    m_silence.stop();
+    if (m_module >= 0)
+        ::close(m_module);
+    m_module = -1;
+}
+
+void FaultRelay::fromTest()
+{
+    bool ended = false;
+    const QByteArray b = readAll(m_master, &ended);
+    if (!b.isEmpty()) {
+        ++m_requests;
+        emit requestSeen(b);
+        if (m_vanishAt != 0 && m_requests >= m_vanishAt) {
+            vanish();
+            return;
+        }
+        if (m_module >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(m_module, b.constData(), size_t(b.size()));
+        }
+    }
+    // The master reads EIO while no one holds the test's side; the relay's own hold prevents that.
+    if (ended && m_testNotifier && b.isEmpty())
+        m_testNotifier->setEnabled(false);
+}
+
+void FaultRelay::fromModule()
+{
+    bool ended = false;
+    const QByteArray b = readAll(m_module, &ended);
+    if (!b.isEmpty()) {
+        m_reply += b;
+        m_silence.start();
+    }
+    if (ended) {
+        // The module has gone: so has the line.
+        if (!m_reply.isEmpty())
+            replyComplete();
+        closeModule();
+        vanish();
+    }
+}
+
+void FaultRelay::replyComplete()
+{
+    if (m_reply.isEmpty())
+        return;
+    QByteArray reply = m_reply;
+    m_reply.clear();
+    ++m_replies;
+    const Faults f = m_faults.take(m_replies);
+    if (f.garblePos >= 0 && f.garblePos < reply.size())
+        reply[f.garblePos] = char(quint8(reply[f.garblePos]) ^ f.garbleMask);
+    const qint64 start = m_clock.elapsed() + f.delayMs;
+    if (f.splitAt > 0 && f.splitAt < reply.size()) {
+        queue(start, reply.left(f.splitAt));
+        queue(start + f.splitPauseMs, reply.mid(f.splitAt));
+    } else {
+        queue(start, reply);
+    }
+    if (f.doubleGapMs >= 0)
+        queue(start + f.splitPauseMs + f.doubleGapMs, reply);
+    flush();
+}
+
+void FaultRelay::queue(qint64 due, const QByteArray &bytes)
+{
+    int i = int(m_out.size());
+    while (i > 0 && m_out[i - 1].due > due)
+        --i;
+    m_out.insert(i, Out{due, bytes});
+    if (!m_pump.isActive() && m_master >= 0)
+        m_pump.start();
+}
+
+void FaultRelay::flush()
+{
+    const qint64 now = m_clock.elapsed();
+    while (!m_out.isEmpty() && m_out.first().due <= now && m_master >= 0) {
+        const QByteArray b = m_out.takeFirst().bytes;
+        const ssize_t n = ::write(m_master, b.constData(), size_t(b.size()));
+        if (n > 0)
+            m_sent += b.left(int(n));
+    }
+    if (m_out.isEmpty())
+        m_pump.stop();
+}
+
+} // namespace kvt::test

@@ -1,0 +1,88 @@
+// A hostile line for tests: a pseudo-terminal of its own toward the test, forwarding to the
+// simulated module's pty, that doubles, delays, splits and garbles chosen replies and can vanish.
+// It knows nothing of the project's code (Qt and POSIX only), so it can't share a fault with it.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+
+namespace kvt::test {
+
+class FaultRelay : public QObject
+{
+    Q_OBJECT
+public:
+    // moduleDevice: the simulated module's pty (or a link to it).
+    explicit FaultRelay(const QString &moduleDevice, QObject *parent = nullptr);
+    ~FaultRelay() override;
+
+    bool ok() const { return m_master >= 0 && m_module >= 0; }
+    // The test's end of the line.
+    QString device() const { return m_device; }
+
+    // Faults of the n-th reply counted from 1 (the module's replies, told apart by 3 ms of silence).
+    void doubleReply(int n, int gapMs);             // sent again gapMs after the first copy
+    void delayReply(int n, int ms);                 // held back ms before it goes out
+    void splitReply(int n, int at, int pauseMs);    // the first `at` bytes, a pause, the rest
+    void garbleReply(int n, int position, quint8 mask = 0xFF); // one byte XOR mask
+    // The line goes away at once, or when the n-th request arrives (it never reaches the module).
+    void vanish();
+    void vanishAtRequest(int n);
+
+    bool vanished() const { return m_master < 0; }
+    int requests() const { return m_requests; }
+    int replies() const { return m_replies; }
+    // Bytes as they went to the test, faults included.
+    QByteArray sentToTest() const { return m_sent; }
+
+signals:
+    void requestSeen(const QByteArray &bytes);
+
+private:
+    struct Faults
+    {
+        int doubleGapMs = -1;
+        int delayMs = 0;
+        int splitAt = 0;
+        int splitPauseMs = 0;
+        int garblePos = -1;
+        quint8 garbleMask = 0;
+    };
+    struct Out
+    {
+        qint64 due;
+        QByteArray bytes;
+    };
+    void fromTest();
+    void fromModule();
+    void replyComplete();
+    void queue(qint64 due, const QByteArray &bytes);
+    void flush();
+    void closeModule();
+
+    int m_master = -1;
+    int m_slave = -1;
+    int m_module = -1;
+    QString m_device;
+    QSocketNotifier *m_testNotifier = nullptr;
+    QSocketNotifier *m_moduleNotifier = nullptr;
+    QTimer m_silence; // ends a reply
+    QTimer m_pump;    // sends what is due
+    QElapsedTimer m_clock;
+    QByteArray m_reply;
+    QList<Out> m_out;
+    QMap<int, Faults> m_faults;
+    int m_requests = 0;
+    int m_replies = 0;
+    int m_vanishAt = 0;
+    QByteArray m_sent;
+};
+
+} // namespace kvt::test
