@@ -1,0 +1,361 @@
+// kvt4410-cli on a hostile line, end to end: the simulated module behind the fault relay, or
+// taken away, with the tool run in-process or as its own program.
+#include "cliapp.h"
+#include "faultrelay.h"
+#include "simmodule.h"
+
+#include "protocol/module.h"
+#include "serial/qtseriallib.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using kvt::test::FaultRelay;
+using kvtsim::SimModule;
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QStringList out;
+    QStringList err;
+    qint64 ms = 0;
+    QString errText() const { return err.join(QLatin1Char('\n')); }
+};
+
+kvt::SystemTickCounter g_ticks;
+
+// One run in this process, on its own serial library, as a new program would open the port.
+Result run(const QStringList &args)
+{
+    Result r;
+    kvt::cli::Env env;
+    env.out = [&r](const QString &l) { r.out << l; };
+    env.err = [&r](const QString &l) { r.err << l; };
+    env.serial = &kvt::cli::QtSerialAccess;
+    env.ticks = &g_ticks;
+    env.pump = &kvt::cli::WaitForEvents;
+    env.now = [] { return QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7)); };
+    QElapsedTimer t;
+    t.start();
+    r.code = kvt::cli::Run(args, env);
+    r.ms = t.elapsed();
+    return r;
+}
+
+// The tool as its own program; the event loop runs meanwhile, so the module and the relay answer.
+struct Program
+{
+    QProcess p;
+    explicit Program(const QStringList &args)
+    {
+        p.setProgram(qEnvironmentVariable("KVT4410_BIN_DIR") + QStringLiteral("/kvt4410-cli"));
+        p.setArguments(args);
+        p.start();
+    }
+    bool finish(int ms = 20000) { return QTest::qWaitFor([this] { return p.state() == QProcess::NotRunning; }, ms); }
+    QString out() { return QString::fromUtf8(p.readAllStandardOutput()); }
+    QString err() { return QString::fromUtf8(p.readAllStandardError()); }
+};
+
+// Lock files QSerialPort may hold for a device (one directory of these is used).
+QStringList lockFiles(const QString &device)
+{
+    QString name = QFileInfo(device).canonicalFilePath();
+    if (name.isEmpty())
+        name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name = QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QStringList found;
+    for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+                               QStringLiteral("/var/spool/uucp"), QDir::tempPath()})
+        if (QFileInfo::exists(dir + QLatin1Char('/') + name))
+            found << dir + QLatin1Char('/') + name;
+    return found;
+}
+
+std::unique_ptr<SimModule> startSim(const kvtsim::SimOptions &o = {})
+{
+    auto sim = std::make_unique<SimModule>(o);
+    QString error;
+    if (!sim->open(&error))
+        qFatal("sim: %s", qPrintable(error));
+    // A value of its own, so a reply taken for the wrong request shows.
+    sim->registers().writeRegisters(kvt::reg::LoggingInterval, {3600}, sim->nowMs());
+    return sim;
+}
+
+QStringList portArg(const QString &device) { return {QStringLiteral("--port"), device}; }
+
+} // namespace
+
+class TestCliHazards : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { kvt::cli::ClearSignal(); }
+
+    // One fault on the reply to `get interval`; the tool fails it or reads it right, never wrong.
+    void getThroughAHostileLine_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("clean") << "" << 0 << "";
+        QTest::newRow("doubled 5 ms apart") << "double" << 4 << "kvt4410-cli: unexpected bytes after the reply: 01 03 02 0E 10 ";
+        QTest::newRow("split, 5 ms pause") << "split" << 0 << "";
+        QTest::newRow("garbled CRC") << "garble" << 4 << "kvt4410-cli: reply failed its CRC check: ";
+        QTest::newRow("later than the time-out") << "delay" << 2 << "kvt4410-cli: no reply within 200 ms";
+    }
+    void getThroughAHostileLine()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        auto sim = startSim();
+        FaultRelay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        if (fault == QLatin1String("double"))
+            relay.doubleReply(1, 5);
+        else if (fault == QLatin1String("split"))
+            relay.splitReply(1, 3, 5);
+        else if (fault == QLatin1String("garble"))
+            relay.garbleReply(1, 6, 0x01);
+        else if (fault == QLatin1String("delay"))
+            relay.delayReply(1, 300);
+        const Result r = run(QStringList{QStringLiteral("get"), QStringLiteral("interval"), QStringLiteral("--timeout"), QStringLiteral("200")}
+                             + portArg(relay.device()));
+        QCOMPARE(r.code, exit);
+        if (exit == 0) {
+            QCOMPARE(r.out, QStringList{QStringLiteral("3600")});
+        } else {
+            QVERIFY(r.out.isEmpty());
+            QVERIFY2(r.errText().startsWith(message), qPrintable(r.errText()));
+        }
+    }
+
+    // The reply to request 4 comes twice: dump fails and leaves no file, never a shifted one.
+    void dumpWithADoubledReplyWritesNoFile_data()
+    {
+        QTest::addColumn<int>("doubled");
+        QTest::newRow("none") << 0;
+        QTest::newRow("request 4, 5 ms apart") << 4;
+    }
+    void dumpWithADoubledReplyWritesNoFile()
+    {
+        QFETCH(int, doubled);
+        auto sim = startSim();
+        FaultRelay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        if (doubled)
+            relay.doubleReply(doubled, 5);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("config.json"));
+        const Result r = run(QStringList{QStringLiteral("dump"), file} + portArg(relay.device()));
+        if (!doubled) {
+            QCOMPARE(r.code, 0);
+            QVERIFY(QFileInfo::exists(file));
+            return;
+        }
+        QCOMPARE(r.code, 4);
+        QVERIFY2(r.errText().contains(QStringLiteral("unexpected bytes after the reply")), qPrintable(r.errText()));
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(relay.requests(), doubled); // nothing was sent after the doubled reply
+    }
+
+    // A reply 100 ms after the time-out never reaches the next program on the line.
+    void lateReplyIsNotTakenByTheNextProgram_data()
+    {
+        QTest::addColumn<bool>("ownProgram");
+        QTest::newRow("in-process") << false;
+        QTest::newRow("programs") << true;
+    }
+    void lateReplyIsNotTakenByTheNextProgram()
+    {
+        QFETCH(bool, ownProgram);
+        auto sim = startSim();
+        FaultRelay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        relay.delayReply(1, 300);
+        const QStringList first = QStringList{QStringLiteral("get"), QStringLiteral("address"), QStringLiteral("--timeout"), QStringLiteral("200")}
+                                  + portArg(relay.device());
+        const QStringList second = QStringList{QStringLiteral("get"), QStringLiteral("interval")} + portArg(relay.device());
+        if (ownProgram) {
+            Program a(first);
+            QVERIFY(a.finish());
+            QCOMPARE(a.p.exitCode(), 2);
+            Program b(second);
+            QVERIFY(b.finish());
+            QCOMPARE(b.out(), QStringLiteral("3600\n"));
+            QCOMPARE(b.p.exitCode(), 0);
+        } else {
+            QCOMPARE(run(first).code, 2);
+            const Result r = run(second);
+            QCOMPARE(r.out, QStringList{QStringLiteral("3600")});
+            QCOMPARE(r.code, 0);
+        }
+        QCOMPARE(relay.replies(), 2);
+    }
+
+    // The device goes away under `watch` with a 60 s time-out: exit 5 at once, the port named.
+    void lostDeviceEndsWatch_data()
+    {
+        QTest::addColumn<bool>("moduleDies");
+        QTest::newRow("module killed") << true;
+        QTest::newRow("line vanishes mid-request") << false;
+    }
+    void lostDeviceEndsWatch()
+    {
+        QFETCH(bool, moduleDies);
+        auto sim = startSim();
+        std::unique_ptr<FaultRelay> relay;
+        QString device = sim->devicePath();
+        if (moduleDies) {
+            QTimer::singleShot(450, sim.get(), [&] { sim->closePort(); });
+        } else {
+            relay = std::make_unique<FaultRelay>(sim->devicePath());
+            QVERIFY(relay->ok());
+            device = relay->device();
+            relay->vanishAtRequest(4);
+        }
+        const Result r = run(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("100"),
+                                         QStringLiteral("--timeout"), QStringLiteral("60000"), QStringLiteral("--retries"), QStringLiteral("3")}
+                             + portArg(device));
+        QCOMPARE(r.code, 5);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: the port went away (adapter unplugged?): ") + device});
+        QVERIFY2(r.ms < 5000, qPrintable(QString::number(r.ms)));
+        QVERIFY(r.out.size() >= 3); // the header and the readings before
+        if (!moduleDies)
+            QCOMPARE(r.out.size(), 4);
+    }
+
+    // `apply` cut short by a lost line says how much of the file the module holds.
+    void applyCutShortSaysHowManyWereWritten()
+    {
+        auto sim = startSim();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("config.json"));
+        QCOMPARE(run(QStringList{QStringLiteral("dump"), file} + portArg(sim->devicePath())).code, 0);
+        FaultRelay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        relay.vanishAtRequest(6);
+        const Result r = run(QStringList{QStringLiteral("apply"), file} + portArg(relay.device()));
+        QCOMPARE(r.code, 5);
+        QCOMPARE(r.err.size(), 2);
+        QVERIFY2(r.err[0].endsWith(QStringLiteral(": the port went away (adapter unplugged?): ") + relay.device()), qPrintable(r.err[0]));
+        static const QRegularExpression nOfM(QStringLiteral("^kvt4410-cli: 5 of (\\d+) values written$"));
+        const auto m = nOfM.match(r.err[1]);
+        QVERIFY2(m.hasMatch(), qPrintable(r.err[1]));
+        QVERIFY(m.captured(1).toInt() > 5);
+    }
+
+    // SIGINT and SIGTERM during `watch`: complete lines only, no word on stderr, the lock file gone.
+    void signalEndsWatchCleanly_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<int>("exit");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+    void signalEndsWatchCleanly()
+    {
+        QFETCH(int, sig);
+        QFETCH(int, exit);
+        auto sim = startSim();
+        Program w(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("50")} + portArg(sim->devicePath()));
+        QString out;
+        QVERIFY(QTest::qWaitFor([&] { out += w.out(); return out.count(QLatin1Char('\n')) >= 3; }, 10000));
+        QVERIFY(!lockFiles(sim->devicePath()).isEmpty()); // the check below would otherwise prove nothing
+        QCOMPARE(::kill(pid_t(w.p.processId()), sig), 0);
+        QVERIFY(w.finish(5000));
+        QCOMPARE(w.p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(w.p.exitCode(), exit);
+        out += w.out();
+        QCOMPARE(w.err(), QString());
+        QVERIFY(out.endsWith(QLatin1Char('\n')));
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("time,ch1,ch2"));
+        static const QRegularExpression reading(QStringLiteral("^\\S+,-?[\\d.]+,-?[\\d.]+$"));
+        for (const QString &l : lines.mid(1))
+            QVERIFY2(reading.match(l).hasMatch(), qPrintable(l));
+        QCOMPARE(lockFiles(sim->devicePath()), QStringList());
+    }
+
+    // The same in-process: a noted signal ends the command with its code and no message.
+    void signalEndsApplyWithItsCount()
+    {
+        auto sim = startSim();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("config.json"));
+        QCOMPARE(run(QStringList{QStringLiteral("dump"), file} + portArg(sim->devicePath())).code, 0);
+        FaultRelay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        connect(&relay, &FaultRelay::requestSeen, this, [&] {
+            if (relay.requests() == 3)
+                kvt::cli::NoteSignal(SIGINT);
+        });
+        const Result r = run(QStringList{QStringLiteral("apply"), file} + portArg(relay.device()));
+        kvt::cli::ClearSignal();
+        QCOMPARE(r.code, 130);
+        static const QRegularExpression nOfM(QStringLiteral("^kvt4410-cli: [23] of \\d+ values written$"));
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(nOfM.match(r.err[0]).hasMatch(), qPrintable(r.err[0]));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(relay.requests() <= 3);
+    }
+
+    // A link and its target are one device: one lock, and messages name the device.
+    void linkAndTargetLockEachOther()
+    {
+        QTemporaryDir dir;
+        kvtsim::SimOptions o;
+        o.linkPath = dir.filePath(QStringLiteral("ttyKVT"));
+        auto sim = startSim(o);
+        const QString target = QFileInfo(o.linkPath).canonicalFilePath();
+        QVERIFY(target.startsWith(QLatin1String("/dev/pts/")));
+
+        kvt::PortTable byLink, byTarget;
+        byLink.set(1, o.linkPath);
+        byTarget.set(1, target);
+        {
+            kvt::QtSerialLib a(byLink), b(byTarget);
+            QCOMPARE(a.sio_open(1), 0);
+            QVERIFY(b.sio_open(1) != 0);
+            const Result r = run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(target));
+            QCOMPARE(r.code, 5);
+            QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(target)});
+        }
+        {
+            kvt::QtSerialLib a(byTarget), b(byLink);
+            QCOMPARE(a.sio_open(1), 0);
+            QVERIFY(b.sio_open(1) != 0);
+            const Result r = run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(o.linkPath));
+            QCOMPARE(r.code, 5);
+            QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(target)});
+        }
+        const Result ok = run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(o.linkPath));
+        QCOMPARE(ok.code, 0);
+        QCOMPARE(ok.out, QStringList{QStringLiteral("1")});
+
+        // A link whose target has gone is no port at all.
+        const QString dangling = dir.filePath(QStringLiteral("ttyGone"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing-here")), dangling));
+        const Result gone = run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(dangling));
+        QCOMPARE(gone.code, 5);
+        QCOMPARE(gone.err, QStringList{QStringLiteral("kvt4410-cli: cannot open %1: no such port").arg(dangling)});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliHazards)
+#include "test_cli_hazards.moc"
