@@ -188,6 +188,7 @@ private slots:
         FaultRelay relay(sim->devicePath());
         QVERIFY(relay.ok());
         relay.delayReply(1, 300);
+        relay.delayReply(2, 150); // the next reply is slow enough for a late one to get in first
         const QStringList first = QStringList{QStringLiteral("get"), QStringLiteral("address"), QStringLiteral("--timeout"), QStringLiteral("200")}
                                   + portArg(relay.device());
         const QStringList second = QStringList{QStringLiteral("get"), QStringLiteral("interval")} + portArg(relay.device());

@@ -6,12 +6,14 @@
 #include "protocol/codec.h"
 #include "serial/qtseriallib.h"
 
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -132,6 +134,14 @@ struct Rig
     QString monitor() const { return w->txtMonitor->toPlainText(); }
 };
 
+// CPU time of this process so far, user and system, in ms.
+double cpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 QByteArray stationReply(quint8 address)
 {
     return WithCRC(QByteArray::fromHex("010302") + QByteArray(1, 0) + QByteArray(1, char(address)));
@@ -180,6 +190,32 @@ private slots:
         cs->Command20->click();
         QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("7"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(r.monitor().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
+    }
+
+    // A device gone with the port open must not keep a core busy.
+    void lostPortLeavesTheProcessIdle()
+    {
+        // The module as its own program, killed as a user would kill it.
+        QProcess sim;
+        sim.start(qEnvironmentVariable("KVT4410_BIN_DIR") + QStringLiteral("/kvt4410-sim"), {});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        Rig r(device);
+        QVERIFY(r.open());
+        r.w->commSettings->Command20->click();
+        QTRY_COMPARE_WITH_TIMEOUT(r.w->commSettings->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
+        sim.kill();
+        QVERIFY(sim.waitForFinished());
+        const double before = cpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(5000);
+        const double used = cpuMs() - before;
+        const qint64 spent = wall.elapsed();
+        qInfo("cpu %.1f ms in %lld ms", used, spent);
+        QVERIFY2(used < 0.05 * double(spent), qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(used).arg(spent)));
+        QCOMPARE(r.messages.texts(), QStringList{QStringLiteral("串口已断开!")});
     }
 
     void floodOfNoiseIsDroppedAndTheNextReplyDecoded()
