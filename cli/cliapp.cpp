@@ -754,9 +754,8 @@ int App::cmdWatch()
             next += std::uint32_t(*interval);
             for (;;) {
                 const std::int32_t left = std::int32_t(next - m_env.ticks->GetTickCount());
-                if (left <= 0 || PendingSignal())
-                    break;
-                m_env.pump(left);
+                if (left <= 0 || !m_link->idle(left))
+                    break; // a lost port or a signal: the next exchange says so
             }
         }
         if (const int sig = PendingSignal())

@@ -336,6 +336,21 @@ Outcome Link::once(const QByteArray &frame)
     return out;
 }
 
+bool Link::idle(int ms)
+{
+    if (stopped())
+        return false;
+    // In slices: a device that goes quietly (no wake-up) is still noticed soon.
+    m_pump(std::min(ms, 100));
+    if (m_open) {
+        char buf[256];
+        const int n = read(buf, int(sizeof buf));
+        if (n > 0)
+            m_tail.append(buf, n);
+    }
+    return !stopped();
+}
+
 QByteArray Link::probe(const QByteArray &frame, int waitMs)
 {
     QByteArray received;

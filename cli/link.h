@@ -72,6 +72,9 @@ public:
     // transact, then the line must stay quiet for quietMs(): bytes behind a good reply (a doubled
     // or a stray one) fail the exchange, so they can't be taken as the next request's reply.
     Outcome exchange(const QByteArray &request);
+    // Waits as the pump does between requests, watching the line; false once the device has
+    // gone or a signal came. Bytes that arrive are discarded before the next request.
+    bool idle(int ms);
     // Writes a frame as it is and collects whatever arrives within waitMs; for the detection probe.
     QByteArray probe(const QByteArray &frame, int waitMs);
 

@@ -213,12 +213,15 @@ private slots:
     void lostDeviceEndsWatch_data()
     {
         QTest::addColumn<bool>("moduleDies");
-        QTest::newRow("module killed") << true;
-        QTest::newRow("line vanishes mid-request") << false;
+        QTest::addColumn<int>("interval");
+        QTest::newRow("module killed") << true << 100;
+        QTest::newRow("module killed between readings") << true << 4000;
+        QTest::newRow("line vanishes mid-request") << false << 100;
     }
     void lostDeviceEndsWatch()
     {
         QFETCH(bool, moduleDies);
+        QFETCH(int, interval);
         auto sim = startSim();
         std::unique_ptr<FaultRelay> relay;
         QString device = sim->devicePath();
@@ -230,13 +233,19 @@ private slots:
             device = relay->device();
             relay->vanishAtRequest(4);
         }
-        const Result r = run(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("100"),
+        const Result r = run(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QString::number(interval),
                                          QStringLiteral("--timeout"), QStringLiteral("60000"), QStringLiteral("--retries"), QStringLiteral("3")}
                              + portArg(device));
         QCOMPARE(r.code, 5);
         QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: the port went away (adapter unplugged?): ") + device});
         QVERIFY2(r.ms < 5000, qPrintable(QString::number(r.ms)));
-        QVERIFY(r.out.size() >= 3); // the header and the readings before
+        if (interval > 1000) {
+            // Noticed while waiting for the next reading, not at it.
+            QCOMPARE(r.out.size(), 2);
+            QVERIFY2(r.ms < 2000, qPrintable(QString::number(r.ms)));
+        } else {
+            QVERIFY(r.out.size() >= 3); // the header and the readings before
+        }
         if (!moduleDies)
             QCOMPARE(r.out.size(), 4);
     }
