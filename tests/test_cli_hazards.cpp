@@ -8,7 +8,6 @@
 #include "serial/qtseriallib.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,7 +28,6 @@ struct Result
     int code = -1;
     QStringList out;
     QStringList err;
-    qint64 ms = 0;
     QString errText() const { return err.join(QLatin1Char('\n')); }
 };
 
@@ -46,10 +44,7 @@ Result run(const QStringList &args)
     env.ticks = &g_ticks;
     env.pump = &kvt::cli::WaitForEvents;
     env.now = [] { return QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7)); };
-    QElapsedTimer t;
-    t.start();
     r.code = kvt::cli::Run(args, env);
-    r.ms = t.elapsed();
     return r;
 }
 
@@ -215,7 +210,8 @@ private slots:
         QTest::addColumn<bool>("moduleDies");
         QTest::addColumn<int>("interval");
         QTest::newRow("module killed") << true << 100;
-        QTest::newRow("module killed between readings") << true << 4000;
+        // An hour between readings: noticed only at the next one, the test would run out of time.
+        QTest::newRow("module killed between readings") << true << 3600000;
         QTest::newRow("line vanishes mid-request") << false << 100;
     }
     void lostDeviceEndsWatch()
@@ -237,12 +233,10 @@ private slots:
                                          QStringLiteral("--timeout"), QStringLiteral("60000"), QStringLiteral("--retries"), QStringLiteral("3")}
                              + portArg(device));
         QCOMPARE(r.code, 5);
+        // Exit 5, not the 2 or 4 of a minute's time-out.
         QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: the port went away (adapter unplugged?): ") + device});
-        QVERIFY2(r.ms < 5000, qPrintable(QString::number(r.ms)));
         if (interval > 1000) {
-            // Noticed while waiting for the next reading, not at it.
-            QCOMPARE(r.out.size(), 2);
-            QVERIFY2(r.ms < 2000, qPrintable(QString::number(r.ms)));
+            QCOMPARE(r.out.size(), 2); // noticed while waiting for the next reading
         } else {
             QVERIFY(r.out.size() >= 3); // the header and the readings before
         }
@@ -288,7 +282,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { out += w.out(); return out.count(QLatin1Char('\n')) >= 3; }, 10000));
         QVERIFY(!lockFiles(sim->devicePath()).isEmpty()); // the check below would otherwise prove nothing
         QCOMPARE(::kill(pid_t(w.p.processId()), sig), 0);
-        QVERIFY(w.finish(5000));
+        QVERIFY(w.finish());
         QCOMPARE(w.p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(w.p.exitCode(), exit);
         out += w.out();

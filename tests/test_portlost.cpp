@@ -68,7 +68,6 @@ private slots:
     {
         MainFixture f({1}, false); // the scan runs on the window's real timers
         QStringList ends;
-        QElapsedTimer sinceProbe;
         f.w->Command1->click();
         cAutoComm *ac = f.w->detect->oAC();
         QVERIFY(ac);
@@ -77,12 +76,12 @@ private slots:
             ends << QStringLiteral("%1 %2 %3").arg(port).arg(rate).arg(ok);
         });
         QVERIFY(QTest::qWaitFor([&] { return f.lib.written.size() == 1; }, 2000));
-        sinceProbe.start();
+        QCOMPARE(ac->DetectState(), qint32(cAutoComm::Waiting));
         f.lib.hangUp(1);
-        QVERIFY(QTest::qWaitFor([&] { return !ends.isEmpty(); }, 3000));
-        // Long before the probe's wait at 300 bit/s would have run out.
-        QVERIFY2(sinceProbe.elapsed() < cAutoComm::ProbeWaitMs(8, 300) / 2, qPrintable(QString::number(sinceProbe.elapsed())));
-        QCOMPARE(ends.first(), QStringLiteral("1 300 0"));
+        // The poll that finds the device gone ends the try there and then, not at the end of its wait.
+        f.w->oComm->poll();
+        QCOMPARE(ends, QStringList{QStringLiteral("1 300 0")});
+        QCOMPARE(ac->DetectState(), qint32(cAutoComm::NextProbe));
         // The scan goes on with the next rate.
         QVERIFY(QTest::qWaitFor([&] { return f.lib.written.size() == 2; }, 2000));
         QCOMPARE(f.w->detect->oAC(), ac);
