@@ -42,7 +42,6 @@ private slots:
     {
         MainFixture f;
         QVERIFY(f.w->oComm->PortOpen());
-        f.w->Command1->setEnabled(false); // as after an open
         f.lib.hangUp(1);
         for (int i = 0; i < 10; ++i) {
             f.w->oComm->poll();
