@@ -1,4 +1,5 @@
-// Automatic detection over a scripted serial line, with real timers in the event loop.
+// Automatic detection over a scripted serial line, with the session's ticks and the timers on
+// one virtual clock.
 #include "serial/cautocomm.h"
 #include "window/detect/detectcontroller.h"
 #include "window/shell/portpanel.h"
@@ -6,9 +7,9 @@
 #include "mainfixture.h"
 #include "protocol/codec.h"
 #include "serial/global.h"
+#include "virtualclock.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QtTest>
@@ -43,7 +44,7 @@ public:
     };
     QList<Probe> probes;
 
-    ScriptedLine() { m_clock.start(); }
+    const VirtualClock *clock = nullptr; // the line's time: the test's virtual clock
 
     int sio_write(int port, const char *buf, int len) override
     {
@@ -54,7 +55,7 @@ public:
             m_pending = answer;
             m_sent = 0;
             m_rate = rate;
-            m_start = double(m_clock.elapsed()) + 10.0 * len * 1000.0 / rate + turnaroundMs;
+            m_start = double(clock->now()) + 10.0 * len * 1000.0 / rate + turnaroundMs;
         }
         return r;
     }
@@ -66,7 +67,7 @@ public:
             return sio::ERR_NOTOPEN;
         if (port != modulePort || m_sent >= m_pending.size())
             return 0;
-        const double now = double(m_clock.elapsed());
+        const double now = double(clock->now());
         int due = 0;
         while (m_sent + due < m_pending.size() && m_start + 10.0 * (m_sent + due + 1) * 1000.0 / m_rate <= now)
             ++due;
@@ -94,7 +95,6 @@ public:
     }
 
 private:
-    QElapsedTimer m_clock;
     QByteArray m_pending;
     int m_sent = 0;
     int m_rate = 9600;
@@ -116,34 +116,32 @@ QStringList silentTries(int port, const QVector<qint32> &rates, int upTo = 0)
 
 const QVector<qint32> kRates{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
 
-// The real window over the scripted line, with a real tick counter: detection runs on real timers.
-struct DetectWindow
+// The real window over the scripted line; detection runs on the fixture's virtual clock.
+struct DetectWindow : MainFixture
 {
-    ScriptedLine lib;
-    SystemTickCounter ticks;
-    RecordingMessageSink messages;
-    MemorySettings settings;
-    FixedClock clock;
-    std::unique_ptr<frmMain> w;
+    ScriptedLine &lib; // the fixture's line, with its module
     int linesBefore = 0;
-    QElapsedTimer sincePress;
+    qint64 pressedAt = 0;
 
     explicit DetectWindow(const QSet<int> &listed)
+        : MainFixture(listed, false, std::make_unique<ScriptedLine>())
+        , lib(static_cast<ScriptedLine &>(MainFixture::lib))
     {
-        lib.present = listed;
-        w = std::make_unique<frmMain>(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410")});
+        lib.clock = &ticks;
     }
 
     void press()
     {
         linesBefore = int(MonitorLines(w->txtMonitor->toPlainText()).size());
         lib.calls.clear();
-        sincePress.start();
+        pressedAt = ticks.now();
         w->Command1->click();
     }
+    // Virtual ms since the press.
+    qint64 sincePress() const { return ticks.now() - pressedAt; }
     bool waitDone(int timeoutMs)
     {
-        return QTest::qWaitFor([this] { return w->Command1->isEnabled(); }, timeoutMs);
+        return ticks.runUntil([this] { return w->Command1->isEnabled(); }, timeoutMs);
     }
     QStringList detectLines() const { return MonitorLines(w->txtMonitor->toPlainText()).mid(linesBefore); }
 };
@@ -151,10 +149,10 @@ struct DetectWindow
 // The detector on its own, over a session and a timer of the test's.
 struct DetectorRig
 {
+    VirtualClock clock; // the session's ticks and both timers
     ScriptedLine lib;
-    SystemTickCounter ticks;
-    QTimer pollTimer;
-    QTimer timer1;
+    VirtualTimer pollTimer{clock};
+    VirtualTimer timer1{clock};
     std::unique_ptr<cComm> comm;
     cAutoComm detector;
     QStringList events;
@@ -164,7 +162,8 @@ struct DetectorRig
 
     DetectorRig()
     {
-        comm = std::make_unique<cComm>(lib, ticks);
+        lib.clock = &clock;
+        comm = std::make_unique<cComm>(lib, clock);
         comm->InitObject(&pollTimer);
         QObject::connect(&detector, &cAutoComm::StartDetect, [this](qint32 p, qint32 r) {
             events << QStringLiteral("start %1 %2").arg(p).arg(r);
@@ -187,7 +186,7 @@ struct DetectorRig
     }
     bool waitDone(int timeoutMs)
     {
-        return QTest::qWaitFor([this] { return done; }, timeoutMs);
+        return clock.runUntil([this] { return done; }, timeoutMs);
     }
 };
 
@@ -227,17 +226,16 @@ void TestDetect::initCommTakesOverSessionAndTimer()
 
     // Idle: the timer's ticks move nothing.
     rig.timer1.start();
-    QTest::qWait(400);
+    rig.clock.advance(400);
     QVERIFY(rig.events.isEmpty());
     QVERIFY(rig.lib.probes.isEmpty());
 
     // Started: the first try comes one interval after the start.
     rig.detector.InitComm(*rig.comm, rig.timer1, kProbe);
-    QElapsedTimer t;
-    t.start();
+    const qint64 t0 = rig.clock.now();
     rig.detector.StartAutoDetect();
-    QVERIFY(QTest::qWaitFor([&] { return !rig.events.isEmpty(); }, 2000));
-    QVERIFY2(t.elapsed() >= 280, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(rig.clock.runUntil([&] { return !rig.events.isEmpty(); }, 2000));
+    QVERIFY2(rig.clock.now() - t0 >= 280, qPrintable(QString::number(rig.clock.now() - t0)));
     QCOMPARE(rig.events.first(), QStringLiteral("start 1 300"));
     QCOMPARE(rig.detector.ComPort(), 1);
     QCOMPARE(rig.detector.Baudrate(), 300);
@@ -297,10 +295,11 @@ void TestDetect::refusedRateEndsOnlyThatTry()
     rig.lib.moduleRates = {57600, 115200};
     rig.continueAnswers = {true, false};
 
+    // Try times in virtual ms.
     QMap<int, qint64> tryMs;
-    QElapsedTimer t;
-    QObject::connect(&rig.detector, &cAutoComm::StartDetect, [&](qint32, qint32) { t.start(); });
-    QObject::connect(&rig.detector, &cAutoComm::EndDetect, [&](qint32, qint32 r, bool) { tryMs[r] = t.elapsed(); });
+    qint64 tryStart = 0;
+    QObject::connect(&rig.detector, &cAutoComm::StartDetect, [&](qint32, qint32) { tryStart = rig.clock.now(); });
+    QObject::connect(&rig.detector, &cAutoComm::EndDetect, [&](qint32, qint32 r, bool) { tryMs[r] = rig.clock.now() - tryStart; });
 
     rig.detector.InitComm(*rig.comm, rig.timer1, kProbe);
     rig.detector.StartAutoDetect();
@@ -362,13 +361,13 @@ void TestDetect::scanWithoutModule()
     qint64 firstStart = -1, end1 = -1, start2 = -1;
     QObject::connect(scanning, &cAutoComm::StartDetect, [&](qint32 p, qint32) {
         if (p == 1)
-            firstStart = f.sincePress.elapsed();
+            firstStart = f.sincePress();
         if (p == 2)
-            start2 = f.sincePress.elapsed();
+            start2 = f.sincePress();
     });
     QObject::connect(scanning, &cAutoComm::EndDetect, [&](qint32 p, qint32, bool) {
         if (p == 1)
-            end1 = f.sincePress.elapsed();
+            end1 = f.sincePress();
     });
     QVERIFY(f.waitDone(5000));
 

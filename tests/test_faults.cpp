@@ -233,7 +233,7 @@ private slots:
         QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, r.w->oComm->DataLen()); });
         watch.start(5);
         QList<QByteArray> taken;
-        QObject::connect(r.w->Timer1, &QTimer::timeout, [&] { taken << r.w->tx->ReplyBuf; });
+        QObject::connect(r.w->Timer1, &ITimer::timeout, [&] { taken << r.w->tx->ReplyBuf; });
 
         QByteArray noise(100 * 1024, '\0');
         quint32 seed = 4410;
@@ -268,7 +268,7 @@ private slots:
         QByteArray wire;
         QObject::connect(f.sim.get(), &kvtsim::SimModule::replySent, [&](const QByteArray &b) { wire += b; });
         QList<QByteArray> taken;
-        QObject::connect(f.w->Timer1, &QTimer::timeout, [&] { taken << f.w->tx->ReplyBuf; });
+        QObject::connect(f.w->Timer1, &ITimer::timeout, [&] { taken << f.w->tx->ReplyBuf; });
 
         cs->Command20->click();
         QTRY_COMPARE_WITH_TIMEOUT(taken.size(), 2, 5000);

@@ -17,7 +17,7 @@ private slots:
     {
         FakeSerialLib lib;
         SteppedTicks ticks;
-        QTimer timer;
+        QtTimer timer;
         cComm comm(lib, ticks);
         comm.InitObject(&timer);
         lib.present = {1};
@@ -65,7 +65,7 @@ private slots:
     // During a scan the try on the lost port ends at once as failed, the scan goes on, no box.
     void scanTreatsALostPortAsAFailedTry()
     {
-        MainFixture f({1}, false); // the scan runs on the window's real timers
+        MainFixture f({1}, false); // the scan runs on the fixture's clock
         QStringList ends;
         f.w->Command1->click();
         cAutoComm *ac = f.w->detect->oAC();
@@ -74,7 +74,7 @@ private slots:
         connect(ac, &cAutoComm::EndDetect, this, [&](qint32 port, qint32 rate, bool ok) {
             ends << QStringLiteral("%1 %2 %3").arg(port).arg(rate).arg(ok);
         });
-        QVERIFY(QTest::qWaitFor([&] { return f.lib.written.size() == 1; }, 2000));
+        QVERIFY(f.ticks.runUntil([&] { return f.lib.written.size() == 1; }, 2000));
         QCOMPARE(ac->DetectState(), qint32(cAutoComm::Waiting));
         f.lib.hangUp(1);
         // The poll that finds the device gone ends the try there and then, not at the end of its wait.
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(ends, QStringList{QStringLiteral("1 300 0")});
         QCOMPARE(ac->DetectState(), qint32(cAutoComm::NextProbe));
         // The scan goes on with the next rate.
-        QVERIFY(QTest::qWaitFor([&] { return f.lib.written.size() == 2; }, 2000));
+        QVERIFY(f.ticks.runUntil([&] { return f.lib.written.size() == 2; }, 2000));
         QCOMPARE(f.w->detect->oAC(), ac);
         QVERIFY(f.messages.texts().isEmpty());
     }

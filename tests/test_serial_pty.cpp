@@ -105,7 +105,7 @@ private slots:
 
         QtSerialLib lib(PortTable::fromList(QStringLiteral("3=") + link));
         SystemTickCounter ticks;
-        QTimer pollTimer;
+        QtTimer pollTimer;
         cComm comm(lib, ticks);
         comm.InitObject(&pollTimer);
         QVector<qint32> ports;
@@ -140,7 +140,7 @@ private slots:
     {
         QtSerialLib lib(PortTable::fromList(QStringLiteral("1=/nonexistent/kvt")));
         SystemTickCounter ticks;
-        QTimer pollTimer;
+        QtTimer pollTimer;
         cComm comm(lib, ticks);
         comm.InitObject(&pollTimer);
         QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 1);
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(holder.sio_open(1), 0);
         QtSerialLib lib(PortTable::fromList(QStringLiteral("1=/nonexistent/kvt,3=") + pty.path));
         SystemTickCounter ticks;
-        QTimer pollTimer;
+        QtTimer pollTimer;
         cComm comm(lib, ticks);
         comm.InitObject(&pollTimer);
 

@@ -15,7 +15,7 @@ struct Session
 {
     FakeSerialLib lib;
     SteppedTicks ticks;
-    QTimer timer;
+    QtTimer timer;
     cComm comm{lib, ticks};
     Session()
     {
@@ -351,7 +351,7 @@ private slots:
         FakeSerialLib lib;
         lib.present = {1};
         SteppedTicks ticks;
-        QTimer timer;
+        QtTimer timer;
         {
             cComm comm(lib, ticks);
             comm.InitObject(&timer);

@@ -2,15 +2,16 @@
 #include "window/shell/frmsplash.h"
 #include "window/shell/modopenfile.h"
 #include "window/shell/startup.h"
+#include "virtualclock.h"
 
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <QUrl>
 #include <vector>
 
 using namespace kvt;
+using kvt::test::VirtualClock;
 
 namespace {
 
@@ -81,7 +82,7 @@ private slots:
 
     void windowAndTexts();
     void mainAtTick15SplashGoneAt20();
-    void realTimerTiming();
+    void ownTimerTiming();
     void activationFollowsPending_data();
     void activationFollowsPending();
     void earlyPictureClickShowsMainAtOnce();
@@ -168,17 +169,22 @@ void TestSplash::mainAtTick15SplashGoneAt20()
     QVERIFY(f.factory.window && f.factory.window->isVisible());
 }
 
-void TestSplash::realTimerTiming()
+// The splash's own timer, run in virtual time.
+void TestSplash::ownTimerTiming()
 {
     Factory factory;
-    QElapsedTimer clock;
-    clock.start();
-    QPointer<frmSplash> splash = Main(factory.make());
-    QTRY_VERIFY_WITH_TIMEOUT(factory.made == 1, 10000);
-    QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+    VirtualClock clock;
+    QPointer<frmSplash> splash = Main(factory.make(), &clock);
+    QVERIFY(clock.runUntil([&] { return factory.made == 1; }, 10000));
+    QVERIFY2(clock.now() >= 1400, qPrintable(QString::number(clock.now())));
     QVERIFY(splash && splash->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!splash, 10000);
-    QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(clock.runUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !splash;
+        },
+        10000));
+    QVERIFY2(clock.now() >= 1900, qPrintable(QString::number(clock.now())));
     QVERIFY(factory.window->isVisible());
 }
 

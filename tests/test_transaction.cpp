@@ -1,5 +1,6 @@
 // The request/reply cycle: framing, sending, the reply timer, checks and dispatch by id.
 #include "fakes.h"
+#include "virtualclock.h"
 #include "protocol/codec.h"
 #include "protocol/requests.h"
 #include "window/common/transaction.h"
@@ -14,14 +15,14 @@ namespace {
 struct Cycle
 {
     FakeSerialLib lib;
-    SteppedTicks ticks;
+    VirtualClock clock; // the session's ticks and both timers
     RecordingMessageSink messages;
-    QTimer pollTimer;
-    QTimer timer1;
-    QTimer noReplyTimer;
+    VirtualTimer pollTimer{clock};
+    VirtualTimer timer1{clock};
+    VirtualTimer noReplyTimer{clock};
     QString slaveAddr = QStringLiteral("1");
     QStringList monitor;
-    cComm comm{lib, ticks};
+    cComm comm{lib, clock};
     cTransaction tx{comm, timer1, noReplyTimer, messages, [this] { return slaveAddr; }, [this](const QString &l) { monitor << l; }};
     QList<QByteArray> decoded; // what the test decoder saw
 
@@ -43,7 +44,7 @@ struct Cycle
             comm.poll();
             if (comm.RecvIdle())
                 break;
-            ticks.advance(50);
+            clock.advance(50);
         }
     }
     void tick() { tx.onTimer1Tick(); }
@@ -53,7 +54,7 @@ struct Cycle
         lib.queueRead(bytes);
         do {
             comm.poll();
-            ticks.advance(50);
+            clock.advance(50);
         } while (!comm.RecvIdle() || !lib.reads.empty());
     }
     void noReplyTick() { tx.onNoReplyTick(); }
@@ -139,15 +140,14 @@ private slots:
         QCOMPARE(c.tx.PendingCommand, 22); // the id stays
     }
 
-    void replyTimerRealTime()
+    void replyTimerOwnTiming()
     {
         Cycle c;
         c.tx.PendingCommand = 22;
-        QElapsedTimer t;
         c.arrive(frame("01 03 02 00 FD"));
-        t.start();
-        QTRY_COMPARE_WITH_TIMEOUT(c.decoded.size(), 1, 2000);
-        QVERIFY2(t.elapsed() >= 290, qPrintable(QString::number(t.elapsed())));
+        const qint64 t0 = c.clock.now();
+        QVERIFY(c.clock.runUntil([&] { return c.decoded.size() == 1; }, 2000));
+        QVERIFY2(c.clock.now() - t0 >= 290, qPrintable(QString::number(c.clock.now() - t0)));
     }
 
     void droppedWithoutTrace_data()

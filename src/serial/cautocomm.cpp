@@ -16,7 +16,7 @@ cAutoComm::cAutoComm(QObject *parent)
 {
 }
 
-void cAutoComm::InitComm(cComm &oFrmComm, QTimer &oFrmTimer, const QByteArray &arrSendBuff)
+void cAutoComm::InitComm(cComm &oFrmComm, ITimer &oFrmTimer, const QByteArray &arrSendBuff)
 {
     oFrmComm.CloseComm();
     oFrmTimer.stop();
@@ -28,7 +28,7 @@ void cAutoComm::InitComm(cComm &oFrmComm, QTimer &oFrmTimer, const QByteArray &a
     m_links.append(connect(&oFrmComm, &cComm::OnComm, this, &cAutoComm::oComm_OnComm));
     m_links.append(connect(&oFrmComm, &cComm::OnSend, this, &cAutoComm::oComm_OnSend));
     m_links.append(connect(&oFrmComm, &cComm::OnPortLost, this, &cAutoComm::oComm_OnPortLost));
-    m_links.append(connect(&oFrmTimer, &QTimer::timeout, this, &cAutoComm::oTimer_Timer));
+    m_links.append(connect(&oFrmTimer, &ITimer::timeout, this, &cAutoComm::oTimer_Timer));
 
     m_ProbeBuf = arrSendBuff;
     m_ProbeBuf.detach();

@@ -9,7 +9,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVector>
 
 namespace kvt {
@@ -31,7 +30,7 @@ public:
 
     explicit cAutoComm(QObject *parent = nullptr);
 
-    void InitComm(cComm &oFrmComm, QTimer &oFrmTimer, const QByteArray &arrSendBuff);
+    void InitComm(cComm &oFrmComm, ITimer &oFrmTimer, const QByteArray &arrSendBuff);
     void StartAutoDetect();
     // Stops listening to the session and the timer; for a detector that is about to go.
     void Detach();
@@ -73,7 +72,7 @@ private:
     void tickAnswered();
 
     QPointer<cComm> m_oComm;
-    QPointer<QTimer> m_oTimer;
+    QPointer<ITimer> m_oTimer;
     QVector<qint32> m_BaudList;
     QByteArray m_ProbeBuf;
     qint32 m_DetectState = Idle;

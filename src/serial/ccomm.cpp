@@ -24,7 +24,7 @@ cComm::~cComm()
     CloseComm();
 }
 
-void cComm::InitObject(QTimer *oFrmTimer)
+void cComm::InitObject(ITimer *oFrmTimer)
 {
     if (m_oTimer)
         disconnect(m_oTimer, nullptr, this, nullptr);
@@ -33,7 +33,7 @@ void cComm::InitObject(QTimer *oFrmTimer)
         return;
     m_oTimer->stop();
     m_oTimer->setInterval(50);
-    connect(m_oTimer, &QTimer::timeout, this, &cComm::poll);
+    connect(m_oTimer, &ITimer::timeout, this, &cComm::poll);
 }
 
 qint32 cComm::GetComPortList(QVector<qint32> &outComPortList)

@@ -6,11 +6,11 @@
 #include "serial/openresult.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
+#include "serial/windowtimer.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVector>
 #include <cstdint>
 
@@ -26,7 +26,7 @@ public:
     cComm(ISerialLib &lib, ITickCounter &ticks, QObject *parent = nullptr);
     ~cComm() override;
 
-    void InitObject(QTimer *oFrmTimer);
+    void InitObject(ITimer *oFrmTimer);
     qint32 GetComPortList(QVector<qint32> &outComPortList);
     // Reads the port table again before a new GetComPortList; refused (false) while the port is open.
     bool RescanPorts();
@@ -49,7 +49,7 @@ public:
     bool RecvIdle() const { return m_RecvIdle; }
     // Bytes read by all polls so far, also those a full buffer dropped.
     quint64 ReceivedCount() const { return m_ReceivedCount; }
-    QTimer *pollTimer() const { return m_oTimer; }
+    ITimer *pollTimer() const { return m_oTimer; }
 
 public slots:
     // One poll; the lent timer runs it every 50 ms.
@@ -67,7 +67,7 @@ private:
 
     ISerialLib &m_lib;
     ITickCounter &m_ticks;
-    QPointer<QTimer> m_oTimer;
+    QPointer<ITimer> m_oTimer;
     QByteArray m_ReadBuf;
     QByteArray m_RecvBuf;
     qint32 m_DataLen = 0;

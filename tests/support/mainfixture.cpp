@@ -5,7 +5,9 @@
 
 namespace kvt::test {
 
-MainFixture::MainFixture(QSet<int> ports, bool openPort)
+MainFixture::MainFixture(QSet<int> ports, bool openPort, std::unique_ptr<FakeSerialLib> line)
+    : ownLib(line ? std::move(line) : std::make_unique<FakeSerialLib>())
+    , lib(*ownLib)
 {
     lib.present = ports;
     create();
@@ -21,8 +23,8 @@ MainFixture::~MainFixture() = default;
 void MainFixture::create()
 {
     const QRect area = screenArea;
-    w = std::make_unique<frmMain>(
-        MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files, [area] { return area; }});
+    w = std::make_unique<frmMain>(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files,
+                                           [area] { return area; }, {}, &ticks});
 }
 
 void MainFixture::open()

@@ -1,9 +1,10 @@
-// The real main window over the scripted serial library, a stepped tick counter, recorded
-// message boxes, settings in memory and a fixed local clock.
+// The real main window over the scripted serial library, one virtual clock for its ticks and
+// timers, recorded message boxes, settings in memory and a fixed local clock.
 #pragma once
 
 #include "window/shell/frmmain.h"
 #include "fakes.h"
+#include "virtualclock.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -58,8 +59,9 @@ inline QRect LargeScreenArea()
 
 struct MainFixture
 {
-    FakeSerialLib lib;
-    SteppedTicks ticks;
+    std::unique_ptr<FakeSerialLib> ownLib;
+    FakeSerialLib &lib;
+    VirtualClock ticks; // the session's tick counter and the window's timers
     RecordingMessageSink messages;
     MemorySettings settings;
     FixedClock clock;
@@ -68,7 +70,8 @@ struct MainFixture
     std::unique_ptr<frmMain> w;
 
     // Ports that exist before the window loads; the window opens with "1" in Slaveaddr when open is true.
-    explicit MainFixture(QSet<int> ports = {1}, bool openPort = true);
+    // line: a scripted library of the test's own kind; a plain one when none is given.
+    explicit MainFixture(QSet<int> ports = {1}, bool openPort = true, std::unique_ptr<FakeSerialLib> line = nullptr);
     ~MainFixture();
 
     void create();

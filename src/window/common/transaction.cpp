@@ -5,7 +5,7 @@
 
 namespace kvt {
 
-cTransaction::cTransaction(cComm &comm, QTimer &timer1, QTimer &noReplyTimer, IMessageSink &msg,
+cTransaction::cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, IMessageSink &msg,
                            std::function<QString()> slaveAddrText, std::function<void(const QString &)> log,
                            QObject *parent)
     : QObject(parent)
@@ -18,11 +18,11 @@ cTransaction::cTransaction(cComm &comm, QTimer &timer1, QTimer &noReplyTimer, IM
 {
     m_timer1.setSingleShot(false);
     connect(&m_comm, &cComm::OnComm, this, &cTransaction::onComm);
-    connect(&m_timer1, &QTimer::timeout, this, &cTransaction::onTimer1Tick);
+    connect(&m_timer1, &ITimer::timeout, this, &cTransaction::onTimer1Tick);
     m_noReplyTimer.stop();
     m_noReplyTimer.setSingleShot(true);
     m_noReplyTimer.setInterval(NoReplyMs);
-    connect(&m_noReplyTimer, &QTimer::timeout, this, &cTransaction::onNoReplyTick);
+    connect(&m_noReplyTimer, &ITimer::timeout, this, &cTransaction::onNoReplyTick);
 }
 
 void cTransaction::registerDecoder(int id, Decoder decoder)

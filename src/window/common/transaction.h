@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,7 +32,7 @@ public:
 
     // slaveAddrText gives the station-address box's text at each request; log appends a monitor line.
     // noReplyTimer is armed by each request and fires once unless a byte arrives first.
-    cTransaction(cComm &comm, QTimer &timer1, QTimer &noReplyTimer, IMessageSink &msg,
+    cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, IMessageSink &msg,
                  std::function<QString()> slaveAddrText, std::function<void(const QString &)> log,
                  QObject *parent = nullptr);
 
@@ -72,8 +71,8 @@ public:
 
     IMessageSink &messages() { return m_msg; }
     cComm &comm() { return m_comm; }
-    QTimer &timer1() { return m_timer1; }
-    QTimer &noReplyTimer() { return m_noReplyTimer; }
+    ITimer &timer1() { return m_timer1; }
+    ITimer &noReplyTimer() { return m_noReplyTimer; }
 
 public slots:
     void onComm();
@@ -97,8 +96,8 @@ private:
     std::optional<InFlight> m_inFlight;
     std::deque<std::function<void()>> m_waiting;
     cComm &m_comm;
-    QTimer &m_timer1;
-    QTimer &m_noReplyTimer;
+    ITimer &m_timer1;
+    ITimer &m_noReplyTimer;
     quint64 m_receivedAtSend = 0;
     IMessageSink &m_msg;
     std::function<QString()> m_slaveAddrText;

@@ -225,16 +225,15 @@ void frmMain::buildUi()
     monitorMenu = new MonitorMenu(*txtMonitor, m_deps.clock, m_deps.messages, *m_deps.files,
                                   [this] { Command23_Click(); }, this);
 
-    timerPCComm = new QTimer(this);
+    ITimerSource &timers = m_deps.timers ? *m_deps.timers : QtTimers();
+    timerPCComm = timers.createTimer(this);
     timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
-    Timer1 = new QTimer(this);
+    // A coarse timer may fire up to 5 % late; replies should be handled on time.
+    Timer1 = timers.createTimer(this, Qt::PreciseTimer);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(300);
-    // A coarse timer may fire up to 5 % late; replies should be handled on time.
-    Timer1->setTimerType(Qt::PreciseTimer);
-    timerNoReply = new QTimer(this);
+    timerNoReply = timers.createTimer(this, Qt::PreciseTimer);
     timerNoReply->setObjectName(QStringLiteral("timerNoReply"));
-    timerNoReply->setTimerType(Qt::PreciseTimer);
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);

@@ -10,6 +10,7 @@
 #include "serial/ccomm.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
+#include "serial/windowtimer.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -49,6 +49,7 @@ struct MainDeps
     IFileDialogs *files = nullptr;       // none: the window system's dialogs
     std::function<QRect()> availableArea = {}; // the screen's available area; none: the window's screen's
     std::function<bool(const QString &question)> confirm = {}; // a Yes/No question; none: a message box
+    ITimerSource *timers = nullptr; // the window's timers; Qt's when none is given
 };
 
 class frmMain : public QWidget
@@ -81,9 +82,9 @@ public:
     QLineEdit *Slaveaddr = nullptr;
     QPushButton *Command23 = nullptr;
     QPlainTextEdit *txtMonitor = nullptr;
-    QTimer *timerPCComm = nullptr;
-    QTimer *Timer1 = nullptr;
-    QTimer *timerNoReply = nullptr; // the request cycle's one-shot "无应答" timer
+    ITimer *timerPCComm = nullptr;
+    ITimer *Timer1 = nullptr;
+    ITimer *timerNoReply = nullptr; // the request cycle's one-shot "无应答" timer
 
     cComm *oComm = nullptr;
     cTransaction *tx = nullptr;

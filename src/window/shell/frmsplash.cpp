@@ -19,11 +19,11 @@ constexpr int kShowMainTick = 15;
 constexpr int kCloseTick = 20;
 } // namespace
 
-frmSplash::frmSplash(MainWindowFactory createMain, QWidget *parent)
+frmSplash::frmSplash(MainWindowFactory createMain, QWidget *parent, ITimerSource *timers)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_createMain(std::move(createMain))
 {
-    buildUi();
+    buildUi(timers ? *timers : QtTimers());
     Form_Load();
     // Tool windows don't keep the program alive by default; the splash must, once the
     // main window has been closed and the splash was kept open.
@@ -33,7 +33,7 @@ frmSplash::frmSplash(MainWindowFactory createMain, QWidget *parent)
 
 frmSplash::~frmSplash() = default;
 
-void frmSplash::buildUi()
+void frmSplash::buildUi(ITimerSource &timers)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -75,10 +75,10 @@ void frmSplash::buildUi()
     labURL->resize(labURL->sizeHint());
     setLinkColour(linkRestColour());
 
-    Timer1 = new QTimer(this);
+    Timer1 = timers.createTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &frmSplash::Timer1_Timer);
+    connect(Timer1, &ITimer::timeout, this, &frmSplash::Timer1_Timer);
 }
 
 void frmSplash::Form_Load()

@@ -2,13 +2,13 @@
 // shows the main window at the 15th tick and closes the splash at the 20th.
 #pragma once
 
+#include "serial/windowtimer.h"
 #include "window/shell/startup.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 class QWindow;
@@ -19,13 +19,14 @@ class frmSplash : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmSplash(MainWindowFactory createMain, QWidget *parent = nullptr);
+    // timers: where the splash's timer comes from; Qt's when none is given.
+    explicit frmSplash(MainWindowFactory createMain, QWidget *parent = nullptr, ITimerSource *timers = nullptr);
     ~frmSplash() override;
 
     QGroupBox *Frame1 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *labURL = nullptr;
-    QTimer *Timer1 = nullptr;
+    ITimer *Timer1 = nullptr;
 
     qint32 tickCount() const { return m_tickCount; }
     // The window the factory gave, once it has been shown.
@@ -50,7 +51,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildUi();
+    void buildUi(ITimerSource &timers);
     void Form_Load();
     void setTimerEnabled(bool on);
     void showMainWindow();

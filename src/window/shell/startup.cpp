@@ -25,10 +25,10 @@ QString ApplicationName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-frmSplash *Main(MainWindowFactory createMain)
+frmSplash *Main(MainWindowFactory createMain, ITimerSource *timers)
 {
     ShowMainPending = true;
-    auto *splash = new frmSplash(std::move(createMain));
+    auto *splash = new frmSplash(std::move(createMain), nullptr, timers);
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
     return splash;

@@ -8,6 +8,7 @@
 namespace kvt {
 
 class frmSplash;
+class ITimerSource;
 
 // True from start-up until the splash has shown the main window.
 extern bool ShowMainPending;
@@ -26,7 +27,7 @@ QString ApplicationName();
 using MainWindowFactory = std::function<QWidget *()>;
 
 // Sets ShowMainPending and shows the splash without waiting for it. The splash deletes
-// itself when closed.
-frmSplash *Main(MainWindowFactory createMain);
+// itself when closed; its timer comes from timers (Qt's when none is given).
+frmSplash *Main(MainWindowFactory createMain, ITimerSource *timers = nullptr);
 
 } // namespace kvt

@@ -1,0 +1,138 @@
+#include "virtualclock.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace kvt::test {
+
+VirtualTimer::VirtualTimer(VirtualClock &clock, QObject *parent)
+    : ITimer(parent)
+    , m_clock(&clock)
+{
+    clock.m_timers.append(this);
+}
+
+VirtualTimer::~VirtualTimer()
+{
+    if (m_clock)
+        m_clock->m_timers.removeOne(this);
+}
+
+void VirtualTimer::start()
+{
+    m_active = true;
+    if (m_clock) {
+        m_due = m_clock->m_now + std::max(0, m_interval);
+        m_order = ++m_clock->m_order;
+    }
+}
+
+VirtualClock::VirtualClock(qint64 startMs)
+    : m_now(startMs)
+{
+    m_pump.setInterval(1);
+    m_pump.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_pump, &QTimer::timeout, [this] { pump(); });
+}
+
+VirtualClock::~VirtualClock()
+{
+    for (VirtualTimer *t : m_timers)
+        t->m_clock = nullptr;
+}
+
+ITimer *VirtualClock::createTimer(QObject *parent, Qt::TimerType type)
+{
+    auto *t = new VirtualTimer(*this, parent);
+    t->setTimerType(type);
+    return t;
+}
+
+VirtualTimer *VirtualClock::firstDue(qint64 by) const
+{
+    VirtualTimer *best = nullptr;
+    for (VirtualTimer *t : m_timers) {
+        if (!t->m_active || t->m_due > by)
+            continue;
+        if (!best || t->m_due < best->m_due || (t->m_due == best->m_due && t->m_order < best->m_order))
+            best = t;
+    }
+    return best;
+}
+
+qint64 VirtualClock::nextDue() const
+{
+    const VirtualTimer *t = firstDue(std::numeric_limits<qint64>::max());
+    return t ? t->m_due : -1;
+}
+
+void VirtualClock::fire(VirtualTimer *t)
+{
+    m_now = std::max(m_now, t->m_due);
+    if (t->m_singleShot) {
+        t->m_active = false;
+    } else {
+        // A zero interval would fire forever at one moment; it ticks once per millisecond here.
+        t->m_due = m_now + std::max(1, t->m_interval);
+        t->m_order = ++m_order;
+    }
+    emit t->timeout();
+    QCoreApplication::processEvents();
+}
+
+void VirtualClock::runTo(qint64 target)
+{
+    // Ticks run one at a time: a handler that lets events run must not start another tick.
+    if (m_running)
+        return;
+    m_running = true;
+    while (VirtualTimer *t = firstDue(target))
+        fire(t);
+    m_now = std::max(m_now, target);
+    m_running = false;
+}
+
+void VirtualClock::advance(qint64 ms)
+{
+    runTo(m_now + std::max<qint64>(0, ms));
+}
+
+bool VirtualClock::runUntil(const std::function<bool()> &pred, qint64 maxMs)
+{
+    const qint64 end = m_now + maxMs;
+    while (!pred()) {
+        const qint64 next = nextDue();
+        if (next < 0 || next > end) {
+            runTo(end);
+            return pred();
+        }
+        runTo(next);
+    }
+    return true;
+}
+
+void VirtualClock::followRealTime(std::function<bool()> quiet)
+{
+    m_quiet = std::move(quiet);
+    m_real.start();
+    m_realBase = m_now;
+    m_pump.start();
+}
+
+void VirtualClock::pump()
+{
+    if (m_running)
+        return;
+    runTo(m_realBase + m_real.elapsed());
+    // A few skips per real millisecond, each after the events of the tick before have run.
+    for (int i = 0; i < 8 && m_quiet && m_quiet(); ++i) {
+        const qint64 next = nextDue();
+        if (next < 0)
+            break;
+        if (next > m_now)
+            m_realBase += next - m_now;
+        runTo(next);
+    }
+}
+
+} // namespace kvt::test

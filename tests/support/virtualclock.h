@@ -1,0 +1,92 @@
+// One clock in virtual time for the tick counter and the window's timers: time moves only when
+// the test runs it, and the timers due on the way fire in order (due time, then start order).
+// For the end-to-end tests it can also follow real time and skip ahead while the line is quiet.
+#pragma once
+
+#include "serial/tickcounter.h"
+#include "serial/windowtimer.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+namespace kvt::test {
+
+class VirtualClock;
+
+class VirtualTimer : public ITimer
+{
+    Q_OBJECT
+public:
+    explicit VirtualTimer(VirtualClock &clock, QObject *parent = nullptr);
+    ~VirtualTimer() override;
+
+    using ITimer::start;
+    void start() override;
+    void stop() override { m_active = false; }
+    void setInterval(int ms) override { m_interval = ms; }
+    int interval() const override { return m_interval; }
+    bool isActive() const override { return m_active; }
+    void setSingleShot(bool on) override { m_singleShot = on; }
+    bool isSingleShot() const override { return m_singleShot; }
+    Qt::TimerType timerType() const { return m_type; }
+    void setTimerType(Qt::TimerType type) { m_type = type; }
+    // Virtual time of the next tick (valid while active).
+    qint64 due() const { return m_due; }
+
+private:
+    friend class VirtualClock;
+    VirtualClock *m_clock;
+    int m_interval = 0;
+    bool m_active = false;
+    bool m_singleShot = false;
+    Qt::TimerType m_type = Qt::CoarseTimer;
+    qint64 m_due = 0;
+    quint64 m_order = 0;
+};
+
+class VirtualClock : public ITickCounter, public ITimerSource
+{
+public:
+    // startMs: the first reading, so that tests can start near the counter's wrap.
+    explicit VirtualClock(qint64 startMs = 0);
+    ~VirtualClock() override;
+
+    std::uint32_t GetTickCount() override { return std::uint32_t(m_now); }
+    ITimer *createTimer(QObject *parent, Qt::TimerType type = Qt::CoarseTimer) override;
+
+    qint64 now() const { return m_now; }
+    // Runs ms of virtual time; every timer due by then fires, with posted events handled
+    // between ticks as the event loop would.
+    void advance(qint64 ms);
+    // Runs virtual time tick by tick until pred() holds; false when maxMs pass first.
+    bool runUntil(const std::function<bool()> &pred, qint64 maxMs);
+    // Virtual time of the next tick of an active timer, or -1.
+    qint64 nextDue() const;
+
+    // From now on virtual time keeps at least up with real time (a real 1 ms timer drives it),
+    // and while quiet() holds it skips ahead to the next due tick: waits without traffic cost
+    // no real time, while bytes on a real line keep their real spacing.
+    void followRealTime(std::function<bool()> quiet);
+
+private:
+    friend class VirtualTimer;
+    VirtualTimer *firstDue(qint64 by) const;
+    void fire(VirtualTimer *t);
+    void runTo(qint64 target);
+    void pump();
+
+    qint64 m_now;
+    quint64 m_order = 0;
+    QList<VirtualTimer *> m_timers;
+    bool m_running = false;
+
+    QTimer m_pump;
+    QElapsedTimer m_real;
+    qint64 m_realBase = 0; // virtual time at real time 0, grows with each skip
+    std::function<bool()> m_quiet;
+};
+
+} // namespace kvt::test
