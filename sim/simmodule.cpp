@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
@@ -200,6 +201,19 @@ void SimModule::log(const char *tag, const QByteArray &bytes) const
         return;
     std::fprintf(stderr, "%s: %s\n", tag, qPrintable(kvt::GetHEXString(bytes)));
     std::fflush(stderr);
+}
+
+bool SimModule::lineAtRest() const
+{
+    if (!isOpen())
+        return true;
+    int toClient = 0;
+    int toModule = 0;
+    if (m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &toClient) == 0 && toClient > 0)
+        return true;
+    if (::ioctl(m_master, FIONREAD, &toModule) != 0)
+        toModule = 0;
+    return toModule == 0 && !m_framer.hasPending() && !m_silenceTimer.isActive() && !m_txBusy;
 }
 
 void SimModule::onReadable()

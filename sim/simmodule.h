@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 class QSocketNotifier;
 
@@ -20,6 +21,8 @@ struct SimOptions {
     bool verbose = false;    // RX:/TX: hex lines on stderr
     int replyDelayMs = 0;    // a reply starts this long after its request (0: the turnaround only)
     int noiseBurst = 0;      // answer each request with this many junk bytes instead of its reply
+    // The module's own time in ms (clock, logger, restart); its running time when not given.
+    std::function<qint64()> clockMs;
 };
 
 class SimModule : public QObject {
@@ -38,7 +41,10 @@ public:
     QString linkPath() const { return m_options.linkPath; }
 
     SimRegisters &registers() { return m_regs; }
-    qint64 nowMs() const { return m_clock.elapsed(); }
+    qint64 nowMs() const { return m_options.clockMs ? m_options.clockMs() : m_clock.elapsed(); }
+    // True while no byte is on its way to or from the module, or bytes already wait for the
+    // other end to read them: a pause of any length then cuts no frame short.
+    bool lineAtRest() const;
 
     // Faults, switchable at any time.
     void setSensorFault(int channel, bool on) { m_regs.setSensorFault(channel, on); } // 0 = CH1, 1 = CH2

@@ -1,11 +1,8 @@
 // The window's detection against the simulated module on a pseudo-terminal: the module keeps
 // to its own line settings, so only the try at its rate gets an answer.
 #include "window/detect/detectcontroller.h"
-#include "mainfixture.h"
+#include "e2efixture.h"
 #include "protocol/codec.h"
-#include "serial/porttable.h"
-#include "serial/qtseriallib.h"
-#include "simmodule.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -27,26 +24,19 @@ void TestE2eDetect::findsStrictModuleOnPort3At19200()
     o.strictLine = true;
     o.settings.baudCode = 6; // 19200
     o.settings.stopCode = 0;
-    kvtsim::SimModule sim(o);
-    QString error;
-    QVERIFY2(sim.open(&error), qPrintable(error));
-    QSignalSpy replies(&sim, &kvtsim::SimModule::replySent);
-    QSignalSpy requests(&sim, &kvtsim::SimModule::requestReceived);
-
-    // The window lists its ports at load, so it comes after the module's pty.
-    QtSerialLib lib(PortTable::fromList(QStringLiteral("3=") + sim.devicePath()));
-    SystemTickCounter ticks;
-    RecordingMessageSink messages;
-    MemorySettings settings;
-    FixedClock clock;
-    frmMain w(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410")});
+    // The window lists its ports at load, so the fixture makes it after the module's pty.
+    E2EFixture f(o, 3);
+    QVERIFY(f.sim->isOpen());
+    QSignalSpy replies(f.sim.get(), &kvtsim::SimModule::replySent);
+    QSignalSpy requests(f.sim.get(), &kvtsim::SimModule::requestReceived);
+    frmMain &w = *f.w;
     QCOMPARE(w.ComboPort->count(), 1);
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
     w.Combt->setCurrentText(QStringLiteral("9600"));
 
     const int before = int(MonitorLines(w.txtMonitor->toPlainText()).size());
     w.Command1->click();
-    QVERIFY(QTest::qWaitFor([&] { return w.Command1->isEnabled(); }, 30000));
+    QVERIFY(f.waitFor([&] { return w.Command1->isEnabled(); }, 30000));
 
     QCOMPARE(replies.size(), 1);
     const QByteArray answer = replies.first().first().toByteArray();

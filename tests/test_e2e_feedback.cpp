@@ -20,30 +20,6 @@ const QString kNoReply = QStringLiteral("无应答");
 const QString kGarbled = QStringLiteral("接收(校验错误): ");
 const QByteArray kReadStation = frame(QStringLiteral("01 03 00 1E 00 01"));
 
-// The window over one port of the test's own naming, as KVT4410_PORTS would give it.
-struct Rig
-{
-    std::unique_ptr<QtSerialLib> lib;
-    SystemTickCounter ticks;
-    RecordingMessageSink messages;
-    MemorySettings settings;
-    FixedClock clock;
-    std::unique_ptr<frmMain> w;
-
-    explicit Rig(const QString &device)
-    {
-        PortTable table;
-        table.set(1, device);
-        lib = std::make_unique<QtSerialLib>(table);
-        w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410-feedback")});
-    }
-    ~Rig()
-    {
-        w.reset();
-        lib.reset();
-    }
-};
-
 void checkWarning(const RecordingMessageSink &messages, const QString &text)
 {
     QCOMPARE(messages.texts(), QStringList{text});
@@ -79,11 +55,11 @@ private slots:
         QTemporaryDir dir;
         kvtsim::SimOptions o;
         o.linkPath = dir.filePath(QStringLiteral("ttyKVT"));
-        kvtsim::SimModule sim(o);
-        QVERIFY(sim.open());
-        Rig r(o.linkPath);
+        E2EFixture r(o, 1, false);
+        QVERIFY(r.sim->isOpen());
+        r.createWindow(o.linkPath, QStringLiteral("kvt4410-feedback"));
         QCOMPARE(r.w->ComboPort->currentText(), QStringLiteral("COM1"));
-        sim.closePort();
+        r.sim->closePort();
         QVERIFY(!QFileInfo::exists(o.linkPath));
         r.w->Combt->setCurrentIndex(r.w->Combt->findText(QStringLiteral("9600")));
         r.w->cmdOpenPort->click();
@@ -136,11 +112,11 @@ private slots:
         QVERIFY(f.open(QStringLiteral("115200")));
         f.sim->setNoReply(true);
         const int base = int(f.monitorLines().size());
-        QElapsedTimer sent;
+        // Times on the fixture's clock, which the window's timers run on.
         f.click(QStringLiteral("Command20"));
-        sent.start();
+        const qint64 sent = f.time.now();
         QTRY_VERIFY_WITH_TIMEOUT(f.monitorLines().contains(kNoReply), 5000);
-        QVERIFY2(sent.elapsed() >= 990, qPrintable(QString::number(sent.elapsed())));
+        QVERIFY2(f.time.now() - sent >= 990, qPrintable(QString::number(f.time.now() - sent)));
         f.settle(1200);
         QCOMPARE(f.monitorLines().mid(base), QStringList({QStringLiteral("发送: "), GetHEXString(kReadStation), kNoReply}));
         QCOMPARE(f.text(QStringLiteral("fhGPRSaddr")), QStringLiteral(" "));
@@ -155,7 +131,7 @@ private slots:
         f.sim->setNoReply(true);
         const int base = int(f.monitorLines().size());
         f.click(QStringLiteral("Command20"));
-        QTest::qWait(500);
+        f.settle(500);
         f.click(QStringLiteral("Command20"));
         QTRY_VERIFY_WITH_TIMEOUT(f.monitorLines().contains(kNoReply), 5000);
         f.settle(1500);
@@ -171,7 +147,7 @@ private slots:
         QVERIFY(f.open(QStringLiteral("115200")));
         f.sim->setNoReply(true);
         f.click(QStringLiteral("Command20"));
-        QTest::qWait(200);
+        f.settle(200);
         f.click(QStringLiteral("cmdClosePort"));
         QVERIFY(f.open(QStringLiteral("115200")));
         f.settle(1500);

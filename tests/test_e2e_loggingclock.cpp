@@ -1,9 +1,7 @@
 // Data logger and device clock end to end: the real window over the real serial layer, talking
-// to the simulated module on its pty, with real timers.
-#include "mainfixture.h"
+// to the simulated module on its pty; the module's time is the fixture's.
+#include "e2efixture.h"
 #include "protocol/module.h"
-#include "serial/qtseriallib.h"
-#include "simmodule.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -16,36 +14,14 @@ using kvtsim::SimModule;
 
 namespace {
 
-// Declared in the order they are built; the window goes first on the way down, closing its port.
-struct SimWindow
+// The shared fixture, opened at 9600 with station 1, and the logger's registers as the module holds them.
+struct LoggingWindow : E2EFixture
 {
-    SimModule sim;
-    std::unique_ptr<QtSerialLib> lib;
-    SystemTickCounter ticks;
-    RecordingMessageSink messages;
-    MemorySettings settings;
-    FixedClock clock;
-    std::unique_ptr<frmMain> w;
-
-    bool start(QString *error)
-    {
-        if (!sim.open(error))
-            return false;
-        lib = std::make_unique<QtSerialLib>(PortTable::fromList(QStringLiteral("1=") + sim.devicePath()));
-        w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410")});
-        w->Slaveaddr->setText(QStringLiteral("1"));
-        w->Combt->setCurrentText(QStringLiteral("9600"));
-        w->cmdOpenPort_Click();
-        if (!w->oComm->PortOpen()) {
-            *error = QStringLiteral("port did not open");
-            return false;
-        }
-        return true;
-    }
-
+    LoggingWindow() { ok = open(); }
+    bool ok = false;
     QLineEdit *box(const QString &name) const { return w->findChild<QLineEdit *>(name); }
-    int replies() const { return w->txtMonitor->toPlainText().count(QStringLiteral("接收: ")); }
-    quint16 reg(quint16 r) { return sim.registers().readRegister(r, sim.nowMs()).value_or(0xDEAD); }
+    quint16 reg(quint16 r) { return sim->registers().readRegister(r, sim->nowMs()).value_or(0xDEAD); }
+    QDateTime moduleClock() { return sim->registers().clockAt(sim->nowMs()); }
     void setLookupBoxes(const QStringList &texts)
     {
         for (int i = 0; i < 6; ++i)
@@ -55,22 +31,11 @@ struct SimWindow
 
 } // namespace
 
-// Presses a button and waits until its reply has been handled (every good reply is logged).
-#define PRESS_AND_WAIT(win, name)                                                                          \
-    do {                                                                                                   \
-        const int before_ = (win).replies();                                                              \
-        auto *b_ = (win).w->findChild<QAbstractButton *>(QStringLiteral(name));                            \
-        QVERIFY2(b_, name);                                                                                \
-        b_->click();                                                                                       \
-        QTRY_COMPARE_WITH_TIMEOUT((win).replies(), before_ + 1, 4000);                                    \
-    } while (0)
-
 #define START(win)                                                                                         \
-    SimWindow win;                                                                                         \
-    {                                                                                                      \
-        QString error_;                                                                                    \
-        QVERIFY2(win.start(&error_), qPrintable(error_));                                                  \
-    }
+    LoggingWindow win;                                                                                     \
+    QVERIFY2(win.ok, "port did not open")
+
+#define PRESS_AND_WAIT(win, name) QVERIFY2((win).pressAndWait(QStringLiteral(name)), name)
 
 class TestE2eLoggingClock : public QObject
 {
@@ -122,7 +87,10 @@ void TestE2eLoggingClock::loggingAdvancesPosition()
     const int first = win.box("listnum")->text().toInt(&ok);
     QVERIFY2(ok, qPrintable(win.box("listnum")->text()));
 
-    QTest::qWait(2500);
+    // Two more records at one a second: within 2.5 s of the module's time, and the next read shows them.
+    const qint64 firstRead = win.time.now();
+    QVERIFY(win.waitFor([&] { return win.reg(reg::RecordPosition) >= first + 2; }));
+    QVERIFY2(win.time.now() - firstRead <= 2500, qPrintable(QString::number(win.time.now() - firstRead)));
     PRESS_AND_WAIT(win, "Command36");
     const int later = win.box("listnum")->text().toInt(&ok);
     QVERIFY(ok);
@@ -147,7 +115,7 @@ void TestE2eLoggingClock::clockSyncAndReadBack()
     QVERIFY2(m.hasMatch(), qPrintable(shown));
     const int second = m.captured(1).toInt();
     QVERIFY2(second >= 30 && second <= 33, qPrintable(shown));
-    QCOMPARE(win.sim.registers().clockAt(win.sim.nowMs()).date(), QDate(2024, 3, 6));
+    QCOMPARE(win.moduleClock().date(), QDate(2024, 3, 6));
 }
 
 void TestE2eLoggingClock::lookupPosition()
@@ -158,7 +126,8 @@ void TestE2eLoggingClock::lookupPosition()
     win.box("baocuntime")->setText(QStringLiteral("1"));
     PRESS_AND_WAIT(win, "Command22");
     PRESS_AND_WAIT(win, "Command17");
-    QTest::qWait(4000);
+    // The record for 9:05:05 is in once the module's clock has passed that second.
+    QVERIFY(win.waitFor([&] { return win.moduleClock() >= QDateTime(QDate(2024, 3, 6), QTime(9, 5, 6)); }, 10000));
 
     // Five seconds after the clock was set: inside the session, some records in.
     win.setLookupBoxes({"24", "3", "6", "9", "5", "5"});

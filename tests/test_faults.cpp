@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,6 +73,13 @@ public:
     // Noise that reaches the window ahead of the reply to the next request.
     void noiseBeforeNextReply(const QByteArray &noise) { m_noise = noise; }
     bool drained() const { return m_toWindow.isEmpty(); }
+    // Nothing on its way through the relay, or bytes already wait for the window to read them.
+    bool atRest() const
+    {
+        if (pending(m_slave) > 0)
+            return true;
+        return m_toWindow.isEmpty() && pending(m_master) == 0 && pending(m_module) == 0;
+    }
 
 private:
     static void raw(int fd)
@@ -81,6 +89,11 @@ private:
             ::cfmakeraw(&t);
             ::tcsetattr(fd, TCSANOW, &t);
         }
+    }
+    static int pending(int fd)
+    {
+        int n = 0;
+        return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
     }
     static QByteArray readAll(int fd)
     {
@@ -100,38 +113,6 @@ private:
     QSocketNotifier *m_fromWindow = nullptr, *m_fromModule = nullptr;
     QByteArray m_toWindow, m_noise;
     QTimer m_pump;
-};
-
-// The window over a port table of the test's own making.
-struct Rig
-{
-    std::unique_ptr<QtSerialLib> lib;
-    SystemTickCounter ticks;
-    RecordingMessageSink messages;
-    MemorySettings settings;
-    FixedClock clock;
-    std::unique_ptr<frmMain> w;
-
-    explicit Rig(const QString &device)
-    {
-        PortTable table;
-        table.set(1, device);
-        lib = std::make_unique<QtSerialLib>(table);
-        w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410-faults")});
-        w->Slaveaddr->setText(QStringLiteral("1"));
-        w->Combt->setCurrentIndex(w->Combt->findText(QStringLiteral("115200")));
-    }
-    ~Rig()
-    {
-        w.reset();
-        lib.reset();
-    }
-    bool open()
-    {
-        w->cmdOpenPort->click();
-        return w->oComm->PortOpen();
-    }
-    QString monitor() const { return w->txtMonitor->toPlainText(); }
 };
 
 // CPU time of this process so far, user and system, in ms.
@@ -159,15 +140,15 @@ private slots:
         QVERIFY(dir.isValid());
         kvtsim::SimOptions o;
         o.linkPath = dir.filePath(QStringLiteral("ttyKVT"));
-        auto sim = std::make_unique<kvtsim::SimModule>(o);
-        QVERIFY(sim->open());
-        Rig r(o.linkPath);
-        QVERIFY(r.open());
+        E2EFixture r(o, 1, false);
+        QVERIFY(r.sim->isOpen());
+        r.createWindow(o.linkPath, QStringLiteral("kvt4410-faults"));
+        QVERIFY(r.open(QStringLiteral("115200")));
         CommSettingsUnit *cs = r.w->commSettings;
         cs->Command20->click();
         QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
 
-        sim->closePort();
+        r.sim->closePort();
         // The window closes the port as "关闭" would and says so once.
         QTRY_COMPARE_WITH_TIMEOUT(r.messages.texts(), QStringList{QStringLiteral("串口已断开!")}, 2000);
         QCOMPARE(r.messages.messages.first().title, QStringLiteral("警告"));
@@ -176,20 +157,20 @@ private slots:
         QVERIFY(r.w->cmdOpenPort->isEnabled());
         QVERIFY(r.w->ComboPort->isEnabled());
         QVERIFY(!r.w->cmdClosePort->isEnabled());
-        QTest::qWait(400);
+        r.settle(400);
         QCOMPARE(r.messages.texts().size(), 1);
 
         // A new module behind the same name, "打开": the window works again.
         kvtsim::SimOptions o2 = o;
         o2.settings.address = 7;
-        sim = std::make_unique<kvtsim::SimModule>(o2);
-        QVERIFY(sim->open());
+        r.sim = r.makeSim(o2);
+        QVERIFY(r.sim->isOpen());
         QVERIFY(QFileInfo(o.linkPath).isSymLink());
-        QVERIFY(r.open());
+        QVERIFY(r.open(QStringLiteral("115200"), QStringLiteral("1")));
         r.w->Slaveaddr->setText(QStringLiteral("7"));
         cs->Command20->click();
         QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("7"), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(r.monitor().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.w->txtMonitor->toPlainText().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
     }
 
     // A device gone with the port open must not keep a core busy.
@@ -201,8 +182,10 @@ private slots:
         QVERIFY(sim.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
         const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        Rig r(device);
-        QVERIFY(r.open());
+        // Idleness is measured against real time: this window runs on Qt's own timers.
+        E2EFixture r({}, 1, false);
+        r.createWindow(device, QStringLiteral("kvt4410-faults"), E2EFixture::TimeSource::Real);
+        QVERIFY(r.open(QStringLiteral("115200")));
         r.w->commSettings->Command20->click();
         QTRY_COMPARE_WITH_TIMEOUT(r.w->commSettings->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
         sim.kill();
@@ -220,18 +203,18 @@ private slots:
 
     void floodOfNoiseIsDroppedAndTheNextReplyDecoded()
     {
-        kvtsim::SimModule sim;
-        QVERIFY(sim.open());
-        NoisyLine line(sim.devicePath());
+        E2EFixture r({}, 1, false);
+        QVERIFY(r.sim->isOpen());
+        NoisyLine line(r.sim->devicePath());
         QVERIFY(line.ok());
-        Rig r(line.windowDevice());
-        QVERIFY(r.open());
+        r.alsoAtRest = [&line] { return line.atRest(); };
+        r.createWindow(line.windowDevice(), QStringLiteral("kvt4410-faults"));
+        QVERIFY(r.open(QStringLiteral("115200")));
         CommSettingsUnit *cs = r.w->commSettings;
 
+        // What the session holds, seen after every poll.
         int most = 0;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, r.w->oComm->DataLen()); });
-        watch.start(5);
+        QObject::connect(r.w->timerPCComm, &ITimer::timeout, [&] { most = std::max(most, r.w->oComm->DataLen()); });
         QList<QByteArray> taken;
         QObject::connect(r.w->Timer1, &ITimer::timeout, [&] { taken << r.w->tx->ReplyBuf; });
 
@@ -250,12 +233,13 @@ private slots:
         QCOMPARE(taken.first().size(), cComm::RecvBufSize);
         QCOMPARE(taken.first(), noise.left(cComm::RecvBufSize));
         QCOMPARE(cs->fhGPRSaddr->text(), QStringLiteral(" "));
-        QVERIFY(!r.monitor().contains(QStringLiteral("接收: ")));
+        QVERIFY(!r.w->txtMonitor->toPlainText().contains(QStringLiteral("接收: ")));
 
         cs->Command20->click();
         QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(r.monitor().contains(GetHEXString(stationReply(1))), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.w->txtMonitor->toPlainText().contains(GetHEXString(stationReply(1))), 1000);
         QVERIFY(r.messages.texts().isEmpty());
+        r.alsoAtRest = nullptr;
     }
 
     void replyTornInTwoDecodesNothing()

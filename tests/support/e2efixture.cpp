@@ -7,18 +7,13 @@
 
 namespace kvt::test {
 
-E2EFixture::E2EFixture(const kvtsim::SimOptions &options, int port_)
+E2EFixture::E2EFixture(const kvtsim::SimOptions &options, int port_, bool window)
     : port(port_)
 {
-    sim = std::make_unique<kvtsim::SimModule>(options);
-    QString error;
-    if (!sim->open(&error))
-        qWarning("simulated module: %s", qPrintable(error));
-    PortTable table;
-    table.set(port, sim->devicePath());
-    lib = std::make_unique<QtSerialLib>(table);
-    w = std::make_unique<frmMain>(MainDeps{*lib, ticks, messages, settings, clock, QStringLiteral("kvt4410-e2e"), &files,
-                                           &LargeScreenArea});
+    sim = makeSim(options);
+    time.followRealTime([this] { return (!sim || sim->lineAtRest()) && (!alsoAtRest || alsoAtRest()); });
+    if (window)
+        createWindow();
 }
 
 E2EFixture::~E2EFixture()
@@ -26,6 +21,32 @@ E2EFixture::~E2EFixture()
     w.reset();
     lib.reset();
     sim.reset();
+}
+
+std::unique_ptr<kvtsim::SimModule> E2EFixture::makeSim(kvtsim::SimOptions options)
+{
+    options.clockMs = [this] { return time.now(); };
+    auto module = std::make_unique<kvtsim::SimModule>(options);
+    QString error;
+    if (!module->open(&error))
+        qWarning("simulated module: %s", qPrintable(error));
+    return module;
+}
+
+void E2EFixture::createWindow(const QString &device, const QString &appName, TimeSource source)
+{
+    w.reset();
+    PortTable table;
+    table.set(port, device.isEmpty() ? sim->devicePath() : device);
+    lib = std::make_unique<QtSerialLib>(table);
+    if (source == TimeSource::Real) {
+        time.stopFollowing();
+        w = std::make_unique<frmMain>(
+            MainDeps{*lib, realTicks, messages, settings, clock, appName, &files, &LargeScreenArea, {}, nullptr});
+        return;
+    }
+    w = std::make_unique<frmMain>(
+        MainDeps{*lib, time, messages, settings, clock, appName, &files, &LargeScreenArea, {}, &time});
 }
 
 bool E2EFixture::open(const QString &baud, const QString &station)
@@ -69,7 +90,12 @@ bool E2EFixture::pressAndWait(const QString &button, int timeoutMs)
     if (!b)
         return false;
     b->click();
-    return QTest::qWaitFor([&] { return replies() == before + 1; }, timeoutMs);
+    return waitFor([&] { return replies() == before + 1; }, timeoutMs);
+}
+
+bool E2EFixture::waitFor(const std::function<bool()> &pred, int timeoutMs)
+{
+    return QTest::qWaitFor(pred, timeoutMs);
 }
 
 QString E2EFixture::text(const QString &objectName) const
@@ -87,7 +113,9 @@ void E2EFixture::setText(const QString &objectName, const QString &value)
 
 void E2EFixture::settle(int ms)
 {
-    QTest::qWait(ms);
+    const qint64 until = time.now() + ms;
+    // Time never runs slower than real time, so this ends within ms of real time.
+    [[maybe_unused]] const bool passed = QTest::qWaitFor([&] { return time.now() >= until; }, ms + 5000);
 }
 
 } // namespace kvt::test

@@ -111,6 +111,12 @@ bool VirtualClock::runUntil(const std::function<bool()> &pred, qint64 maxMs)
     return true;
 }
 
+void VirtualClock::stopFollowing()
+{
+    m_pump.stop();
+    m_quiet = nullptr;
+}
+
 void VirtualClock::followRealTime(std::function<bool()> quiet)
 {
     m_quiet = std::move(quiet);

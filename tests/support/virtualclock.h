@@ -66,6 +66,8 @@ public:
     // Virtual time of the next tick of an active timer, or -1.
     qint64 nextDue() const;
 
+    // Back to time that moves only when the test runs it (after followRealTime).
+    void stopFollowing();
     // From now on virtual time keeps at least up with real time (a real 1 ms timer drives it),
     // and while quiet() holds it skips ahead to the next due tick: waits without traffic cost
     // no real time, while bytes on a real line keep their real spacing.
