@@ -1,4 +1,5 @@
 // The simulated module: its request handler without a pty, its framing, and the pty end to end.
+#include "fakes.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
 #include "simmodule.h"
@@ -18,24 +19,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+using kvt::test::frame;
+using kvt::test::hex;
 using kvtsim::SimFramer;
 using kvtsim::SimModule;
 using kvtsim::SimOptions;
 using kvtsim::SimRegisters;
 
 namespace {
-
-QByteArray bytes(const QString &hex)
-{
-    if (hex.trimmed().isEmpty())
-        return {};
-    const auto b = kvt::GetByteArrForHexString(hex.trimmed());
-    if (!b)
-        qFatal("bad hex in test: %s", qPrintable(hex));
-    return *b;
-}
-
-QByteArray frame(const QString &hex) { return kvt::WithCRC(bytes(hex)); }
 
 QString hexOf(const std::optional<QByteArray> &f) { return f ? kvt::GetHEXString(*f) : QStringLiteral("none"); }
 
@@ -527,9 +518,9 @@ void TestSim::framer_data()
         << QByteArrayList{wm.left(7), wm.mid(7, 3), wm.mid(10)} << QByteArrayList{wm} << "none";
     QTest::newRow("other function needs the silence")
         << QByteArrayList{f04} << QByteArrayList{} << kvt::GetHEXString(f04);
-    QTest::newRow("junk before a request") << QByteArrayList{bytes(QStringLiteral("FF 13")) + rd}
+    QTest::newRow("junk before a request") << QByteArrayList{hex(QStringLiteral("FF 13")) + rd}
                                            << QByteArrayList{} << kvt::GetHEXString(rd);
-    QTest::newRow("junk only") << QByteArrayList{bytes(QStringLiteral("12 03 56 00 00 00 01 02"))}
+    QTest::newRow("junk only") << QByteArrayList{hex(QStringLiteral("12 03 56 00 00 00 01 02"))}
                                << QByteArrayList{} << "none";
     QTest::newRow("request then partial") << QByteArrayList{rd + wr.left(3)} << QByteArrayList{rd} << "none";
 }
