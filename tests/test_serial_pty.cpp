@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,6 +69,14 @@ struct Pty
         return cfgetospeed(&t);
     }
 };
+
+// Times this thread gave up the processor of its own accord (sleeping, waiting for input).
+long voluntarySwitches()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
 
 } // namespace
 
@@ -200,10 +209,11 @@ private slots:
         QtSerialLib lib(PortTable::fromList(QStringLiteral("1=") + pty.path));
         QCOMPARE(lib.sio_open(1), 0);
         char buf[16];
-        QElapsedTimer t;
-        t.start();
+        // Waiting would put the thread to sleep; a read that returns at once never does, however
+        // busy the machine (being preempted is not counted here).
+        const long sleepsBefore = voluntarySwitches();
         QCOMPARE(lib.sio_read(1, buf, 16), 0);
-        QVERIFY(t.elapsed() < 50);
+        QCOMPARE(voluntarySwitches() - sleepsBefore, 0L);
         pty.write(hex("01 02"));
         QTest::qWait(20);
         QCOMPARE(lib.sio_read(1, buf, 16), 2);
