@@ -215,8 +215,9 @@ private slots:
         QCOMPARE(lib.sio_read(1, buf, 16), 0);
         QCOMPARE(voluntarySwitches() - sleepsBefore, 0L);
         pty.write(hex("01 02"));
-        QTest::qWait(20);
-        QCOMPARE(lib.sio_read(1, buf, 16), 2);
+        int got = 0;
+        QVERIFY(QTest::qWaitFor([&] { return (got = lib.sio_read(1, buf, 16)) != 0; }, 1000));
+        QCOMPARE(got, 2);
         QVERIFY(lib.sio_read(2, buf, 16) < 0); // not open
         lib.sio_close(1);
     }
