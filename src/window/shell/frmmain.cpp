@@ -225,7 +225,7 @@ void frmMain::buildUi()
     monitorMenu = new MonitorMenu(*txtMonitor, m_deps.clock, m_deps.messages, *m_deps.files,
                                   [this] { Command23_Click(); }, this);
 
-    ITimerSource &timers = m_deps.timers ? *m_deps.timers : QtTimers();
+    ITimerSource &timers = timerSource();
     timerPCComm = timers.createTimer(this);
     timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
     // A coarse timer may fire up to 5 % late; replies should be handled on time.

@@ -65,6 +65,8 @@ public:
     void LogMonitor(const QString &text);
     // Port list and "打开" enabled exactly while the port is closed, "关闭" while it is open.
     void SetButtonState();
+    // Where the window's timers come from: the one given in MainDeps, or Qt's.
+    ITimerSource &timerSource() const { return m_deps.timers ? *m_deps.timers : QtTimers(); }
 
     // Controls of the shell.
     QLabel *Label5 = nullptr;
