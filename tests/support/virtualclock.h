@@ -26,7 +26,13 @@ public:
     using ITimer::start;
     void start() override;
     void stop() override { m_active = false; }
-    void setInterval(int ms) override { m_interval = ms; }
+    // As with QTimer, a running timer starts over with the new interval.
+    void setInterval(int ms) override
+    {
+        m_interval = ms;
+        if (m_active)
+            start();
+    }
     int interval() const override { return m_interval; }
     bool isActive() const override { return m_active; }
     void setSingleShot(bool on) override { m_singleShot = on; }
