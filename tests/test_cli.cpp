@@ -1,6 +1,8 @@
 // kvt4410-cli run in-process, command by command, against the simulated module on a pty.
 #include "cliapp.h"
 #include "fakes.h"
+#include "link.h"
+#include "virtualclock.h"
 #include "simmodule.h"
 #include "serial/qtseriallib.h"
 
@@ -31,17 +33,46 @@ struct Result
 const QDateTime kNow(QDate(2024, 3, 6), QTime(9, 5, 7));
 
 // Simulated modules listed in a port table: port 1 the first, port 2 the second, and so on.
+// The tool's ticks and the modules' own time run on one clock that follows real time and skips
+// ahead while every module's line is at rest, so the tool's waits for silence, replies that do
+// not come and its beats cost no real time, while bytes on the line keep their real spacing.
 struct Bench
 {
+    kvt::test::VirtualClock clock;
     std::vector<std::unique_ptr<SimModule>> sims;
     std::vector<std::unique_ptr<QSignalSpy>> requests;
-    kvt::SystemTickCounter ticks;
     QMap<int, QString> extraPorts;
     // Set: the table is handed over only when the tool asks for it, and each request counts.
     int *listings = nullptr;
 
-    SimModule &add(const SimOptions &o = {})
+    Bench()
     {
+        clock.followRealTime([] { return false; });
+    }
+    bool atRest() const
+    {
+        for (const auto &s : sims)
+            if (!s->lineAtRest())
+                return false;
+        return true;
+    }
+    // The tool's pump: lets the modules' events run, then waits ms, skipping it while at rest.
+    void pump(int ms)
+    {
+        if (ms <= 0)
+            return;
+        QCoreApplication::processEvents();
+        if (atRest()) {
+            clock.skip(ms);
+            return;
+        }
+        kvt::cli::WaitForEvents(std::min(ms, 2));
+        clock.catchUp();
+    }
+
+    SimModule &add(SimOptions o = {})
+    {
+        o.clockMs = [this] { return clock.now(); };
         sims.push_back(std::make_unique<SimModule>(o));
         QString error;
         if (!sims.back()->open(&error))
@@ -71,8 +102,8 @@ struct Bench
             };
             env.ports = kvt::PortTable();
         }
-        env.ticks = &ticks;
-        env.pump = &kvt::cli::WaitForEvents;
+        env.ticks = &clock;
+        env.pump = [this](int ms) { pump(ms); };
         env.now = [] { return kNow; };
         r.code = kvt::cli::Run(args, env);
         return r;
@@ -409,10 +440,10 @@ private slots:
     {
         Bench b;
         b.add().setSensorFault(0, true);
-        QElapsedTimer t;
-        t.start();
+        // On the bench's clock, which the tool's beat runs on.
+        const qint64 t0 = b.clock.now();
         const Result r = b.on1(words(QStringLiteral("watch --interval 60 --count 3 --ad")));
-        const qint64 took = t.elapsed();
+        const qint64 took = b.clock.now() - t0;
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.size(), 4);
         QCOMPARE(r.out[0], QStringLiteral("time,ch1,ch2,ad1,ad2"));

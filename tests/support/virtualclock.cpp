@@ -125,6 +125,18 @@ void VirtualClock::followRealTime(std::function<bool()> quiet)
     m_pump.start();
 }
 
+void VirtualClock::catchUp()
+{
+    runTo(m_realBase + m_real.elapsed());
+}
+
+void VirtualClock::skip(qint64 ms)
+{
+    catchUp();
+    m_realBase += std::max<qint64>(0, ms);
+    runTo(m_now + std::max<qint64>(0, ms));
+}
+
 void VirtualClock::pump()
 {
     if (m_running)

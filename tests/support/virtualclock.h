@@ -78,6 +78,9 @@ public:
     // and while quiet() holds it skips ahead to the next due tick: waits without traffic cost
     // no real time, while bytes on a real line keep their real spacing.
     void followRealTime(std::function<bool()> quiet);
+    // While following real time: catches up with it, or moves ahead by ms at once (and stays ahead).
+    void catchUp();
+    void skip(qint64 ms);
 
 private:
     friend class VirtualTimer;
