@@ -7,6 +7,7 @@
 #include "window/units/livereadings.h"
 #include "protocol/codec.h"
 
+#include <QTextBlock>
 #include <QApplication>
 #include <QCheckBox>
 #include <cstdio>
@@ -98,9 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         if (!bytes.isEmpty() && f.w->tx->ReplyBuf != expected)
             fail("the reply taken is not the bytes received");
         const bool valid = expected.size() >= 2 && CheckCRC(expected, int(expected.size()));
-        const bool logged = f.w->txtMonitor->document()->blockCount() != linesBefore;
-        if (logged != (valid && f.w->tx->AllowMonitor))
-            fail("a reply was logged although dropped, or dropped although valid");
+        // What the cycle logged for this input: the first new line.
+        QString first;
+        if (f.w->txtMonitor->document()->blockCount() != linesBefore)
+            first = f.w->txtMonitor->document()->findBlockByNumber(linesBefore - 1).text();
+        const bool monitor = f.w->tx->AllowMonitor;
+        // A valid reply is logged as received, a garbled frame as garbled, nothing as nothing.
+        const QString want = !monitor || bytes.isEmpty() ? QString()
+                             : valid                    ? QStringLiteral("接收: ")
+                                                        : QStringLiteral("接收(校验错误): ");
+        // After "CLR" the monitor's last line holds a blank that the next line is appended to.
+        if (first.trimmed() != want.trimmed())
+            fail("a reply was logged as something it is not, or not logged as what it is");
     }
 
     // Nothing may be left for the next input, and the window's records must not pile up.
