@@ -270,7 +270,7 @@ void frmMain::Form_Load()
                 ui::Show(liveReadings->PT_T1, live::DecodeTemperature(reply, 0, wide));
                 ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
             },
-            trend::DocumentsFolder()},
+            trend::DocumentsFolder(), timerSource()},
         this);
     // Right-click on the window's background or a frame without a menu of its own.
     setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -18,6 +18,8 @@ TrendLauncher::TrendLauncher(Deps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
 {
+    // Polls keep their period to the millisecond, as the reply timer does.
+    m_timer = m_deps.timers.createTimer(this, Qt::PreciseTimer);
     m_open = new QAction(QStringLiteral("实时曲线..."), &m_deps.window);
     m_open->setObjectName(QStringLiteral("actionTrend"));
     m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -64,7 +66,7 @@ void TrendLauncher::open()
         hooks.wide = m_deps.wide;
         hooks.show = m_deps.show;
         hooks.now = m_deps.now;
-        m_poller = std::make_unique<TrendPoller>(*w, m_timer, std::move(hooks));
+        m_poller = std::make_unique<TrendPoller>(*w, *m_timer, std::move(hooks));
         connect(w, &TrendWindow::startRequested, this, &TrendLauncher::start);
         connect(w, &TrendWindow::stopRequested, this, &TrendLauncher::stop);
         connect(w, &TrendWindow::periodChanged, this, [this](int ms) { m_poller->setPeriod(ms); });

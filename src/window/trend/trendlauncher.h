@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -36,6 +35,7 @@ public:
         std::function<bool()> wide;
         std::function<void(const QByteArray &reply, bool wide)> show;
         QString exportFolder;
+        ITimerSource &timers;
     };
 
     explicit TrendLauncher(Deps deps, QObject *parent = nullptr);
@@ -45,7 +45,6 @@ public:
     // The trend window, or null before it was first opened.
     TrendWindow *window() const { return m_window.data(); }
     TrendPoller *poller() const { return m_poller.get(); }
-    QTimer &pollTimer() { return m_timer; }
 
     void open();
     // The port was closed: polling stops and the trend window says so.
@@ -58,7 +57,7 @@ private:
     Deps m_deps;
     QAction *m_open = nullptr;
     QPointer<TrendWindow> m_window;
-    QTimer m_timer;
+    ITimer *m_timer = nullptr;
     std::unique_ptr<TrendPoller> m_poller;
 };
 

@@ -11,8 +11,12 @@ std::optional<Sample> SampleFromReply(const QByteArray &reply, bool wide, qint64
     Sample s;
     s.ms = ms;
     s.decimals = wide ? 2 : 1;
+    const int width = wide ? 4 : 2;
+    // Both values must lie before the CRC: a short reply's CRC is no temperature.
+    if (reply.size() < 3 + kChannels * width + 2)
+        return std::nullopt;
     for (int c = 0; c < kChannels; ++c) {
-        const int pos = 3 + c * (wide ? 4 : 2);
+        const int pos = 3 + c * width;
         std::optional<std::int32_t> v;
         bool error = false;
         if (wide) {
@@ -32,15 +36,14 @@ std::optional<Sample> SampleFromReply(const QByteArray &reply, bool wide, qint64
     return s;
 }
 
-TrendPoller::TrendPoller(TrendWindow &window, QTimer &timer, Hooks hooks, QObject *parent)
+TrendPoller::TrendPoller(TrendWindow &window, ITimer &timer, Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_timer(timer)
     , m_hooks(std::move(hooks))
 {
     m_timer.setSingleShot(false);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TrendPoller::tick);
+    connect(&m_timer, &ITimer::timeout, this, &TrendPoller::tick);
 }
 
 void TrendPoller::start(int periodMs)

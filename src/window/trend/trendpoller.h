@@ -3,11 +3,11 @@
 // that falls due while the last one is still in flight is skipped and counted.
 #pragma once
 
+#include "serial/windowtimer.h"
 #include "window/trend/trendrecord.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -15,8 +15,8 @@ namespace kvt::trend {
 
 class TrendWindow;
 
-// Both channels' values of a reply to the read of both live temperatures; nothing when the
-// reply is too short for them. The module's error value becomes a missing value.
+// Both channels' values of a reply (with its CRC) to the read of both live temperatures;
+// nothing when the reply is too short for them. The module's error value becomes a missing value.
 std::optional<Sample> SampleFromReply(const QByteArray &reply, bool wide, qint64 ms);
 
 class TrendPoller : public QObject
@@ -40,7 +40,7 @@ public:
         std::function<qint64()> now;
     };
 
-    TrendPoller(TrendWindow &window, QTimer &timer, Hooks hooks, QObject *parent = nullptr);
+    TrendPoller(TrendWindow &window, ITimer &timer, Hooks hooks, QObject *parent = nullptr);
 
     void start(int periodMs);
     void stop();
@@ -56,7 +56,7 @@ private:
     void finished(quint64 poll, bool wide, const std::optional<QByteArray> &reply);
 
     TrendWindow &m_window;
-    QTimer &m_timer;
+    ITimer &m_timer;
     Hooks m_hooks;
     bool m_running = false;
     bool m_inFlight = false;
