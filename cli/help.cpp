@@ -26,12 +26,12 @@ const char *const kExitHelp =
 QString settingList(bool writableOnly)
 {
     QString s;
-    for (const SettingDef &d : Settings()) {
-        if (writableOnly && !d.writable)
+    for (const SettingDef *d : Settings()) {
+        if (writableOnly && !d->writable)
             continue;
-        const char *scope = d.scope == Scope::Channel ? " --ch 1|2" : d.scope == Scope::Output ? " --out 1..4" : "";
-        s += QStringLiteral("  %1%2\n      %3\n").arg(QLatin1String(d.name), QLatin1String(scope), QLatin1String(d.summary));
-        const QStringList items = SettingItems(d);
+        const char *scope = d->scope == Scope::Channel ? " --ch 1|2" : d->scope == Scope::Output ? " --out 1..4" : "";
+        s += QStringLiteral("  %1%2\n      %3\n").arg(QLatin1String(d->name), QLatin1String(scope), QLatin1String(d->summary));
+        const QStringList items = SettingItems(*d);
         if (!items.isEmpty())
             s += QStringLiteral("      values: %1\n").arg(items.join(QStringLiteral(", ")));
     }

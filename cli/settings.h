@@ -1,26 +1,22 @@
-// The settings the tool can get and set, by name, over the register-group cores: every
-// request, conversion, range check and decoder here is the window's own.
+// The settings the tool can get and set, by name: the rows of the register-group cores, so
+// every request, conversion, range check and decoder here is the window's own.
 #pragma once
+
+#include "protocol/settingrows.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kvt::cli {
 
-enum class Scope { Module, Channel, Output };
+using SettingDef = rows::Row;
+using rows::Scope;
 
-struct SettingDef
-{
-    const char *name;
-    Scope scope;
-    bool writable;
-    const char *summary; // one line for --help
-};
-
-const QList<SettingDef> &Settings();
+const std::vector<const SettingDef *> &Settings();
 const SettingDef *FindSetting(const QString &name);
 
 // Where a setting lives and how its value is typed.
@@ -46,9 +42,7 @@ std::optional<QString> SettingDecode(const SettingDef &s, const QByteArray &repl
 // Entries of a list setting, empty for number settings.
 QStringList SettingItems(const SettingDef &s);
 
-// Position of a value's text in a list, as the window shows it; case and outer blanks don't count.
-// The first entry wins where two show the same text.
-int ListPositionOf(const QStringList &items, const QString &text);
+using rows::ListPositionOf;
 
 // Unit of an output's electrical value: mA for the current outputs, V for the voltage ones.
 QString ElectricalUnit(int output);

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "protocol/settingrows.h"
 
 namespace kvt::output {
 
@@ -21,19 +24,20 @@ QStringList OutputItems(); // "Iout1(CH1)", "Iout2(CH2)", "Vout1(CH3)", "Vout2(C
 QStringList SourceItems(); // "设定值", "CH1", "CH2"; the position is the source code
 
 // How the output value is typed and shown.
-enum class ValueMode { Counts, Electrical };
+using ValueMode = rows::Mode;
 QString ModeCaption(ValueMode mode); // "AD值" / "电压/电流值"
 
+// The group's table, one row per setting, in the order of this enum.
 enum class Setting { Value, Source, UpperLimit, LowerLimit };
+const std::vector<rows::Row> &Rows();
+const rows::Row &RowOf(Setting setting);
 
-// Register of a setting for output 0..3; no value for any other output.
-std::optional<std::uint16_t> SettingRegister(Setting setting, int output);
-// The id under which the reply to a read of the setting is decoded.
-int SettingReadId(Setting setting);
-
-// Request texts without the CRC; no value when the output is not 0..3.
-std::optional<QString> SettingReadRequest(std::uint8_t station, Setting setting, int output);
-std::optional<QString> SettingWriteRequest(std::uint8_t station, Setting setting, int output, std::uint16_t value);
+// Register for output 0..3, the read's id, and the request texts without the CRC; no value
+// when the output is not 0..3.
+using rows::SettingReadId;
+using rows::SettingReadRequest;
+using rows::SettingRegister;
+using rows::SettingWriteRequest;
 
 // Register values from what the user chose or typed; no value = refused.
 // Counts: the whole number (rounded half to even), 0..65535.

@@ -1,6 +1,6 @@
 #include "protocol/commsettings_core.h"
 
-#include "protocol/convert.h"
+#include "protocol/ids.h"
 #include "protocol/module.h"
 #include "protocol/requests.h"
 
@@ -12,24 +12,46 @@ constexpr int kBaudUnsupportedA = 8; // 43000
 constexpr int kBaudUnsupportedB = 9; // 56000
 constexpr int kBaud9600 = 5;
 
-// Code byte in the low byte of the register; the high byte is always 0.
-std::optional<QString> codeWrite(std::uint8_t station, std::uint16_t reg, int position, int count)
-{
-    if (position < 0 || position >= count)
-        return std::nullopt;
-    return WriteSingleRequest(station, reg, std::uint8_t(0), std::uint8_t(position));
-}
+using rows::NumberForm;
+using rows::Scope;
 
-// The high byte of a code register means nothing; only the low byte names the entry.
-std::optional<int> codeRead(const QByteArray &reply, int count)
+QStringList baudItems() { return BaudItems(); }
+QStringList parityItems() { return ParityItems(); }
+QStringList stopBitItems() { return StopBitItems(); }
+
+QString module(Setting s, std::uint8_t station) { return rows::ReadText(RowOf(s), station, 0).value_or(QString()); }
+
+std::optional<QString> listWrite(Setting s, std::uint8_t station, int position)
 {
-    const auto code = ByteAt(reply, 4);
-    if (!code || *code >= count)
+    const auto v = rows::ListValue(RowOf(s), position);
+    if (!v)
         return std::nullopt;
-    return int(*code);
+    return rows::WriteText(RowOf(s), station, 0, *v);
 }
 
 } // namespace
+
+const std::vector<rows::Row> &Rows()
+{
+    static const std::vector<rows::Row> r = {
+        // Written as a 16-bit number, read back by its low byte.
+        rows::NumberRow("address", "comm", Scope::Module, reg::StationAddress, id::StationAddress, rows::Kind::Whole,
+                        true, "the module's station address (1~254)",
+                        NumberForm{1, 1, false, 0, 0xFFFF, NumberForm::LowByte}),
+        rows::ListRow("baud", "comm", Scope::Module, reg::BaudCode, id::BaudCode,
+                      "the module's baud rate, as listed (\"9600\"; 43000 and 56000 are not offered)",
+                      rows::ListForm{&baudItems, nullptr, &BaudSelection}),
+        rows::ListRow("parity", "comm", Scope::Module, reg::ParityCode, id::ParityCode,
+                      "the module's parity: NONE, ODD, EVEN", rows::ListForm{&parityItems, nullptr, nullptr}),
+        rows::ListRow("stop", "comm", Scope::Module, reg::StopBitCode, id::StopBitCode,
+                      "the module's stop bits: 1.0, 1.5, 2.0", rows::ListForm{&stopBitItems, nullptr, nullptr}),
+        rows::NumberRow("id", "comm", Scope::Module, reg::HardwareId, id::HardwareId, rows::Kind::Whole, false,
+                        "hardware ID (read only)", NumberForm{1, 1, false, 0, 0xFFFF, NumberForm::Unsigned16}),
+    };
+    return r;
+}
+
+const rows::Row &RowOf(Setting setting) { return Rows()[size_t(setting)]; }
 
 const QStringList &BaudItems()
 {
@@ -57,19 +79,16 @@ int BaudSelection(int position)
     return (position == kBaudUnsupportedA || position == kBaudUnsupportedB) ? kBaud9600 : position;
 }
 
-QString ReadStationAddressRequest(std::uint8_t station) { return ReadRequest(station, reg::StationAddress, 1); }
-QString ReadBaudCodeRequest(std::uint8_t station) { return ReadRequest(station, reg::BaudCode, 1); }
-QString ReadHardwareIdRequest(std::uint8_t station) { return ReadRequest(station, reg::HardwareId, 1); }
-QString ReadStopBitsRequest(std::uint8_t station) { return ReadRequest(station, reg::StopBitCode, 1); }
-QString ReadParityRequest(std::uint8_t station) { return ReadRequest(station, reg::ParityCode, 1); }
+QString ReadStationAddressRequest(std::uint8_t station) { return module(Setting::StationAddress, station); }
+QString ReadBaudCodeRequest(std::uint8_t station) { return module(Setting::BaudCode, station); }
+QString ReadHardwareIdRequest(std::uint8_t station) { return module(Setting::HardwareId, station); }
+QString ReadStopBitsRequest(std::uint8_t station) { return module(Setting::StopBits, station); }
+QString ReadParityRequest(std::uint8_t station) { return module(Setting::Parity, station); }
 
 std::optional<std::uint16_t> StationAddressValue(const QString &text)
 {
     // Wider values would be cut to their low 16 bits and write an address nobody typed.
-    const auto v = ParseRounded(text, 0, 0xFFFF);
-    if (!v)
-        return std::nullopt;
-    return std::uint16_t(*v);
+    return rows::NumberValue(RowOf(Setting::StationAddress), text);
 }
 
 QString WriteStationAddressRequest(std::uint8_t station, std::uint16_t address)
@@ -79,19 +98,17 @@ QString WriteStationAddressRequest(std::uint8_t station, std::uint16_t address)
 
 std::optional<QString> WriteBaudCodeRequest(std::uint8_t station, int position)
 {
-    if (BaudSelection(position) != position)
-        return std::nullopt;
-    return codeWrite(station, reg::BaudCode, position, int(BaudItems().size()));
+    return listWrite(Setting::BaudCode, station, position);
 }
 
 std::optional<QString> WriteStopBitsRequest(std::uint8_t station, int position)
 {
-    return codeWrite(station, reg::StopBitCode, position, int(StopBitItems().size()));
+    return listWrite(Setting::StopBits, station, position);
 }
 
 std::optional<QString> WriteParityRequest(std::uint8_t station, int position)
 {
-    return codeWrite(station, reg::ParityCode, position, int(ParityItems().size()));
+    return listWrite(Setting::Parity, station, position);
 }
 
 QString RestartRequest(std::uint8_t station)
@@ -101,29 +118,16 @@ QString RestartRequest(std::uint8_t station)
 
 std::optional<QString> DecodeStationAddress(const QByteArray &reply)
 {
-    const auto low = ByteAt(reply, 4);
-    if (!low)
-        return std::nullopt;
-    return QString::number(*low);
+    return rows::DecodeText(RowOf(Setting::StationAddress), reply);
 }
 
-std::optional<int> DecodeBaudCode(const QByteArray &reply)
-{
-    const auto code = codeRead(reply, int(BaudItems().size()));
-    if (!code)
-        return std::nullopt;
-    return BaudSelection(*code);
-}
-
-std::optional<int> DecodeStopBits(const QByteArray &reply) { return codeRead(reply, int(StopBitItems().size())); }
-std::optional<int> DecodeParity(const QByteArray &reply) { return codeRead(reply, int(ParityItems().size())); }
+std::optional<int> DecodeBaudCode(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::BaudCode), reply); }
+std::optional<int> DecodeStopBits(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::StopBits), reply); }
+std::optional<int> DecodeParity(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::Parity), reply); }
 
 std::optional<QString> DecodeHardwareId(const QByteArray &reply)
 {
-    const auto id = UnsignedAt(reply, 3);
-    if (!id)
-        return std::nullopt;
-    return QString::number(*id);
+    return rows::DecodeText(RowOf(Setting::HardwareId), reply);
 }
 
 } // namespace kvt::comm

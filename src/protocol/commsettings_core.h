@@ -8,8 +8,16 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "protocol/settingrows.h"
 
 namespace kvt::comm {
+
+// The group's table, in the command line's order.
+enum class Setting { StationAddress, BaudCode, Parity, StopBits, HardwareId };
+const std::vector<rows::Row> &Rows();
+const rows::Row &RowOf(Setting setting);
 
 // List entries; an entry's position is the code the module stores.
 const QStringList &BaudItems();    // 12 entries, codes 0 and 1 both "不支持"

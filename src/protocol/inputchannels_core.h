@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "protocol/settingrows.h"
 
 namespace kvt::input {
 
@@ -29,16 +32,17 @@ QStringList UpdateRateItems(); // "20HZ" .. "1000HZ"; the position is the rate c
 std::optional<std::uint8_t> ListIndex_to_type(int listIndex);
 std::optional<std::uint8_t> type_to_ListIndex(std::uint8_t code);
 
+// The group's table, one row per setting, in the order of this enum.
 enum class Setting { InputType, UpdateRate, FullScaleOffset, UpperLimit, LowerLimit };
+const std::vector<rows::Row> &Rows();
+const rows::Row &RowOf(Setting setting);
 
-// Register of a setting for channel 0 (CH1) or 1 (CH2); no value for any other channel.
-std::optional<std::uint16_t> SettingRegister(Setting setting, int channel);
-// The id under which the reply to a read of the setting is decoded.
-int SettingReadId(Setting setting);
-
-// Request texts without the CRC; no value when the channel is not 0 or 1.
-std::optional<QString> SettingReadRequest(std::uint8_t station, Setting setting, int channel);
-std::optional<QString> SettingWriteRequest(std::uint8_t station, Setting setting, int channel, std::uint16_t value);
+// Register for channel 0 (CH1) or 1 (CH2), the read's id, and the request texts without the
+// CRC; no value when the channel is not 0 or 1.
+using rows::SettingReadId;
+using rows::SettingReadRequest;
+using rows::SettingRegister;
+using rows::SettingWriteRequest;
 
 // Register values from what the user chose or typed; no value = refused.
 std::optional<std::uint16_t> InputTypeValue(int listIndex);  // the type code

@@ -1,6 +1,7 @@
 #include "protocol/loggingclock_core.h"
 
 #include "protocol/convert.h"
+#include "protocol/ids.h"
 #include "protocol/module.h"
 #include "protocol/requests.h"
 
@@ -8,12 +9,14 @@ namespace kvt::logging {
 
 namespace {
 
+using rows::NumberForm;
+
+// The register is unsigned, so the whole 0..65535 range is taken as typed.
+constexpr NumberForm kUnsignedForm{1, 1, false, 0, 65535, NumberForm::Unsigned16};
+
 std::optional<QString> UnsignedText(const QByteArray &reply)
 {
-    const auto v = UnsignedAt(reply, 3);
-    if (!v)
-        return std::nullopt;
-    return QString::number(*v);
+    return rows::DecodeText(RowOf(Setting::Interval), reply);
 }
 
 int YearOfCentury(const QDate &d)
@@ -24,13 +27,37 @@ int YearOfCentury(const QDate &d)
 
 } // namespace
 
-QString IntervalReadRequest(std::uint8_t station) { return ReadRequest(station, reg::LoggingInterval, 1); }
+const std::vector<rows::Row> &Rows()
+{
+    static const std::vector<rows::Row> r = {
+        rows::NumberRow("interval", "logging", rows::Scope::Module, reg::LoggingInterval, id::LoggingInterval,
+                        rows::Kind::Whole, true, "logging interval in seconds", kUnsignedForm),
+        rows::NumberRow("position", "logging", rows::Scope::Module, reg::RecordPosition, id::RecordPosition,
+                        rows::Kind::Whole, false, "current record position of the logger (read only)", kUnsignedForm),
+        rows::TextRow("clock", "logging", reg::Clock, kClockRegisterCount, id::Clock,
+                      "the module's clock (read only; set it with sync-clock)", &DecodeClock),
+    };
+    return r;
+}
 
-QString RecordPositionReadRequest(std::uint8_t station) { return ReadRequest(station, reg::RecordPosition, 1); }
+const rows::Row &RowOf(Setting setting) { return Rows()[size_t(setting)]; }
+
+QString IntervalReadRequest(std::uint8_t station)
+{
+    return rows::ReadText(RowOf(Setting::Interval), station, 0).value_or(QString());
+}
+
+QString RecordPositionReadRequest(std::uint8_t station)
+{
+    return rows::ReadText(RowOf(Setting::RecordPosition), station, 0).value_or(QString());
+}
 
 QString LookupPositionReadRequest(std::uint8_t station) { return ReadRequest(station, reg::LookupTime, 1); }
 
-QString ClockReadRequest(std::uint8_t station) { return ReadRequest(station, reg::Clock, kClockRegisterCount); }
+QString ClockReadRequest(std::uint8_t station)
+{
+    return rows::ReadText(RowOf(Setting::Clock), station, 0).value_or(QString());
+}
 
 QString LoggingSwitchRequest(std::uint8_t station, bool on)
 {
@@ -39,11 +66,7 @@ QString LoggingSwitchRequest(std::uint8_t station, bool on)
 
 std::optional<std::uint16_t> IntervalFromText(const QString &text)
 {
-    // The register is unsigned, so the whole 0..65535 range is taken as typed.
-    const auto v = ParseRounded(text, 0, 65535);
-    if (!v)
-        return std::nullopt;
-    return std::uint16_t(*v);
+    return rows::NumberValue(RowOf(Setting::Interval), text);
 }
 
 QString IntervalWriteRequest(std::uint8_t station, std::uint16_t seconds)

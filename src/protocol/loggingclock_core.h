@@ -8,8 +8,17 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "protocol/settingrows.h"
 
 namespace kvt::logging {
+
+// The group's settings as a table, in the order of this enum; the switch, the clock
+// synchronisation and the lookup are requests of their own below.
+enum class Setting { Interval, RecordPosition, Clock };
+const std::vector<rows::Row> &Rows();
+const rows::Row &RowOf(Setting setting);
 
 // Year (last two digits), month, day, hour, minute, second: the lookup boxes in their order.
 using LookupTexts = std::array<QString, 6>;
