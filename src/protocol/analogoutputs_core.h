@@ -34,10 +34,7 @@ const rows::Row &RowOf(Setting setting);
 
 // Register for output 0..3, the read's id, and the request texts without the CRC; no value
 // when the output is not 0..3.
-using rows::SettingReadId;
-using rows::SettingReadRequest;
-using rows::SettingRegister;
-using rows::SettingWriteRequest;
+using rows::SettingReadId, rows::SettingReadRequest, rows::SettingRegister, rows::SettingWriteRequest;
 
 // Register values from what the user chose or typed; no value = refused.
 // Counts: the whole number (rounded half to even), 0..65535.

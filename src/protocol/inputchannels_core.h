@@ -39,10 +39,7 @@ const rows::Row &RowOf(Setting setting);
 
 // Register for channel 0 (CH1) or 1 (CH2), the read's id, and the request texts without the
 // CRC; no value when the channel is not 0 or 1.
-using rows::SettingReadId;
-using rows::SettingReadRequest;
-using rows::SettingRegister;
-using rows::SettingWriteRequest;
+using rows::SettingReadId, rows::SettingReadRequest, rows::SettingRegister, rows::SettingWriteRequest;
 
 // Register values from what the user chose or typed; no value = refused.
 std::optional<std::uint16_t> InputTypeValue(int listIndex);  // the type code

@@ -1,6 +1,7 @@
 #include "protocol/livereadings_core.h"
 
 #include "protocol/convert.h"
+#include "protocol/ids.h"
 #include "protocol/module.h"
 #include "protocol/requests.h"
 
@@ -68,6 +69,39 @@ std::optional<QString> DecodeAd(const QByteArray &reply, int slot, bool wide)
     }
     const auto v = SignedAt(reply, pos);
     return v ? std::optional<QString>(AdText16(*v)) : std::nullopt;
+}
+
+const std::vector<Reading> &Readings()
+{
+    static const std::vector<Reading> r = {
+        {id::AdCh1, Quantity::Ad, Which::Ch1},
+        {id::AdCh2, Quantity::Ad, Which::Ch2},
+        {id::AdAll, Quantity::Ad, Which::Both},
+        {id::TempCh1, Quantity::Temperature, Which::Ch1},
+        {id::TempCh2, Quantity::Temperature, Which::Ch2},
+        {id::TempAll, Quantity::Temperature, Which::Both},
+    };
+    return r;
+}
+
+const Reading *FindReading(Quantity quantity, Which which)
+{
+    for (const Reading &r : Readings())
+        if (r.quantity == quantity && r.which == which)
+            return &r;
+    return nullptr;
+}
+
+QString ReadingRequest(const Reading &reading, std::uint8_t station, bool wide)
+{
+    return reading.quantity == Quantity::Temperature ? TemperatureRequest(station, reading.which, wide)
+                                                     : AdRequest(station, reading.which, wide);
+}
+
+std::optional<QString> DecodeReading(const Reading &reading, const QByteArray &reply, int slot, bool wide)
+{
+    return reading.quantity == Quantity::Temperature ? DecodeTemperature(reply, slot, wide)
+                                                     : DecodeAd(reply, slot, wide);
 }
 
 } // namespace kvt::live

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kvt::live {
 
@@ -34,5 +35,22 @@ QString AdText32(std::int32_t v);
 // the second (CH2 of a read of both). No value when the slot's bytes are missing.
 std::optional<QString> DecodeTemperature(const QByteArray &reply, int slot, bool wide);
 std::optional<QString> DecodeAd(const QByteArray &reply, int slot, bool wide);
+
+// The readings as a table: each read button of the window and each `read` of the command line
+// is one row, the quantity and the channels it reads under the id its reply is decoded by.
+enum class Quantity { Temperature, Ad };
+struct Reading
+{
+    int id;
+    Quantity quantity;
+    Which which;
+    int slotCount() const { return which == Which::Both ? 2 : 1; }
+    // The channel (0 CH1, 1 CH2) of a slot of the reply.
+    int channel(int slot) const { return which == Which::Ch2 ? 1 : slot; }
+};
+const std::vector<Reading> &Readings();
+const Reading *FindReading(Quantity quantity, Which which);
+QString ReadingRequest(const Reading &reading, std::uint8_t station, bool wide);
+std::optional<QString> DecodeReading(const Reading &reading, const QByteArray &reply, int slot, bool wide);
 
 } // namespace kvt::live

@@ -1,18 +1,15 @@
 #include "serial/cautocomm.h"
 
 #include "protocol/codec.h"
+#include "serial/detecttexts.h"
 
 #include <QCoreApplication>
 
 namespace kvt {
 
-namespace {
-const QString kBaudListText = QStringLiteral("300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200");
-}
-
 cAutoComm::cAutoComm(QObject *parent)
     : QObject(parent)
-    , m_BaudList(initArr_Long(kBaudListText).value_or(QVector<qint32>()))
+    , m_BaudList(initArr_Long(detect::kBaudListText).value_or(QVector<qint32>()))
 {
 }
 

@@ -1,6 +1,8 @@
 #include "window/detect/detectcontroller.h"
 
 #include "protocol/codec.h"
+#include "serial/detecttexts.h"
+#include "window/shell/frmmain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,28 +10,19 @@
 
 namespace kvt {
 
-DetectController::DetectController(QWidget *window, cTransaction &tx, std::function<void(const QString &)> log)
-    : QObject(window)
+DetectController::DetectController(frmMain &window, cTransaction &tx, std::function<void(const QString &)> log)
+    : QObject(&window)
     , m_window(window)
     , m_tx(tx)
     , m_log(std::move(log))
 {
-    if (auto *b = control<QPushButton>("Command1"))
-        connect(b, &QPushButton::clicked, this, &DetectController::Command1_Click);
+    connect(&m_window.detectButton(), &QPushButton::clicked, this, &DetectController::Command1_Click);
     attach(new cAutoComm(this));
 }
 
 QByteArray DetectController::BuildProbe()
 {
-    QByteArray probe = GetByteArrForHexString(QStringLiteral("00 03 00 00 00 05"), QStringLiteral(" ")).value_or(QByteArray());
-    const int n = int(probe.size());
-    probe.resize(n + 2);
-    quint8 crcL = 0;
-    quint8 crcH = 0;
-    GetCRC(probe, n, crcL, crcH);
-    probe[n] = char(crcL);
-    probe[n + 1] = char(crcH);
-    return probe;
+    return detect::ProbeFrame();
 }
 
 void DetectController::attach(cAutoComm *detector)
@@ -56,14 +49,12 @@ void DetectController::release()
 
 void DetectController::Command1_Click()
 {
-    if (auto *bt = control<QComboBox>("bt"); bt && bt->count() > 0)
-        bt->setCurrentIndex(0);
-    if (auto *addr = control<QLineEdit>("fhGPRSaddr"))
-        addr->setText(QStringLiteral(" "));
+    if (QComboBox &bt = m_window.moduleBaudList(); bt.count() > 0)
+        bt.setCurrentIndex(0);
+    m_window.moduleAddressBox().setText(QStringLiteral(" "));
 
     const QByteArray probe = BuildProbe();
-    if (auto *b = control<QPushButton>("Command1"))
-        b->setEnabled(false);
+    m_window.detectButton().setEnabled(false);
     m_tx.PendingCommand = id::Detecting;
 
     release();
@@ -74,52 +65,48 @@ void DetectController::Command1_Click()
 
 void DetectController::oAC_RecvData(QByteArray &outData, bool &isContinue)
 {
-    m_log(QStringLiteral("收到: \r\n    ") + GetHEXString(outData));
+    m_log(detect::kReceivedHead + QStringLiteral("\r\n") + detect::kReceivedIndent + GetHEXString(outData));
     isContinue = false;
     if (!m_oAC)
         return;
 
-    if (auto *ports = control<QComboBox>("ComboPort")) {
-        for (int i = 0; i < ports->count(); ++i) {
-            const QString text = ports->itemText(i);
-            bool ok = false;
-            const int n = text.startsWith(QLatin1String("COM")) ? text.mid(3).toInt(&ok) : 0;
-            if (ok && n == m_oAC->ComPort()) {
-                ports->setCurrentIndex(i);
-                break;
-            }
+    QComboBox &ports = m_window.portSelector();
+    for (int i = 0; i < ports.count(); ++i) {
+        const QString text = ports.itemText(i);
+        bool ok = false;
+        const int n = text.startsWith(QLatin1String("COM")) ? text.mid(3).toInt(&ok) : 0;
+        if (ok && n == m_oAC->ComPort()) {
+            ports.setCurrentIndex(i);
+            break;
         }
     }
-    if (auto *rates = control<QComboBox>("Combt")) {
-        for (int i = 0; i < rates->count(); ++i) {
-            bool ok = false;
-            if (rates->itemText(i).toInt(&ok) == m_oAC->Baudrate() && ok) {
-                rates->setCurrentIndex(i);
-                break;
-            }
+    QComboBox &rates = m_window.rateSelector();
+    for (int i = 0; i < rates.count(); ++i) {
+        bool ok = false;
+        if (rates.itemText(i).toInt(&ok) == m_oAC->Baudrate() && ok) {
+            rates.setCurrentIndex(i);
+            break;
         }
     }
 }
 
 void DetectController::oAC_StartDetect(qint32 CurCommPort, qint32 CurBaudrate)
 {
-    m_log(QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
+    m_log(detect::StartLine(CurCommPort, CurBaudrate));
 }
 
 void DetectController::oAC_EndDetect(qint32 CurCommPort, qint32 CurBaudrate, bool isOK)
 {
-    m_log(QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
-              .arg(CurCommPort)
-              .arg(CurBaudrate)
-              .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")));
+    m_log(detect::EndLine(CurCommPort, CurBaudrate, isOK));
 }
 
 void DetectController::oAC_AllOK()
 {
-    m_log(QStringLiteral("检测完成!"));
+    m_log(detect::kAllDoneLine);
     release();
-    if (auto *b = control<QPushButton>("Command1"))
-        b->setEnabled(true);
+    // Timer1 keeps the interval the detector gave it last (300 ms after an answer, 10 ms after
+    // a scan that found nothing), and the reply cycle runs with it from now on: that is meant.
+    m_window.detectButton().setEnabled(true);
 }
 
 } // namespace kvt

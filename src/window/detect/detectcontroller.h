@@ -8,16 +8,18 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 
 namespace kvt {
+
+class frmMain;
 
 class DetectController : public QObject
 {
     Q_OBJECT
 public:
-    DetectController(QWidget *window, cTransaction &tx, std::function<void(const QString &)> log);
+    // The window's controls are reached through its typed accessors.
+    DetectController(frmMain &window, cTransaction &tx, std::function<void(const QString &)> log);
 
     // The window's detector: idle from load, replaced at each press, none after a scan.
     cAutoComm *oAC() const { return m_oAC; }
@@ -39,13 +41,8 @@ private slots:
 private:
     void attach(cAutoComm *detector);
     void release();
-    template <class T>
-    T *control(const char *name) const
-    {
-        return m_window ? m_window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-    }
 
-    QPointer<QWidget> m_window;
+    frmMain &m_window;
     cTransaction &m_tx;
     std::function<void(const QString &)> m_log;
     QPointer<cAutoComm> m_oAC;

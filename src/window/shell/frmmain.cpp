@@ -189,20 +189,21 @@ void frmMain::buildUi()
     Slaveaddr->setFont(windowFont);
     Slaveaddr->setToolTip(QStringLiteral("需要配置的设备的站地址"));
 
-    makeFrame("Frame5", QStringLiteral("站地址设置"), 8, 144, 225, 57);
-    makeFrame("Frame2", QStringLiteral("满量程偏移值设置"), 8, 208, 225, 54, true)->setToolTip(QStringLiteral("(-12.8-12.7)"));
-    makeFrame("Frame8", QStringLiteral("物理量设置"), 8, 272, 225, 89, true);
-    makeFrame("Frame22", QStringLiteral("数据更新速率"), 8, 368, 225, 57, true);
-    makeFrame("Frame12", QStringLiteral("输入类型"), 8, 432, 225, 57, true);
-    makeFrame("Frame24", QStringLiteral("停止位"), 8, 496, 225, 57);
-    makeFrame("Frame23", QStringLiteral("校验"), 8, 560, 225, 59);
-    makeFrame("Frame11", QStringLiteral("ID"), 8, 624, 225, 54);
-    makeFrame("Frame21", QStringLiteral("模拟量输出设置"), 240, 144, 225, 185);
-    makeFrame("Frame7", QStringLiteral("波特率"), 240, 336, 209, 57);
-    makeFrame("Frame1", QStringLiteral("实时AD值(0.1)"), 240, 400, 225, 121);
-    makeFrame("Frame18", QStringLiteral("数据位置查找（年月日时分秒）"), 240, 528, 441, 89);
-    makeFrame("Frame9", QStringLiteral("记录功能"), 472, 144, 225, 230);
-    makeFrame("Frame20", QStringLiteral("实时温度/物理量(0.1)"), 472, 400, 225, 121);
+    Frame5 = makeFrame("Frame5", QStringLiteral("站地址设置"), 8, 144, 225, 57);
+    Frame2 = makeFrame("Frame2", QStringLiteral("满量程偏移值设置"), 8, 208, 225, 54, true);
+    Frame2->setToolTip(QStringLiteral("(-12.8-12.7)"));
+    Frame8 = makeFrame("Frame8", QStringLiteral("物理量设置"), 8, 272, 225, 89, true);
+    Frame22 = makeFrame("Frame22", QStringLiteral("数据更新速率"), 8, 368, 225, 57, true);
+    Frame12 = makeFrame("Frame12", QStringLiteral("输入类型"), 8, 432, 225, 57, true);
+    Frame24 = makeFrame("Frame24", QStringLiteral("停止位"), 8, 496, 225, 57);
+    Frame23 = makeFrame("Frame23", QStringLiteral("校验"), 8, 560, 225, 59);
+    Frame11 = makeFrame("Frame11", QStringLiteral("ID"), 8, 624, 225, 54);
+    Frame21 = makeFrame("Frame21", QStringLiteral("模拟量输出设置"), 240, 144, 225, 185);
+    Frame7 = makeFrame("Frame7", QStringLiteral("波特率"), 240, 336, 209, 57);
+    Frame1 = makeFrame("Frame1", QStringLiteral("实时AD值(0.1)"), 240, 400, 225, 121);
+    Frame18 = makeFrame("Frame18", QStringLiteral("数据位置查找（年月日时分秒）"), 240, 528, 441, 89);
+    Frame9 = makeFrame("Frame9", QStringLiteral("记录功能"), 472, 144, 225, 230);
+    Frame20 = makeFrame("Frame20", QStringLiteral("实时温度/物理量(0.1)"), 472, 400, 225, 121);
 
     Command23 = new QPushButton(QStringLiteral("CLR"), this);
     Command23->setObjectName(QStringLiteral("Command23"));
@@ -248,13 +249,13 @@ void frmMain::Form_Load()
                           [this](const QString &line) { LogMonitor(line); }, this);
     connect(oComm, &cComm::OnPortLost, this, &frmMain::oComm_OnPortLost);
 
-    const FeatureHost host{this, tx, CHx};
-    commSettings = new CommSettingsUnit(host);
-    liveReadings = new LiveReadingsUnit(host);
-    inputChannels = new InputChannelsUnit(host);
-    analogOutputs = new AnalogOutputsUnit(host);
-    loggingClock = new LoggingClockUnit(host, m_deps.clock);
-    detect = new DetectController(this, *tx, [this](const QString &line) { LogMonitor(line); });
+    const FeatureHost host{*this, *tx};
+    commSettings = new CommSettingsUnit(host, {*Frame5, *Frame7, *Frame23, *Frame24, *Frame11});
+    liveReadings = new LiveReadingsUnit(host, {*Frame1, *Frame20});
+    inputChannels = new InputChannelsUnit(host, {*Frame12, *Frame22, *Frame2, *Frame8, *CHx});
+    analogOutputs = new AnalogOutputsUnit(host, {*Frame21});
+    loggingClock = new LoggingClockUnit(host, {*Frame9, *Frame18}, m_deps.clock);
+    detect = new DetectController(*this, *tx, [this](const QString &line) { LogMonitor(line); });
     trend = new trend::TrendLauncher(
         trend::TrendLauncher::Deps{
             *this, *tx, m_deps.messages, *m_deps.files,
@@ -291,6 +292,9 @@ void frmMain::Form_Load()
         restorePortSelection();
     restoreBaudSelection();
 }
+
+QComboBox &frmMain::moduleBaudList() const { return *commSettings->bt; }
+QLineEdit &frmMain::moduleAddressBox() const { return *commSettings->fhGPRSaddr; }
 
 void frmMain::applyWindowFont()
 {

@@ -82,6 +82,10 @@ public:
     QComboBox *CHx = nullptr;
     QGroupBox *Frame15 = nullptr;
     QLineEdit *Slaveaddr = nullptr;
+    // Frames of the register groups, filled by the units.
+    QGroupBox *Frame5 = nullptr, *Frame2 = nullptr, *Frame8 = nullptr, *Frame22 = nullptr, *Frame12 = nullptr;
+    QGroupBox *Frame24 = nullptr, *Frame23 = nullptr, *Frame11 = nullptr, *Frame21 = nullptr, *Frame7 = nullptr;
+    QGroupBox *Frame1 = nullptr, *Frame18 = nullptr, *Frame9 = nullptr, *Frame20 = nullptr;
     QPushButton *Command23 = nullptr;
     QPlainTextEdit *txtMonitor = nullptr;
     ITimer *timerPCComm = nullptr;
@@ -104,6 +108,14 @@ public:
 
     // The port is closed and no scan runs: the port list may be probed and a scan started.
     bool PortIdle() const;
+
+    // What detection reaches: its start button, the port panel's lists, and the module's baud
+    // list and station-address box that a start resets.
+    QPushButton &detectButton() const { return *Command1; }
+    QComboBox &portSelector() const { return *ComboPort; }
+    QComboBox &rateSelector() const { return *Combt; }
+    QComboBox &moduleBaudList() const;
+    QLineEdit &moduleAddressBox() const;
 
 public slots:
     void cmdOpenPort_Click();

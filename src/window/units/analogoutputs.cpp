@@ -8,18 +8,18 @@ namespace kvt {
 using output::Setting;
 using output::ValueMode;
 
-AnalogOutputsUnit::AnalogOutputsUnit(const FeatureHost &host)
-    : QObject(host.window)
-    , m_host(host)
+AnalogOutputsUnit::AnalogOutputsUnit(const FeatureHost &host, const OutputFrames &frames)
+    : QObject(&host.window)
+    , m_rows(new RowBinder(
+          host.tx, [this] { return DACch->currentIndex(); }, [this] { return valueMode(); }, this))
 {
     setObjectName(QStringLiteral("AnalogOutputsUnit"));
-    buildUi();
-    registerDecoders();
+    buildUi(&frames.Frame21);
+    bindRows();
 }
 
-void AnalogOutputsUnit::buildUi()
+void AnalogOutputsUnit::buildUi(QGroupBox *f)
 {
-    QGroupBox *f = m_host.frame("Frame21");
 
     AD_OR_MA = ui::MakeCheck(f, "AD_OR_MA", output::ModeCaption(ValueMode::Counts), 120, 0, 97, 19, 9);
 
@@ -49,36 +49,15 @@ void AnalogOutputsUnit::buildUi()
 
     // The caption follows the state however it changes, by click or by code.
     connect(AD_OR_MA, &QCheckBox::toggled, this, &AnalogOutputsUnit::AD_OR_MA_Click);
-    connect(Command28, &QPushButton::clicked, this, &AnalogOutputsUnit::Command28_Click);
-    connect(Command27, &QPushButton::clicked, this, &AnalogOutputsUnit::Command27_Click);
-    connect(Command46, &QPushButton::clicked, this, &AnalogOutputsUnit::Command46_Click);
-    connect(Command47, &QPushButton::clicked, this, &AnalogOutputsUnit::Command47_Click);
-    connect(Command50, &QPushButton::clicked, this, &AnalogOutputsUnit::Command50_Click);
-    connect(Command51, &QPushButton::clicked, this, &AnalogOutputsUnit::Command51_Click);
-    connect(Command52, &QPushButton::clicked, this, &AnalogOutputsUnit::Command52_Click);
-    connect(Command53, &QPushButton::clicked, this, &AnalogOutputsUnit::Command53_Click);
 }
 
-void AnalogOutputsUnit::registerDecoders()
+void AnalogOutputsUnit::bindRows()
 {
-    cTransaction *tx = m_host.tx;
-    const auto box = [](QLineEdit *target, std::optional<QString> (*decode)(const QByteArray &)) {
-        return [target, decode](const QByteArray &reply) {
-            if (const auto text = decode(reply))
-                target->setText(*text);
-        };
-    };
-    // The mode counts as it is when the reply arrives, not when it was requested.
-    tx->registerDecoder(output::SettingReadId(Setting::Value), [this](const QByteArray &reply) {
-        if (const auto text = output::DecodeOutputValue(reply, valueMode()))
-            DAC1->setText(*text);
-    });
-    tx->registerDecoder(output::SettingReadId(Setting::Source), [this](const QByteArray &reply) {
-        if (const auto pos = output::DecodeSource(reply))
-            DACOUT_Type1->setCurrentIndex(*pos);
-    });
-    tx->registerDecoder(output::SettingReadId(Setting::UpperLimit), box(ADCOUT1_H, &output::DecodeLimit));
-    tx->registerDecoder(output::SettingReadId(Setting::LowerLimit), box(ADCOUT1_L, &output::DecodeLimit));
+    m_rows->bind({&output::RowOf(Setting::Value), Command28, Command27, nullptr, DAC1, {}});
+    // The value list is examined before the output selector.
+    m_rows->bind({&output::RowOf(Setting::Source), Command46, Command47, DACOUT_Type1, nullptr, {}});
+    m_rows->bind({&output::RowOf(Setting::UpperLimit), Command50, Command51, nullptr, ADCOUT1_H, {}});
+    m_rows->bind({&output::RowOf(Setting::LowerLimit), Command52, Command53, nullptr, ADCOUT1_L, {}});
 }
 
 ValueMode AnalogOutputsUnit::valueMode() const
@@ -90,82 +69,5 @@ void AnalogOutputsUnit::AD_OR_MA_Click()
 {
     AD_OR_MA->setText(output::ModeCaption(valueMode()));
 }
-
-std::optional<int> AnalogOutputsUnit::chosenOutput()
-{
-    const int k = DACch->currentIndex();
-    if (!output::SettingRegister(Setting::Value, k)) {
-        m_host.tx->RefuseSelection();
-        return std::nullopt;
-    }
-    return k;
-}
-
-void AnalogOutputsUnit::readBox(Setting setting, QLineEdit *target)
-{
-    const auto k = chosenOutput();
-    if (!k)
-        return;
-    m_host.tx->PendingCommand = output::SettingReadId(setting);
-    target->setText(QStringLiteral(" "));
-    const auto station = m_host.tx->StationAddress();
-    if (!station)
-        return;
-    if (const auto text = output::SettingReadRequest(*station, setting, *k))
-        m_host.tx->SendHexCommand(*text);
-}
-
-void AnalogOutputsUnit::writeValue(Setting setting, std::optional<std::uint16_t> value)
-{
-    if (!value) {
-        m_host.tx->RefuseValue();
-        return;
-    }
-    const auto k = chosenOutput();
-    if (!k)
-        return;
-    m_host.tx->PendingCommand = id::Write;
-    const auto station = m_host.tx->StationAddress();
-    if (!station)
-        return;
-    if (const auto text = output::SettingWriteRequest(*station, setting, *k, *value))
-        m_host.tx->SendHexCommand(*text);
-}
-
-void AnalogOutputsUnit::Command28_Click() { readBox(Setting::Value, DAC1); }
-void AnalogOutputsUnit::Command27_Click()
-{
-    writeValue(Setting::Value, output::OutputValueFromText(DAC1->text(), valueMode()));
-}
-
-void AnalogOutputsUnit::Command46_Click()
-{
-    const auto k = chosenOutput();
-    if (!k)
-        return;
-    m_host.tx->PendingCommand = output::SettingReadId(Setting::Source);
-    DACOUT_Type1->setCurrentIndex(-1);
-    const auto station = m_host.tx->StationAddress();
-    if (!station)
-        return;
-    if (const auto text = output::SettingReadRequest(*station, Setting::Source, *k))
-        m_host.tx->SendHexCommand(*text);
-}
-
-void AnalogOutputsUnit::Command47_Click()
-{
-    // The value list is examined before the output selector.
-    const auto v = output::SourceValue(DACOUT_Type1->currentIndex());
-    if (!v) {
-        m_host.tx->RefuseSelection();
-        return;
-    }
-    writeValue(Setting::Source, v);
-}
-
-void AnalogOutputsUnit::Command50_Click() { readBox(Setting::UpperLimit, ADCOUT1_H); }
-void AnalogOutputsUnit::Command51_Click() { writeValue(Setting::UpperLimit, output::LimitValue(ADCOUT1_H->text())); }
-void AnalogOutputsUnit::Command52_Click() { readBox(Setting::LowerLimit, ADCOUT1_L); }
-void AnalogOutputsUnit::Command53_Click() { writeValue(Setting::LowerLimit, output::LimitValue(ADCOUT1_L->text())); }
 
 } // namespace kvt

@@ -4,6 +4,7 @@
 
 #include "protocol/analogoutputs_core.h"
 #include "window/units/featureunit.h"
+#include "window/units/rowbinding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,11 +15,16 @@
 
 namespace kvt {
 
+struct OutputFrames
+{
+    QGroupBox &Frame21; // "模拟量输出设置"
+};
+
 class AnalogOutputsUnit : public QObject
 {
     Q_OBJECT
 public:
-    explicit AnalogOutputsUnit(const FeatureHost &host);
+    AnalogOutputsUnit(const FeatureHost &host, const OutputFrames &frames);
 
     QCheckBox *AD_OR_MA = nullptr;
     QLabel *Label1 = nullptr;
@@ -37,27 +43,16 @@ public:
     QPushButton *Command52 = nullptr;
 
     output::ValueMode valueMode() const;
+    const RowBinder &binder() const { return *m_rows; }
 
 public slots:
-    void Command28_Click(); // read value
-    void Command27_Click(); // write value
-    void Command46_Click(); // read source
-    void Command47_Click(); // write source
-    void Command50_Click(); // read upper limit
-    void Command51_Click(); // write upper limit
-    void Command52_Click(); // read lower limit
-    void Command53_Click(); // write lower limit
     void AD_OR_MA_Click();
 
 private:
-    void buildUi();
-    void registerDecoders();
-    // Gives the output or shows the selection message.
-    std::optional<int> chosenOutput();
-    void readBox(output::Setting setting, QLineEdit *target);
-    void writeValue(output::Setting setting, std::optional<std::uint16_t> value);
+    void buildUi(QGroupBox *f);
+    void bindRows();
 
-    FeatureHost m_host;
+    RowBinder *m_rows = nullptr;
 };
 
 } // namespace kvt

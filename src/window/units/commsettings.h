@@ -3,6 +3,7 @@
 #pragma once
 
 #include "window/units/featureunit.h"
+#include "window/units/rowbinding.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,11 +12,20 @@
 
 namespace kvt {
 
+struct CommFrames
+{
+    QGroupBox &Frame5;  // "站地址设置"
+    QGroupBox &Frame7;  // "波特率"
+    QGroupBox &Frame23; // "校验"
+    QGroupBox &Frame24; // "停止位"
+    QGroupBox &Frame11; // "ID"
+};
+
 class CommSettingsUnit : public QObject
 {
     Q_OBJECT
 public:
-    explicit CommSettingsUnit(const FeatureHost &host);
+    CommSettingsUnit(const FeatureHost &host, const CommFrames &frames);
 
     // Frame5
     QPushButton *Command21 = nullptr;
@@ -39,30 +49,22 @@ public:
     // on the window
     QPushButton *Command38 = nullptr;
 
+    // The rows of the group and the controls bound to them.
+    const RowBinder &binder() const { return *m_rows; }
+
 public slots:
-    void Command20_Click(); // read station address
-    void Command7_Click();  // read baud code
-    void Command65_Click(); // read stop bits
-    void Command55_Click(); // read parity
-    void Command29_Click(); // read hardware ID
-    void Command21_Click(); // write station address
-    void Command6_Click();  // write baud code
-    void Command64_Click(); // write stop bits
-    void Command60_Click(); // write parity
     void Command38_Click(); // restart
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildUi(const FeatureHost &host);
-    void registerDecoders();
+    void buildUi(QWidget &window, const CommFrames &frames);
+    void bindRows();
     void applyBaudRule();
-    void readText(int id, QLineEdit *target, QString (*request)(std::uint8_t));
-    void readList(int id, QComboBox *target, QString (*request)(std::uint8_t));
-    void writeList(QComboBox *source, std::optional<QString> (*request)(std::uint8_t, int));
 
-    cTransaction *m_tx;
+    cTransaction &m_tx;
+    RowBinder *m_rows = nullptr;
 };
 
 } // namespace kvt

@@ -1,5 +1,6 @@
-// What every register-group unit gets from the window: the window (its frames are found by
-// object name), the request/reply cycle, and the window's channel selector.
+// What every register-group unit gets from the window: the window itself (controls placed on
+// it directly hang from it) and the request/reply cycle. Each unit names the frames it fills,
+// as typed references, in a struct of its own.
 #pragma once
 
 #include "window/common/transaction.h"
@@ -12,11 +13,8 @@ namespace kvt {
 
 struct FeatureHost
 {
-    QWidget *window;   // parent of the frames; controls placed on the window itself go here
-    cTransaction *tx;  // PendingCommand, SendHexCommand, decoder registry, message boxes
-    QComboBox *CHx;    // channel selector: 0 CH1, 1 CH2, -1 none chosen
-
-    QGroupBox *frame(const char *name) const { return window->findChild<QGroupBox *>(QLatin1String(name)); }
+    QWidget &window;
+    cTransaction &tx; // PendingCommand, SendHexCommand, decoder registry, message boxes
 };
 
 } // namespace kvt

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "window/units/featureunit.h"
-#include "protocol/inputchannels_core.h"
+#include "window/units/rowbinding.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,11 +12,20 @@
 
 namespace kvt {
 
+struct ChannelFrames
+{
+    QGroupBox &Frame12; // "输入类型"
+    QGroupBox &Frame22; // "数据更新速率"
+    QGroupBox &Frame2;  // "满量程偏移值设置"
+    QGroupBox &Frame8;  // "物理量设置"
+    QComboBox &CHx;     // channel selector: 0 CH1, 1 CH2, -1 none chosen
+};
+
 class InputChannelsUnit : public QObject
 {
     Q_OBJECT
 public:
-    explicit InputChannelsUnit(const FeatureHost &host);
+    InputChannelsUnit(const FeatureHost &host, const ChannelFrames &frames);
 
     // Frame12
     QPushButton *Command31 = nullptr;
@@ -38,30 +47,13 @@ public:
     QLineEdit *Conversion_L = nullptr;
     QPushButton *Command12 = nullptr;
 
-public slots:
-    void Command30_Click(); // read input type
-    void Command31_Click(); // write input type
-    void Command59_Click(); // read rate
-    void Command58_Click(); // write rate
-    void Command2_Click();  // read offset
-    void Command3_Click();  // write offset
-    void Command10_Click(); // read upper limit
-    void Command11_Click(); // write upper limit
-    void Command12_Click(); // read lower limit
-    void Command13_Click(); // write lower limit
+    const RowBinder &binder() const { return *m_rows; }
 
 private:
-    void buildUi();
-    void registerDecoders();
-    // Gives the channel or shows the selection message.
-    std::optional<int> chosenChannel();
-    void readList(input::Setting setting, QComboBox *target);
-    void readBox(input::Setting setting, QLineEdit *target);
-    void writeValue(input::Setting setting, std::uint16_t value);
-    void writeList(input::Setting setting, QComboBox *source, std::optional<std::uint16_t> (*value)(int));
-    void writeBox(input::Setting setting, QLineEdit *source, std::optional<std::uint16_t> (*value)(const QString &));
+    void buildUi(const ChannelFrames &frames);
+    void bindRows();
 
-    FeatureHost m_host;
+    RowBinder *m_rows = nullptr;
 };
 
 } // namespace kvt

@@ -8,14 +8,21 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+#include <vector>
 
 namespace kvt {
+
+struct LiveFrames
+{
+    QGroupBox &Frame1;  // "实时AD值(0.1)"
+    QGroupBox &Frame20; // "实时温度/物理量(0.1)"
+};
 
 class LiveReadingsUnit : public QObject
 {
     Q_OBJECT
 public:
-    explicit LiveReadingsUnit(const FeatureHost &host);
+    LiveReadingsUnit(const FeatureHost &host, const LiveFrames &frames);
 
     // Frame1
     QLineEdit *ADCH1 = nullptr;
@@ -32,21 +39,26 @@ public:
     QPushButton *Command45 = nullptr;
     QCheckBox *temp_High = nullptr;
 
-public slots:
-    void Command14_Click(); // CH1 AD
-    void Command9_Click();  // CH2 AD
-    void Command8_Click();  // both AD
-    void Command41_Click(); // CH1 temperature
-    void Command43_Click(); // CH2 temperature
-    void Command45_Click(); // both temperatures
+    // A read button bound to its row of the readings table, with its frame's fields and mode box.
+    struct Binding
+    {
+        const live::Reading *reading;
+        QPushButton *button;
+        QLineEdit *ch1;
+        QLineEdit *ch2;
+        QCheckBox *wide;
+        QLineEdit *field(int slot) const { return reading->channel(slot) == 0 ? ch1 : ch2; }
+    };
+    const std::vector<Binding> &bindings() const { return m_bindings; }
 
 private:
-    void buildUi(const FeatureHost &host);
-    void registerDecoders();
-    void readAd(int id, live::Which which);
-    void readTemperature(int id, live::Which which);
+    void buildUi(const LiveFrames &frames);
+    void bind(const Binding &b);
+    void read(const Binding &b);
 
-    cTransaction *m_tx;
+    std::vector<Binding> m_bindings;
+
+    cTransaction &m_tx;
 };
 
 } // namespace kvt

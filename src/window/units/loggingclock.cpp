@@ -5,16 +5,15 @@
 
 namespace kvt {
 
-LoggingClockUnit::LoggingClockUnit(const FeatureHost &host, ILocalClock &clock)
-    : QObject(host.window)
-    , m_tx(*host.tx)
+LoggingClockUnit::LoggingClockUnit(const FeatureHost &host, const LoggingFrames &frames, ILocalClock &clock)
+    : QObject(&host.window)
+    , m_tx(host.tx)
     , m_clock(clock)
+    , m_rows(new RowBinder(host.tx, {}, {}, this))
 {
-    if (QGroupBox *f = host.frame("Frame9"))
-        buildFrame9(f);
-    if (QGroupBox *f = host.frame("Frame18"))
-        buildFrame18(f);
-    registerDecoders();
+    buildFrame9(&frames.Frame9);
+    buildFrame18(&frames.Frame18);
+    bindRows();
 }
 
 void LoggingClockUnit::buildFrame9(QWidget *frame)
@@ -35,10 +34,6 @@ void LoggingClockUnit::buildFrame9(QWidget *frame)
     connect(Command16, &QPushButton::clicked, this, &LoggingClockUnit::Command16_Click);
     connect(Command17, &QPushButton::clicked, this, &LoggingClockUnit::Command17_Click);
     connect(Command18, &QPushButton::clicked, this, &LoggingClockUnit::Command18_Click);
-    connect(Command22, &QPushButton::clicked, this, &LoggingClockUnit::Command22_Click);
-    connect(Command19, &QPushButton::clicked, this, &LoggingClockUnit::Command19_Click);
-    connect(Command33, &QPushButton::clicked, this, &LoggingClockUnit::Command33_Click);
-    connect(Command36, &QPushButton::clicked, this, &LoggingClockUnit::Command36_Click);
 }
 
 void LoggingClockUnit::buildFrame18(QWidget *frame)
@@ -57,43 +52,23 @@ void LoggingClockUnit::buildFrame18(QWidget *frame)
     connect(Command62, &QPushButton::clicked, this, &LoggingClockUnit::Command62_Click);
 }
 
-void LoggingClockUnit::registerDecoders()
+void LoggingClockUnit::bindRows()
 {
-    m_tx.registerDecoder(id::LoggingInterval, [this](const QByteArray &r) {
-        if (baocuntime)
-            ui::Show(baocuntime, logging::DecodeInterval(r));
-    });
-    m_tx.registerDecoder(id::RecordPosition, [this](const QByteArray &r) {
-        if (listnum)
-            ui::Show(listnum, logging::DecodeRecordPosition(r));
-    });
+    using logging::Setting;
+    m_rows->bind({&logging::RowOf(Setting::Interval), Command19, Command22, nullptr, baocuntime, {}});
+    m_rows->bind({&logging::RowOf(Setting::RecordPosition), Command36, nullptr, nullptr, listnum, {}});
+    m_rows->bind({&logging::RowOf(Setting::Clock), Command33, nullptr, nullptr, readtime, {}});
+    // The position found for the lookup time is no setting of its own: a plain read.
     m_tx.registerDecoder(id::LookupPosition, [this](const QByteArray &r) {
-        if (dateaddr)
-            ui::Show(dateaddr, logging::DecodeLookupPosition(r));
+        ui::Show(dateaddr, logging::DecodeLookupPosition(r));
     });
-    m_tx.registerDecoder(id::Clock, [this](const QByteArray &r) {
-        if (readtime)
-            ui::Show(readtime, logging::DecodeClock(r));
-    });
-}
-
-void LoggingClockUnit::read(int id, QLineEdit *target, QString (*request)(std::uint8_t))
-{
-    m_tx.PendingCommand = id;
-    target->setText(QStringLiteral(" "));
-    const auto station = m_tx.StationAddress();
-    if (!station)
-        return;
-    m_tx.SendHexCommand(request(*station));
 }
 
 void LoggingClockUnit::write(const std::function<QString(std::uint8_t)> &request)
 {
-    m_tx.PendingCommand = id::Write;
-    const auto station = m_tx.StationAddress();
-    if (!station)
-        return;
-    m_tx.SendHexCommand(request(*station));
+    SendWrite(m_tx, true, Refusal::Value, {}, [&request](std::uint8_t station) {
+        return std::optional<QString>(request(station));
+    });
 }
 
 void LoggingClockUnit::Command16_Click()
@@ -112,23 +87,11 @@ void LoggingClockUnit::Command18_Click()
     write([](std::uint8_t st) { return logging::LoggingSwitchRequest(st, false); });
 }
 
-void LoggingClockUnit::Command22_Click()
+void LoggingClockUnit::Command62_Click()
 {
-    const auto seconds = logging::IntervalFromText(baocuntime->text());
-    if (!seconds) {
-        m_tx.RefuseValue();
-        return;
-    }
-    write([v = *seconds](std::uint8_t st) { return logging::IntervalWriteRequest(st, v); });
+    SendRead(m_tx, id::LookupPosition, {}, [this] { dateaddr->setText(QStringLiteral(" ")); },
+             [](std::uint8_t station) { return std::optional<QString>(logging::LookupPositionReadRequest(station)); });
 }
-
-void LoggingClockUnit::Command19_Click() { read(id::LoggingInterval, baocuntime, logging::IntervalReadRequest); }
-
-void LoggingClockUnit::Command33_Click() { read(id::Clock, readtime, logging::ClockReadRequest); }
-
-void LoggingClockUnit::Command36_Click() { read(id::RecordPosition, listnum, logging::RecordPositionReadRequest); }
-
-void LoggingClockUnit::Command62_Click() { read(id::LookupPosition, dateaddr, logging::LookupPositionReadRequest); }
 
 void LoggingClockUnit::Command63_Click()
 {

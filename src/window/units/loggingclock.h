@@ -3,6 +3,7 @@
 #pragma once
 
 #include "window/units/featureunit.h"
+#include "window/units/rowbinding.h"
 #include "protocol/localclock.h"
 
 #include <QLineEdit>
@@ -13,11 +14,17 @@
 
 namespace kvt {
 
+struct LoggingFrames
+{
+    QGroupBox &Frame9;  // "记录功能"
+    QGroupBox &Frame18; // "数据位置查找（年月日时分秒）"
+};
+
 class LoggingClockUnit : public QObject
 {
     Q_OBJECT
 public:
-    LoggingClockUnit(const FeatureHost &host, ILocalClock &clock);
+    LoggingClockUnit(const FeatureHost &host, const LoggingFrames &frames, ILocalClock &clock);
 
     // Frame9, logging.
     QPushButton *Command16 = nullptr; // "同步设备时间"
@@ -43,14 +50,13 @@ public:
     QPushButton *Command62 = nullptr; // "读取位置"
     QLineEdit *dateaddr = nullptr;
 
+    // The interval, record position and clock rows and the controls bound to them.
+    const RowBinder &binder() const { return *m_rows; }
+
 public slots:
     void Command16_Click();
     void Command17_Click();
     void Command18_Click();
-    void Command22_Click();
-    void Command19_Click();
-    void Command33_Click();
-    void Command36_Click();
     void Command63_Click();
     void Command61_Click();
     void Command62_Click();
@@ -58,14 +64,13 @@ public slots:
 private:
     void buildFrame9(QWidget *frame);
     void buildFrame18(QWidget *frame);
-    void registerDecoders();
-    // Read: id, blank target, station, send.
-    void read(int id, QLineEdit *target, QString (*request)(std::uint8_t));
-    // Write that needs no conversion: PendingCommand 0, station, send what the builder gives.
+    void bindRows();
+    // A write that needs no conversion.
     void write(const std::function<QString(std::uint8_t)> &request);
 
     cTransaction &m_tx;
     ILocalClock &m_clock;
+    RowBinder *m_rows = nullptr;
 };
 
 } // namespace kvt

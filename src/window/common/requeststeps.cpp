@@ -1,0 +1,43 @@
+#include "window/common/requeststeps.h"
+
+namespace kvt {
+
+namespace {
+
+void sendFor(cTransaction &tx, const Request &request)
+{
+    const auto station = tx.StationAddress();
+    if (!station)
+        return;
+    if (const auto text = request(*station))
+        tx.SendHexCommand(*text);
+}
+
+} // namespace
+
+void SendRead(cTransaction &tx, int id, const Guard &guard, const std::function<void()> &blank, const Request &request)
+{
+    if (guard && !guard())
+        return;
+    tx.PendingCommand = id;
+    if (blank)
+        blank();
+    sendFor(tx, request);
+}
+
+void SendWrite(cTransaction &tx, bool accepted, Refusal refusal, const Guard &guard, const Request &request)
+{
+    if (!accepted) {
+        if (refusal == Refusal::Selection)
+            tx.RefuseSelection();
+        else
+            tx.RefuseValue();
+        return;
+    }
+    if (guard && !guard())
+        return;
+    tx.PendingCommand = id::Write;
+    sendFor(tx, request);
+}
+
+} // namespace kvt
