@@ -1,17 +1,12 @@
 #include "args.h"
 
+#include "commands.h"
+
 #include <optional>
 
 namespace kvt::cli {
 
 namespace {
-const QStringList kValued = {QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("parity"),
-                             QStringLiteral("stop"), QStringLiteral("address"), QStringLiteral("timeout"),
-                             QStringLiteral("retries"), QStringLiteral("ch"), QStringLiteral("out"),
-                             QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ports")};
-const QStringList kFlags = {QStringLiteral("verbose"), QStringLiteral("json"), QStringLiteral("wide"),
-                            QStringLiteral("electrical"), QStringLiteral("ad"), QStringLiteral("with-comm"),
-                            QStringLiteral("help")};
 
 bool looksNumeric(const QString &w)
 {
@@ -19,8 +14,23 @@ bool looksNumeric(const QString &w)
 }
 } // namespace
 
-bool TakesValue(const QString &name) { return kValued.contains(name); }
-bool KnownOption(const QString &name) { return kValued.contains(name) || kFlags.contains(name); }
+namespace {
+const OptionDef *findOption(const QString &name)
+{
+    for (const OptionDef &o : Options())
+        if (name == QLatin1String(o.name))
+            return &o;
+    return nullptr;
+}
+} // namespace
+
+bool TakesValue(const QString &name)
+{
+    const OptionDef *o = findOption(name);
+    return o && o->valued;
+}
+
+bool KnownOption(const QString &name) { return findOption(name) != nullptr; }
 
 std::optional<Args> ParseArgs(const QStringList &words, QString *error)
 {

@@ -2,6 +2,7 @@
 
 #include "protocol/codec.h"
 #include "serial/global.h"
+#include "serial/openline.h"
 #include "serial/openresult.h"
 
 #include <QCoreApplication>
@@ -49,21 +50,10 @@ int Link::open(int port, const LineSettings &line)
     const int code = GetBaudCode(line.baud);
     if (code < 0)
         return OpenRateRefused;
-    if (m_lib.sio_open(port) != 0)
-        return OpenFailed;
     int mode = sio::BIT_8 | (line.stopBits == 2 ? sio::STOP_2 : sio::STOP_1);
     mode |= line.parity == 1 ? sio::P_ODD : line.parity == 2 ? sio::P_EVEN : sio::P_NONE;
-    int r = m_lib.sio_ioctl(port, code, mode);
-    if (r == 0)
-        r = m_lib.sio_flowctrl(port, 0);
-    if (r == 0)
-        r = m_lib.sio_DTR(port, 1);
-    if (r == 0)
-        r = m_lib.sio_RTS(port, 1);
-    if (r != 0) {
-        m_lib.sio_close(port);
+    if (OpenWithLineSettings(m_lib, port, code, mode) != OpenOk)
         return OpenFailed;
-    }
     // A request is at most 256 bytes: give the write ten times its line time, at least a second.
     m_lib.sio_SetWriteTimeouts(port, std::max(1000, 256 * 10 * 10000 / line.baud));
     m_port = port;

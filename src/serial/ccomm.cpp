@@ -1,6 +1,7 @@
 #include "serial/ccomm.h"
 
 #include "serial/global.h"
+#include "serial/openline.h"
 
 #include <cmath>
 #include <cstring>
@@ -79,39 +80,26 @@ qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 P
     }
     if (m_oTimer)
         m_oTimer->stop();
-    const int opened = m_lib.sio_open(m_CommPort);
-    if (opened == 0 && ApplySettings()) {
-        m_PortOpen = true;
-        if (m_oTimer)
-            m_oTimer->start();
-        m_LastOpenCause = OpenCause::None;
-        return OpenOk;
+    int opened = 0;
+    if (OpenWithLineSettings(m_lib, m_CommPort, m_BaudCode, ModeWord(), &opened) != OpenOk) {
+        m_LastOpenCause = opened == 0 ? OpenCause::Other : OpenCauseOfSioOpen(opened);
+        return OpenFailed;
     }
-    m_LastOpenCause = opened == 0 ? OpenCause::Other : OpenCauseOfSioOpen(opened);
-    m_lib.sio_close(m_CommPort);
-    return OpenFailed;
+    SetWriteTimeout();
+    m_PortOpen = true;
+    if (m_oTimer)
+        m_oTimer->start();
+    m_LastOpenCause = OpenCause::None;
+    return OpenOk;
 }
 
-bool cComm::ApplySettings()
+void cComm::SetWriteTimeout()
 {
-    if (m_lib.sio_ioctl(m_CommPort, m_BaudCode, m_ParityCode | m_DataBitsCode | m_StopBitsCode) != 0)
-        return false;
-    int flow = 0;
-    if (m_HwFlow == 1)
-        flow |= sio::F_HW;
-    if (m_SwFlow == 1)
-        flow |= sio::F_SW;
-    if (m_lib.sio_flowctrl(m_CommPort, flow) != 0)
-        return false;
-    if (m_lib.sio_DTR(m_CommPort, m_DtrOn) != 0)
-        return false;
-    if (m_HwFlow == 0 && m_lib.sio_RTS(m_CommPort, m_RtsOn) != 0)
-        return false;
+    // The session's own policy: at least 100 ms; SendData widens it while it writes.
     const int baud = m_lib.sio_getbaud(m_CommPort);
     double t = baud > 0 ? std::nearbyint(1000.0 / baud) : 1.0;
     t = 3 * std::max(t, 1.0);
     m_lib.sio_SetWriteTimeouts(m_CommPort, int(std::max(t, 100.0)));
-    return true;
 }
 
 void cComm::SendData(const QByteArray &arrData)

@@ -63,7 +63,7 @@ signals:
     void OnPortLost();
 
 private:
-    bool ApplySettings();
+    void SetWriteTimeout();
 
     ISerialLib &m_lib;
     ITickCounter &m_ticks;
@@ -77,10 +77,6 @@ private:
     qint16 m_ParityCode = 0;
     const qint16 m_DataBitsCode = 3;
     qint16 m_StopBitsCode = 0;
-    const qint16 m_HwFlow = 0;
-    const qint16 m_SwFlow = 0;
-    const qint16 m_DtrOn = 1;
-    const qint16 m_RtsOn = 1;
     const qint32 m_IdleGap = 100;
     std::uint32_t m_LastRecvTick = 0;
     bool m_RecvIdle = true;

@@ -1,0 +1,189 @@
+#include "commands.h"
+
+#include "protocol/codec.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/livereadings_core.h"
+#include "protocol/loggingclock_core.h"
+
+#include <QJsonObject>
+
+namespace kvt::cli {
+
+int CmdRead(Session &s)
+{
+    const QString what = s.words()[0];
+    const QString which = s.words().value(1, QStringLiteral("all")).toLower();
+    const bool temp = what == QLatin1String("temp");
+    if (!temp && what != QLatin1String("ad"))
+        return s.fail(ExitUsage, QStringLiteral("read takes temp or ad"));
+    live::Which w;
+    if (which == QLatin1String("ch1"))
+        w = live::Which::Ch1;
+    else if (which == QLatin1String("ch2"))
+        w = live::Which::Ch2;
+    else if (which == QLatin1String("all"))
+        w = live::Which::Both;
+    else
+        return s.fail(ExitUsage, QStringLiteral("read %1 takes ch1, ch2 or all").arg(what));
+    // The window's read button of the same quantity and channels.
+    const live::Reading &reading = *live::FindReading(temp ? live::Quantity::Temperature : live::Quantity::Ad, w);
+    const bool wide = s.args().has(QStringLiteral("wide"));
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    QByteArray reply;
+    if (const int r = s.exchangeOrFail(live::ReadingRequest(reading, s.station(), wide), &reply); r != ExitOk)
+        return r;
+    QJsonObject o{{QStringLiteral("quantity"), what}, {QStringLiteral("wide"), wide}};
+    for (int slot = 0; slot < reading.slotCount(); ++slot) {
+        const QString name = QStringLiteral("ch%1").arg(reading.channel(slot) + 1);
+        const auto v = live::DecodeReading(reading, reply, slot, wide);
+        if (!v)
+            return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
+        o.insert(name, *v);
+        if (!s.json())
+            s.out(name.toUpper() + QLatin1Char(' ') + *v);
+    }
+    if (s.json())
+        s.outJson(o);
+    return ExitOk;
+}
+
+int CmdRestart(Session &s)
+{
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    if (const int r = s.exchangeOrFail(comm::RestartRequest(s.station()), nullptr); r != ExitOk)
+        return r;
+    if (s.json())
+        s.outJson({{QStringLiteral("restart"), true}});
+    return ExitOk;
+}
+
+int CmdSyncClock(Session &s)
+{
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    const QDateTime moment = s.env().now();
+    if (const int r = s.exchangeOrFail(logging::ClockSyncRequest(s.station(), moment), nullptr); r != ExitOk)
+        return r;
+    const QString shown = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (s.json())
+        s.outJson({{QStringLiteral("clock"), shown}});
+    else
+        s.out(shown);
+    return ExitOk;
+}
+
+int CmdLogging(Session &s)
+{
+    const QString w = s.words()[0].toLower();
+    if (w != QLatin1String("on") && w != QLatin1String("off"))
+        return s.fail(ExitUsage, QStringLiteral("logging takes on or off"));
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    if (const int r = s.exchangeOrFail(logging::LoggingSwitchRequest(s.station(), w == QLatin1String("on")), nullptr); r != ExitOk)
+        return r;
+    if (s.json())
+        s.outJson({{QStringLiteral("logging"), w}});
+    return ExitOk;
+}
+
+int CmdLookup(Session &s)
+{
+    logging::LookupTexts texts;
+    for (int i = 0; i < 6; ++i)
+        texts[size_t(i)] = s.words()[i];
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    if (const int r = s.exchangeOrFail(logging::LookupWriteRequest(s.station(), texts), nullptr); r != ExitOk)
+        return r;
+    QByteArray reply;
+    if (const int r = s.exchangeOrFail(logging::LookupPositionReadRequest(s.station()), &reply); r != ExitOk)
+        return r;
+    const auto pos = logging::DecodeLookupPosition(reply);
+    if (!pos)
+        return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
+    if (s.json())
+        s.outJson({{QStringLiteral("position"), *pos}});
+    else
+        s.out(*pos);
+    return ExitOk;
+}
+
+int CmdWatch(Session &s)
+{
+    const auto interval = WholeNumber(s.args().value(QStringLiteral("interval"), QStringLiteral("1000")), 0, 86400000);
+    if (!interval)
+        return s.fail(ExitUsage, QStringLiteral("--interval takes milliseconds, 0 or more"));
+    const auto count = WholeNumber(s.args().value(QStringLiteral("count"), QStringLiteral("0")), 0, 2000000000);
+    if (!count)
+        return s.fail(ExitUsage, QStringLiteral("--count takes a number, 0 for no end"));
+    const bool ad = s.args().has(QStringLiteral("ad"));
+    const bool wide = s.args().has(QStringLiteral("wide"));
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    if (!s.json())
+        s.out(ad ? QStringLiteral("time,ch1,ch2,ad1,ad2") : QStringLiteral("time,ch1,ch2"));
+    const QString tempReq = live::TemperatureRequest(s.station(), live::Which::Both, wide);
+    const QString adReq = live::AdRequest(s.station(), live::Which::Both, wide);
+    std::uint32_t next = s.env().ticks->GetTickCount();
+    for (int n = 0; *count == 0 || n < *count; ++n) {
+        if (n > 0) {
+            // Readings start on a fixed beat; one that ran late starts the next at once.
+            next += std::uint32_t(*interval);
+            for (;;) {
+                const std::int32_t left = std::int32_t(next - s.env().ticks->GetTickCount());
+                if (left <= 0 || !s.link().idle(left))
+                    break; // a lost port or a signal: the next exchange says so
+            }
+        }
+        if (const int sig = PendingSignal())
+            return ExitSignal + sig;
+        const QString time = s.env().now().toString(Qt::ISODateWithMs);
+        QStringList values;
+        QByteArray reply;
+        if (const int r = s.exchangeOrFail(tempReq, &reply); r != ExitOk)
+            return r;
+        for (int slot = 0; slot < 2; ++slot)
+            values << live::DecodeTemperature(reply, slot, wide).value_or(QString());
+        if (ad) {
+            if (const int r = s.exchangeOrFail(adReq, &reply); r != ExitOk)
+                return r;
+            for (int slot = 0; slot < 2; ++slot)
+                values << live::DecodeAd(reply, slot, wide).value_or(QString());
+        }
+        if (s.json()) {
+            QJsonObject o{{QStringLiteral("time"), time}, {QStringLiteral("ch1"), values[0]}, {QStringLiteral("ch2"), values[1]}};
+            if (ad) {
+                o.insert(QStringLiteral("ad1"), values[2]);
+                o.insert(QStringLiteral("ad2"), values[3]);
+            }
+            s.outJson(o);
+        } else {
+            s.out(time + QLatin1Char(',') + values.join(QLatin1Char(',')));
+        }
+    }
+    return ExitOk;
+}
+
+int CmdRaw(Session &s)
+{
+    const QString text = s.words().join(QLatin1Char(' '));
+    const auto bytes = GetByteArrForHexString(text.trimmed());
+    if (!bytes || bytes->size() < 2)
+        return s.fail(ExitUsage, QStringLiteral("raw takes a command's hex text without its CRC, for example 01 03 00 1E 00 01"));
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    const Outcome o = s.link().exchange(*bytes);
+    if (!o.reply.isEmpty()) {
+        if (s.json())
+            s.outJson({{QStringLiteral("reply"), GetHEXString(o.reply)}});
+        else
+            s.out(GetHEXString(o.reply));
+    }
+    if (o.exit != ExitOk)
+        return s.fail(o.exit, o.message);
+    return ExitOk;
+}
+
+} // namespace kvt::cli

@@ -1,0 +1,297 @@
+#include "commands.h"
+
+#include "protocol/analogoutputs_core.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/inputchannels_core.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/codec.h"
+#include "protocol/convert.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace kvt::cli {
+
+namespace {
+
+constexpr int kDumpVersion = 1;
+
+// A shown number against a stored one: equal as numbers when both are numbers, otherwise as
+// texts without regard to case (list entries).
+bool sameValue(const QString &a, const QString &b)
+{
+    const auto x = ParseDecimal(a);
+    const auto y = ParseDecimal(b);
+    if (x && y)
+        return *x == *y;
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The settings of a configuration file, in the order apply writes them.
+struct Entry
+{
+    QString group; // the row's group: the file's section
+    int index = 0; // channel or output, from 0
+    const SettingDef *def;
+};
+
+bool indexed(const QString &group)
+{
+    return group == QLatin1String("channels") || group == QLatin1String("outputs");
+}
+
+// The writable rows of a group, each channel or output in turn; `last` (if any) after the others.
+QList<Entry> entriesOf(const std::vector<rows::Row> &group, const rows::Row *last = nullptr)
+{
+    QList<Entry> out;
+    std::vector<const rows::Row *> order;
+    for (const rows::Row &r : group)
+        if (r.writable && &r != last)
+            order.push_back(&r);
+    if (last)
+        order.push_back(last);
+    for (int i = 0; !order.empty() && i < order.front()->indexCount(); ++i)
+        for (const rows::Row *r : order)
+            out << Entry{QLatin1String(r->group), i, r};
+    return out;
+}
+
+QList<Entry> configEntries()
+{
+    QList<Entry> e;
+    e << entriesOf(input::Rows());
+    // The value last, after the source: it is the module's only when the source is the set value.
+    e << entriesOf(output::Rows(), &output::RowOf(output::Setting::Value));
+    e << entriesOf(logging::Rows());
+    return e;
+}
+
+// Line settings last of all, the station address the very last: after them the module may
+// answer differently.
+QList<Entry> commEntries()
+{
+    QList<Entry> e = entriesOf(comm::Rows());
+    std::reverse(e.begin(), e.end());
+    return e;
+}
+
+QString entryLabel(const Entry &e)
+{
+    if (e.group == QLatin1String("channels"))
+        return QStringLiteral("ch%1 %2").arg(e.index + 1).arg(QLatin1String(e.def->name));
+    if (e.group == QLatin1String("outputs"))
+        return QStringLiteral("out%1 %2").arg(e.index + 1).arg(QLatin1String(e.def->name));
+    return QLatin1String(e.def->name);
+}
+
+QJsonValue entryValue(const QJsonObject &config, const Entry &e)
+{
+    const QString key = QLatin1String(e.def->name);
+    if (indexed(e.group))
+        return config.value(e.group).toArray().at(e.index).toObject().value(key);
+    return config.value(e.group).toObject().value(key);
+}
+
+void setEntryValue(QJsonObject &config, const Entry &e, const QString &v)
+{
+    const QString key = QLatin1String(e.def->name);
+    if (indexed(e.group)) {
+        QJsonArray arr = config.value(e.group).toArray();
+        while (arr.size() <= e.index)
+            arr.append(QJsonObject());
+        QJsonObject o = arr.at(e.index).toObject();
+        o.insert(key, v);
+        arr.replace(e.index, o);
+        config.insert(e.group, arr);
+        return;
+    }
+    QJsonObject o = config.value(e.group).toObject();
+    o.insert(key, v);
+    config.insert(e.group, o);
+}
+
+bool isOutputValue(const Entry &e) { return e.def == &output::RowOf(output::Setting::Value); }
+
+bool sourceIsSetValue(const QJsonObject &config, int output)
+{
+    const rows::Row &source = output::RowOf(output::Setting::Source);
+    const QString src = config.value(QLatin1String(source.group)).toArray().at(output).toObject().value(QLatin1String(source.name)).toString();
+    return ListPositionOf(source.list.items(), src) == 0;
+}
+
+std::optional<QJsonObject> readAll(Session &s, Failure *failure)
+{
+    QJsonObject config{{QStringLiteral("format"), QStringLiteral("kvt4410-config")}, {QStringLiteral("version"), kDumpVersion}};
+    for (const Entry &e : commEntries() + configEntries()) {
+        // An output driven by an input has a live value, not a setting (its source is read first).
+        if (isOutputValue(e) && !sourceIsSetValue(config, e.index))
+            continue;
+        QString v;
+        if (auto f = s.readSetting(*e.def, SettingContext{e.index, false}, &v)) {
+            *failure = Failure{f->exit, entryLabel(e) + QStringLiteral(": ") + f->message};
+            return std::nullopt;
+        }
+        setEntryValue(config, e, v);
+    }
+    QString id;
+    if (auto f = s.readSetting(comm::RowOf(comm::Setting::HardwareId), {}, &id)) {
+        *failure = *f;
+        return std::nullopt;
+    }
+    config.insert(QStringLiteral("id"), id); // for the record; never written
+    return config;
+}
+
+} // namespace
+
+int CmdGet(Session &s)
+{
+    const SettingDef *def = FindSetting(s.words()[0]);
+    if (!def)
+        return s.fail(ExitUsage, QStringLiteral("unknown setting %1 (see get --help)").arg(s.words()[0]));
+    int exit = ExitOk;
+    const auto c = s.contextFor(*def, &exit);
+    if (!c)
+        return exit;
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    QString value;
+    if (const auto f = s.readSetting(*def, *c, &value))
+        return s.fail(f->exit, f->message);
+    if (s.json()) {
+        QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("value"), value}};
+        if (def->scope == Scope::Channel)
+            o.insert(QStringLiteral("ch"), c->index + 1);
+        if (def->scope == Scope::Output)
+            o.insert(QStringLiteral("out"), c->index + 1);
+        if (c->electrical)
+            o.insert(QStringLiteral("unit"), ElectricalUnit(c->index));
+        s.outJson(o);
+    } else {
+        s.out(value);
+    }
+    return ExitOk;
+}
+
+int CmdSet(Session &s)
+{
+    const SettingDef *def = FindSetting(s.words()[0]);
+    if (!def)
+        return s.fail(ExitUsage, QStringLiteral("unknown setting %1 (see set --help)").arg(s.words()[0]));
+    if (!def->writable)
+        return s.fail(ExitUsage, QStringLiteral("%1 is read only").arg(QLatin1String(def->name)));
+    int exit = ExitOk;
+    const auto c = s.contextFor(*def, &exit);
+    if (!c)
+        return exit;
+    const QString value = s.words()[1];
+    // Refuse before the port is touched: a refused value never reaches the line.
+    const WriteText w = SettingWriteText(*def, s.station(), *c, value);
+    if (!w.request)
+        return s.fail(ExitRefused, QStringLiteral("%1 %2 refused: %3").arg(QLatin1String(def->name), value, w.reason));
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    if (const int r = s.exchangeOrFail(*w.request, nullptr); r != ExitOk)
+        return r;
+    if (s.json())
+        s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("written"), value}});
+    return ExitOk;
+}
+
+int CmdDump(Session &s)
+{
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    Failure f{};
+    const auto config = readAll(s, &f);
+    if (!config)
+        return s.fail(f.exit, f.message);
+    QSaveFile file(s.words()[0]);
+    if (!file.open(QIODevice::WriteOnly)) // QSaveFile: a failed dump leaves the old file as it was
+        return s.fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(s.words()[0], file.errorString()));
+    file.write(QJsonDocument(*config).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        return s.fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(s.words()[0], file.errorString()));
+    if (s.json())
+        s.outJson({{QStringLiteral("dump"), s.words()[0]}});
+    return ExitOk;
+}
+
+int CmdApply(Session &s)
+{
+    QFile file(s.words()[0]);
+    if (!file.open(QIODevice::ReadOnly))
+        return s.fail(ExitUsage, QStringLiteral("cannot read %1: %2").arg(s.words()[0], file.errorString()));
+    QJsonParseError perr{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
+    const QJsonObject config = doc.object();
+    if (doc.isNull() || config.value(QStringLiteral("format")).toString() != QLatin1String("kvt4410-config"))
+        return s.fail(ExitUsage, QStringLiteral("%1 is not a configuration written by dump").arg(s.words()[0]));
+
+    QList<Entry> plan;
+    for (const Entry &e : configEntries()) {
+        if (isOutputValue(e) && !sourceIsSetValue(config, e.index))
+            continue; // the module computes this value from its input
+        plan << e;
+    }
+    if (s.args().has(QStringLiteral("with-comm")))
+        plan << commEntries();
+
+    // Every value is checked before the first write, so a bad file changes nothing.
+    QList<QPair<Entry, QString>> writes;
+    for (const Entry &e : plan) {
+        const QJsonValue jv = entryValue(config, e);
+        if (!jv.isString())
+            return s.fail(ExitUsage, QStringLiteral("%1: %2 is missing").arg(s.words()[0], entryLabel(e)));
+        const QString v = jv.toString();
+        const WriteText w = SettingWriteText(*e.def, s.station(), SettingContext{e.index, false}, v);
+        if (!w.request)
+            return s.fail(ExitRefused, QStringLiteral("%1 %2 refused: %3").arg(entryLabel(e), v, w.reason));
+        writes << qMakePair(e, v);
+    }
+
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    for (int i = 0; i < writes.size(); ++i) {
+        const auto &[e, v] = writes[i];
+        if (auto f = s.writeSetting(*e.def, SettingContext{e.index, false}, v)) {
+            if (!f->message.isEmpty())
+                s.fail(f->exit, entryLabel(e) + QStringLiteral(": ") + f->message);
+            // Cut short: the module holds part of the file.
+            return s.fail(f->exit, QStringLiteral("%1 of %2 values written").arg(i).arg(writes.size()));
+        }
+    }
+
+    QStringList differ;
+    QJsonArray diffs;
+    for (const auto &[e, v] : writes) {
+        QString now;
+        if (auto f = s.readSetting(*e.def, SettingContext{e.index, false}, &now)) {
+            if (!f->message.isEmpty())
+                s.fail(f->exit, entryLabel(e) + QStringLiteral(" read back: ") + f->message);
+            if (f->exit != ExitPort && f->exit < ExitSignal)
+                return f->exit;
+            return s.fail(f->exit, QStringLiteral("%1 of %1 values written").arg(writes.size()));
+        }
+        if (!sameValue(now, v)) {
+            differ << QStringLiteral("%1: file %2, module %3").arg(entryLabel(e), v, now);
+            diffs.append(QJsonObject{{QStringLiteral("setting"), entryLabel(e)}, {QStringLiteral("file"), v}, {QStringLiteral("module"), now}});
+        }
+    }
+    if (s.json())
+        s.outJson({{QStringLiteral("written"), int(writes.size())}, {QStringLiteral("differ"), diffs}});
+    else
+        for (const QString &d : differ)
+            s.out(QStringLiteral("differs: ") + d);
+    if (s.args().has(QStringLiteral("with-comm")))
+        s.env().err(kProgram + QStringLiteral(": line settings written; the module takes them at its next restart"));
+    if (!differ.isEmpty())
+        return s.fail(ExitRefused, QStringLiteral("%1 value(s) read back differ from %2").arg(differ.size()).arg(s.words()[0]));
+    return ExitOk;
+}
+
+} // namespace kvt::cli

@@ -1,0 +1,212 @@
+#include "session.h"
+
+#include "protocol/codec.h"
+#include "protocol/convert.h"
+#include "protocol/requests.h"
+#include "serial/global.h"
+#include "serial/qtseriallib.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace kvt::cli {
+
+const QString kProgram = QStringLiteral("kvt4410-cli");
+
+std::optional<int> WholeNumber(const QString &text, int min, int max)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < min || v > max)
+        return std::nullopt;
+    return v;
+}
+
+int Session::fail(int exit, const QString &message)
+{
+    if (!message.isEmpty()) // a signal ends a command without a word
+        m_env.err(kProgram + QStringLiteral(": ") + message);
+    return exit;
+}
+
+void Session::outJson(const QJsonObject &o)
+{
+    out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
+
+ISerialLib &Session::serial(const PortTable &table)
+{
+    m_serial = m_env.serial(table);
+    return *m_serial.lib;
+}
+
+int Session::parseLine()
+{
+    if (m_args.has(QStringLiteral("baud"))) {
+        const auto b = WholeNumber(m_args.value(QStringLiteral("baud")), 1, 10000000);
+        if (!b || GetBaudCode(*b) < 0)
+            return fail(ExitUsage, QStringLiteral("--baud %1: not a rate the serial line can be set to").arg(m_args.value(QStringLiteral("baud"))));
+        m_line.baud = *b;
+    }
+    if (m_args.has(QStringLiteral("parity"))) {
+        const QString p = m_args.value(QStringLiteral("parity")).toLower();
+        const QStringList names = {QStringLiteral("none"), QStringLiteral("odd"), QStringLiteral("even")};
+        if (!names.contains(p))
+            return fail(ExitUsage, QStringLiteral("--parity takes none, odd or even"));
+        m_line.parity = int(names.indexOf(p));
+    }
+    if (m_args.has(QStringLiteral("stop"))) {
+        const auto s = WholeNumber(m_args.value(QStringLiteral("stop")), 1, 2);
+        if (!s)
+            return fail(ExitUsage, QStringLiteral("--stop takes 1 or 2"));
+        m_line.stopBits = *s;
+    }
+    if (m_args.has(QStringLiteral("address"))) {
+        const QString t = m_args.value(QStringLiteral("address"));
+        const auto n = ParseDecimal(t);
+        const auto st = StationFromText(t);
+        if (!n || !st || *n < 0 || *n > 255)
+            return fail(ExitUsage, QStringLiteral("--address takes a station address 0 to 255"));
+        m_station = *st;
+    }
+    if (m_args.has(QStringLiteral("timeout"))) {
+        const auto t = WholeNumber(m_args.value(QStringLiteral("timeout")), 1, 600000);
+        if (!t)
+            return fail(ExitUsage, QStringLiteral("--timeout takes milliseconds, 1 or more"));
+        m_timeout = *t;
+    }
+    if (m_args.has(QStringLiteral("retries"))) {
+        const auto r = WholeNumber(m_args.value(QStringLiteral("retries")), 0, 100);
+        if (!r)
+            return fail(ExitUsage, QStringLiteral("--retries takes 0 to 100"));
+        m_retries = *r;
+    }
+    return ExitOk;
+}
+
+int Session::openLine()
+{
+    if (!m_args.has(QStringLiteral("port")))
+        return fail(ExitUsage, QStringLiteral("no port given: --port N (see `%1 ports`) or --port PATH").arg(kProgram));
+    const QString p = m_args.value(QStringLiteral("port")).trimmed();
+    PortTable table;
+    int port = 0;
+    static const QRegularExpression comName(QStringLiteral("^(?i:COM)(\\d+)$"));
+    const auto comMatch = comName.match(p);
+    if (const auto n = WholeNumber(p, 1, 255)) {
+        table = m_env.portTable();
+        port = *n;
+    } else if (comMatch.hasMatch() && m_env.portTable().device(comMatch.captured(1).toInt()) == p.toUpper()) {
+        table = m_env.portTable();
+        port = comMatch.captured(1).toInt(); // Windows names: COMn is port n
+    } else if (!p.isEmpty()) {
+        // A device path needs no table: it is the only port of this run.
+        port = 1;
+        table.set(port, p);
+    } else {
+        return fail(ExitUsage, QStringLiteral("--port needs a port number or a device path"));
+    }
+    if (table.device(port).isEmpty())
+        return fail(ExitPort, QStringLiteral("cannot open port %1: no such port (not in the port table; see `%2 ports`)").arg(port).arg(kProgram));
+    // Messages name the device itself, the one the serial layer opens (a link that leads nowhere keeps its name).
+    const QString device = ResolveDevice(table.device(port)).isEmpty() ? table.device(port) : ResolveDevice(table.device(port));
+
+    m_serial = m_env.serial(table);
+    m_link = std::make_unique<Link>(*m_serial.lib, *m_env.ticks, m_env.pump);
+    m_link->timeoutMs = m_timeout;
+    m_link->retries = m_retries;
+    m_link->device = device;
+    if (m_args.has(QStringLiteral("verbose")))
+        m_link->trace = m_env.err;
+    if (m_link->open(port, m_line) != OpenOk) {
+        QString why = m_serial.openFailure ? m_serial.openFailure(port) : QString();
+        if (why.isEmpty())
+            why = QStringLiteral("the line settings were refused");
+        return fail(ExitPort, QStringLiteral("cannot open %1: %2").arg(device, why));
+    }
+    return ExitOk;
+}
+
+std::optional<Failure> Session::exchange(const QString &requestText, QByteArray *reply)
+{
+    const auto bytes = GetByteArrForHexString(requestText);
+    if (!bytes || bytes->size() < 2)
+        return Failure{ExitUsage, QStringLiteral("not a command's hex text: %1").arg(requestText)};
+    const Outcome o = m_link->exchange(*bytes);
+    if (reply)
+        *reply = o.reply;
+    if (o.exit != ExitOk)
+        return Failure{o.exit, o.message};
+    return std::nullopt;
+}
+
+int Session::exchangeOrFail(const QString &requestText, QByteArray *reply)
+{
+    if (const auto f = exchange(requestText, reply))
+        return fail(f->exit, f->message);
+    return ExitOk;
+}
+
+std::optional<SettingContext> Session::contextFor(const SettingDef &s, int *exit)
+{
+    SettingContext c;
+    c.electrical = m_args.has(QStringLiteral("electrical"));
+    const QString name = QLatin1String(s.name);
+    if (c.electrical && !s.hasElectrical()) {
+        *exit = fail(ExitUsage, QStringLiteral("--electrical applies to the output value only"));
+        return std::nullopt;
+    }
+    const bool hasCh = m_args.has(QStringLiteral("ch")), hasOut = m_args.has(QStringLiteral("out"));
+    switch (s.scope) {
+    case Scope::Module:
+        if (hasCh || hasOut) {
+            *exit = fail(ExitUsage, QStringLiteral("%1 belongs to the module: no --ch or --out").arg(name));
+            return std::nullopt;
+        }
+        break;
+    case Scope::Channel: {
+        const auto ch = WholeNumber(m_args.value(QStringLiteral("ch")), 1, 2);
+        if (hasOut || !ch) {
+            *exit = fail(ExitUsage, QStringLiteral("%1 needs --ch 1|2").arg(name));
+            return std::nullopt;
+        }
+        c.index = *ch - 1;
+        break;
+    }
+    case Scope::Output: {
+        const auto o = WholeNumber(m_args.value(QStringLiteral("out")), 1, rows::kOutputCount);
+        if (hasCh || !o) {
+            *exit = fail(ExitUsage, QStringLiteral("%1 needs --out 1..4").arg(name));
+            return std::nullopt;
+        }
+        c.index = *o - 1;
+        break;
+    }
+    }
+    return c;
+}
+
+std::optional<Failure> Session::readSetting(const SettingDef &s, const SettingContext &c, QString *value)
+{
+    const auto text = SettingReadText(s, m_station, c);
+    if (!text)
+        return Failure{ExitUsage, QStringLiteral("%1 can't be read").arg(QLatin1String(s.name))};
+    QByteArray reply;
+    if (auto f = exchange(*text, &reply))
+        return f;
+    const auto v = SettingDecode(s, reply, c);
+    if (!v)
+        return Failure{ExitBadReply, QStringLiteral("the module's %1 is outside its list: %2").arg(QLatin1String(s.name), GetHEXString(reply))};
+    *value = *v;
+    return std::nullopt;
+}
+
+std::optional<Failure> Session::writeSetting(const SettingDef &s, const SettingContext &c, const QString &value)
+{
+    const WriteText w = SettingWriteText(s, m_station, c, value);
+    if (!w.request)
+        return Failure{ExitRefused, QStringLiteral("%1 %2 refused: %3").arg(QLatin1String(s.name), value, w.reason)};
+    return exchange(*w.request, nullptr);
+}
+
+} // namespace kvt::cli

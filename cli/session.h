@@ -1,0 +1,70 @@
+// One run of a command: its words, the line it talks over, and the steps every command shares
+// (line options, opening the port, one exchange, a setting read or written, output).
+#pragma once
+
+#include "args.h"
+#include "cliapp.h"
+#include "link.h"
+#include "settings.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kvt::cli {
+
+extern const QString kProgram;
+
+struct Failure
+{
+    int exit;
+    QString message;
+};
+
+// A whole decimal number in [min, max], or nothing.
+std::optional<int> WholeNumber(const QString &text, int min, int max);
+
+class Session
+{
+public:
+    Session(Env &env, const Args &args) : m_env(env), m_args(args) {}
+
+    Env &env() { return m_env; }
+    const Args &args() const { return m_args; }
+    const QStringList &words() const { return m_args.positional; }
+    std::uint8_t station() const { return m_station; }
+
+    // Output
+    void out(const QString &line) { m_env.out(line); }
+    int fail(int exit, const QString &message);
+    bool json() const { return m_args.has(QStringLiteral("json")); }
+    void outJson(const QJsonObject &o);
+
+    // Line
+    int parseLine();
+    int openLine();
+    Link &link() { return *m_link; }
+    std::optional<Failure> exchange(const QString &requestText, QByteArray *reply);
+    int exchangeOrFail(const QString &requestText, QByteArray *reply);
+
+    // Settings
+    std::optional<SettingContext> contextFor(const SettingDef &s, int *exit);
+    std::optional<Failure> readSetting(const SettingDef &s, const SettingContext &c, QString *value);
+    std::optional<Failure> writeSetting(const SettingDef &s, const SettingContext &c, const QString &value);
+
+    // The serial library for a port table; kept for the whole run.
+    ISerialLib &serial(const PortTable &table);
+
+private:
+    Env &m_env;
+    const Args &m_args;
+    LineSettings m_line;
+    std::uint8_t m_station = 1;
+    int m_timeout = 500;
+    int m_retries = 0;
+    SerialAccess m_serial;
+    std::unique_ptr<Link> m_link;
+};
+
+} // namespace kvt::cli
