@@ -49,26 +49,31 @@ QString HundredthsText(std::int32_t v)
 QString AdText16(std::int16_t v) { return v > kAd16Limit ? kErrorText : QString::number(v); }
 QString AdText32(std::int32_t v) { return v > kAd32Limit ? kErrorText : QString::number(v); }
 
-std::optional<QString> DecodeTemperature(const QByteArray &reply, int slot, bool wide)
+namespace {
+
+// The value of a slot, 16 or 32 bits wide, as the text function of its width shows it.
+std::optional<QString> decode(const QByteArray &reply, int slot, bool wide, QString (*text16)(std::int16_t),
+                              QString (*text32)(std::int32_t))
 {
     const int pos = position(slot, wide);
     if (wide) {
         const auto v = Signed32At(reply, pos);
-        return v ? std::optional<QString>(HundredthsText(*v)) : std::nullopt;
+        return v ? std::optional<QString>(text32(*v)) : std::nullopt;
     }
     const auto v = SignedAt(reply, pos);
-    return v ? std::optional<QString>(TenthsText(*v)) : std::nullopt;
+    return v ? std::optional<QString>(text16(*v)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> DecodeTemperature(const QByteArray &reply, int slot, bool wide)
+{
+    return decode(reply, slot, wide, &TenthsText, &HundredthsText);
 }
 
 std::optional<QString> DecodeAd(const QByteArray &reply, int slot, bool wide)
 {
-    const int pos = position(slot, wide);
-    if (wide) {
-        const auto v = Signed32At(reply, pos);
-        return v ? std::optional<QString>(AdText32(*v)) : std::nullopt;
-    }
-    const auto v = SignedAt(reply, pos);
-    return v ? std::optional<QString>(AdText16(*v)) : std::nullopt;
+    return decode(reply, slot, wide, &AdText16, &AdText32);
 }
 
 const std::vector<Reading> &Readings()

@@ -61,7 +61,7 @@ struct Row
     ListForm list{};
     NumberForm number{};
     NumberForm electrical{};                                  // mul 0: the row has no electrical form
-    std::optional<QString> (*text)(const QByteArray &) = nullptr; // Text rows: the decoder
+    std::optional<QString> (*text)(const QByteArray &) = nullptr; // Text rows: their decoder
 
     bool hasElectrical() const { return electrical.mul != 0; }
     int indexCount() const { return scope == Scope::Channel ? kChannelCount : scope == Scope::Output ? kOutputCount : 1; }
@@ -71,7 +71,8 @@ struct Row
 Row ListRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, const char *summary,
             ListForm list);
 Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind,
-              bool writable, const char *summary, NumberForm number, NumberForm electrical = {0, 0, false, 0, 0, NumberForm::Unsigned16});
+              bool writable, const char *summary, NumberForm number,
+              NumberForm electrical = {0, 0, false, 0, 0, NumberForm::Unsigned16});
 Row TextRow(const char *name, const char *group, std::uint16_t reg, int count, int readId, const char *summary,
             std::optional<QString> (*decoder)(const QByteArray &));
 

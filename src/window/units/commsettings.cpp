@@ -25,22 +25,16 @@ void CommSettingsUnit::buildUi(QWidget &window, const CommFrames &frames)
     fhGPRSaddr = ui::MakeBox(f5, "fhGPRSaddr", 72, 24, 81, 25, QStringLiteral("1~254"));
     Command20 = ui::MakeButton(f5, "Command20", QStringLiteral("读取"), 160, 24, 57, 25);
 
-    QWidget *f7 = &frames.Frame7;
-    Command6 = ui::MakeButton(f7, "Command6", QStringLiteral("设置"), 8, 24, 49, 25);
-    bt = ui::MakeList(f7, "bt", comm::BaudItems(), 64, 24, 81, 22);
+    std::tie(Command6, bt, Command7) =
+        ui::MakeListSetting(&frames.Frame7, "Command6", "bt", comm::BaudItems(), "Command7", 81);
     bt->setToolTip(QStringLiteral("不支持43000 56000"));
-    Command7 = ui::MakeButton(f7, "Command7", QStringLiteral("读取"), 152, 24, 49, 25);
 
-    QWidget *f23 = &frames.Frame23;
-    Command60 = ui::MakeButton(f23, "Command60", QStringLiteral("设置"), 8, 24, 49, 25);
-    usart_PS = ui::MakeList(f23, "usart_PS", comm::ParityItems(), 64, 24, 97, 22);
-    Command55 = ui::MakeButton(f23, "Command55", QStringLiteral("读取"), 168, 24, 49, 25);
+    std::tie(Command60, usart_PS, Command55) =
+        ui::MakeListSetting(&frames.Frame23, "Command60", "usart_PS", comm::ParityItems(), "Command55");
 
-    QWidget *f24 = &frames.Frame24;
-    Command64 = ui::MakeButton(f24, "Command64", QStringLiteral("设置"), 8, 24, 49, 25);
-    usart_stop = ui::MakeList(f24, "usart_stop", comm::StopBitItems(), 64, 24, 97, 22);
+    std::tie(Command64, usart_stop, Command65) =
+        ui::MakeListSetting(&frames.Frame24, "Command64", "usart_stop", comm::StopBitItems(), "Command65");
     usart_stop->setToolTip(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
-    Command65 = ui::MakeButton(f24, "Command65", QStringLiteral("读取"), 168, 24, 49, 25);
 
     QWidget *f11 = &frames.Frame11;
     random_ID = ui::MakeBox(f11, "random_ID", 7, 21, 145, 25, QStringLiteral("硬件随机编号"));

@@ -51,6 +51,15 @@ QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, 
     return c;
 }
 
+ListSetting MakeListSetting(QWidget *frame, const char *writeName, const char *listName, const QStringList &items,
+                            const char *readName, int listWidth)
+{
+    QPushButton *write = MakeButton(frame, writeName, QStringLiteral("设置"), 8, 24, 49, 25);
+    QComboBox *list = MakeList(frame, listName, items, 64, 24, listWidth, 22);
+    QPushButton *read = MakeButton(frame, readName, QStringLiteral("读取"), 64 + listWidth + 7, 24, 49, 25);
+    return {write, list, read};
+}
+
 void Show(QLineEdit *box, const std::optional<QString> &text)
 {
     if (text)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <tuple>
 
 namespace kvt::ui {
 
@@ -20,6 +21,12 @@ QComboBox *MakeList(QWidget *parent, const char *name, const QStringList &items,
 QLineEdit *MakeBox(QWidget *parent, const char *name, int x, int y, int w, int h, const QString &toolTip = QString(),
                    double pt = 0, bool centred = true);
 QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h, double pt);
+
+// The frame of a list setting: "设置" at 8, 24, the list at 64, 24, "读取" right of the list.
+// Gives the write button, the list and the read button.
+using ListSetting = std::tuple<QPushButton *, QComboBox *, QPushButton *>;
+ListSetting MakeListSetting(QWidget *frame, const char *writeName, const char *listName, const QStringList &items,
+                            const char *readName, int listWidth = 97);
 
 // A decoded value; no value leaves the control as it is.
 void Show(QLineEdit *box, const std::optional<QString> &text);

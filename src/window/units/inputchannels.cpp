@@ -18,15 +18,11 @@ InputChannelsUnit::InputChannelsUnit(const FeatureHost &host, const ChannelFrame
 
 void InputChannelsUnit::buildUi(const ChannelFrames &frames)
 {
-    QGroupBox *f12 = &frames.Frame12;
-    Command31 = ui::MakeButton(f12, "Command31", QStringLiteral("设置"), 8, 24, 49, 25);
-    IN_Type = ui::MakeList(f12, "IN_Type", input::InputTypeItems(), 64, 24, 97, 22);
-    Command30 = ui::MakeButton(f12, "Command30", QStringLiteral("读取"), 168, 24, 49, 25);
+    std::tie(Command31, IN_Type, Command30) =
+        ui::MakeListSetting(&frames.Frame12, "Command31", "IN_Type", input::InputTypeItems(), "Command30");
 
-    QGroupBox *f22 = &frames.Frame22;
-    Command58 = ui::MakeButton(f22, "Command58", QStringLiteral("设置"), 8, 24, 49, 25);
-    UP_speed = ui::MakeList(f22, "UP_speed", input::UpdateRateItems(), 64, 24, 97, 22);
-    Command59 = ui::MakeButton(f22, "Command59", QStringLiteral("读取"), 168, 24, 49, 25);
+    std::tie(Command58, UP_speed, Command59) =
+        ui::MakeListSetting(&frames.Frame22, "Command58", "UP_speed", input::UpdateRateItems(), "Command59");
 
     QGroupBox *f2 = &frames.Frame2;
     Command3 = ui::MakeButton(f2, "Command3", QStringLiteral("设置"), 8, 24, 65, 25);

@@ -3,6 +3,8 @@
 #include "window/common/requeststeps.h"
 #include "window/units/controls.h"
 
+#include <tuple>
+
 namespace kvt {
 
 LiveReadingsUnit::LiveReadingsUnit(const FeatureHost &host, const LiveFrames &frames)
@@ -14,21 +16,23 @@ LiveReadingsUnit::LiveReadingsUnit(const FeatureHost &host, const LiveFrames &fr
 
 void LiveReadingsUnit::buildUi(const LiveFrames &frames)
 {
-    QWidget *f1 = &frames.Frame1;
-    ADCH1 = ui::MakeBox(f1, "ADCH1", 8, 24, 137, 25, QStringLiteral("实时温度"));
-    Command14 = ui::MakeButton(f1, "Command14", QStringLiteral("CH1读取"), 152, 24, 65, 25, 10.5);
-    ADCH2 = ui::MakeBox(f1, "ADCH2", 8, 56, 137, 25, QStringLiteral("实时温度"));
-    Command9 = ui::MakeButton(f1, "Command9", QStringLiteral("CH2读取"), 152, 56, 65, 25, 10.5);
-    Command8 = ui::MakeButton(f1, "Command8", QStringLiteral("读取全部"), 32, 88, 89, 25, 10.5);
-    AD_High = ui::MakeCheck(f1, "AD_High", QStringLiteral("32位"), 152, 0, 57, 19, 12);
-
-    QWidget *f20 = &frames.Frame20;
-    PT_T1 = ui::MakeBox(f20, "PT_T1", 8, 24, 137, 25, QStringLiteral("实时温度"));
-    Command41 = ui::MakeButton(f20, "Command41", QStringLiteral("CH1读取"), 152, 24, 65, 25, 10.5);
-    PT_T2 = ui::MakeBox(f20, "PT_T2", 8, 56, 137, 25, QStringLiteral("实时温度"));
-    Command43 = ui::MakeButton(f20, "Command43", QStringLiteral("CH2读取"), 152, 56, 65, 25, 10.5);
-    Command45 = ui::MakeButton(f20, "Command45", QStringLiteral("读取全部"), 32, 88, 89, 25, 10.5);
-    temp_High = ui::MakeCheck(f20, "temp_High", QStringLiteral("0.01度"), 152, 0, 73, 19, 12);
+    // Both frames alike: a box and a read button per channel, "读取全部", the mode box on the edge.
+    const auto frame = [](QWidget *f, const char *const names[6], const QString &mode, int modeWidth) {
+        const QString tip = QStringLiteral("实时温度");
+        QLineEdit *ch1 = ui::MakeBox(f, names[0], 8, 24, 137, 25, tip);
+        QPushButton *read1 = ui::MakeButton(f, names[1], QStringLiteral("CH1读取"), 152, 24, 65, 25, 10.5);
+        QLineEdit *ch2 = ui::MakeBox(f, names[2], 8, 56, 137, 25, tip);
+        QPushButton *read2 = ui::MakeButton(f, names[3], QStringLiteral("CH2读取"), 152, 56, 65, 25, 10.5);
+        QPushButton *all = ui::MakeButton(f, names[4], QStringLiteral("读取全部"), 32, 88, 89, 25, 10.5);
+        QCheckBox *wide = ui::MakeCheck(f, names[5], mode, 152, 0, modeWidth, 19, 12);
+        return std::make_tuple(ch1, read1, ch2, read2, all, wide);
+    };
+    static const char *const adNames[6] = {"ADCH1", "Command14", "ADCH2", "Command9", "Command8", "AD_High"};
+    static const char *const tempNames[6] = {"PT_T1", "Command41", "PT_T2", "Command43", "Command45", "temp_High"};
+    std::tie(ADCH1, Command14, ADCH2, Command9, Command8, AD_High) =
+        frame(&frames.Frame1, adNames, QStringLiteral("32位"), 57);
+    std::tie(PT_T1, Command41, PT_T2, Command43, Command45, temp_High) =
+        frame(&frames.Frame20, tempNames, QStringLiteral("0.01度"), 73);
 
     using live::Quantity;
     using live::Which;
