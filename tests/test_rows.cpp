@@ -3,7 +3,9 @@
 #include "protocol/requests.h"
 #include "protocol/settingrows.h"
 
+#include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <QtTest>
 
 using namespace kvt;
@@ -87,6 +89,26 @@ private slots:
                 }
                 QVERIFY2(!rows::NumberValue(*r, QStringLiteral(" "), mode), r->name); // the blank a read leaves
                 QVERIFY2(!rows::NumberValue(*r, QStringLiteral("1e9"), mode), r->name);
+            }
+        }
+    }
+
+    // docs/window-map.md names every row: its read under `get NAME` with the row's id.
+    void windowMapNamesEveryRow()
+    {
+        QFile doc(qEnvironmentVariable("KVT4410_SOURCE_DIR") + QStringLiteral("/docs/window-map.md"));
+        QVERIFY2(doc.open(QIODevice::ReadOnly), qPrintable(doc.fileName()));
+        const QStringList lines = QString::fromUtf8(doc.readAll()).split(QLatin1Char('\n'));
+        for (const rows::Row *r : rows::AllRows()) {
+            const QString get = QStringLiteral("`get %1").arg(QLatin1String(r->name));
+            const QString id = QStringLiteral("| %1 |").arg(r->readId);
+            const bool named = std::any_of(lines.begin(), lines.end(),
+                                           [&](const QString &l) { return l.contains(get) && l.contains(id); });
+            QVERIFY2(named, r->name);
+            if (r->writable) {
+                const QString set = QStringLiteral("`set %1").arg(QLatin1String(r->name));
+                QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(set); }),
+                         r->name);
             }
         }
     }
