@@ -14,7 +14,7 @@
 
 namespace kvt::output {
 
-constexpr int kOutputCount = 4;
+constexpr int kOutputCount = rows::kOutputCount;
 constexpr int kSourceCount = 3;
 // Electrical value 20 (mA or V) is 4000 converter counts, on every output.
 constexpr double kCountsPerFullScale = 4000.0;
