@@ -75,7 +75,9 @@ int CmdDetect(Session &s)
             s.env().err(detect::kReceivedIndent + GetHEXString(answer));
             const QString device = s.env().portTable().device(port);
             if (s.json())
-                s.outJson({{QStringLiteral("port"), port}, {QStringLiteral("device"), device}, {QStringLiteral("baud"), rate}});
+                s.outJson({{QStringLiteral("port"), port},
+                           {QStringLiteral("device"), device},
+                           {QStringLiteral("baud"), rate}});
             else
                 s.out(QStringLiteral("port %1 (%2) baud %3").arg(port).arg(device).arg(rate));
             return ExitOk;

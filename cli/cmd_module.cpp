@@ -81,7 +81,8 @@ int CmdLogging(Session &s)
         return s.fail(ExitUsage, QStringLiteral("logging takes on or off"));
     if (const int r = s.openLine(); r != ExitOk)
         return r;
-    if (const int r = s.exchangeOrFail(logging::LoggingSwitchRequest(s.station(), w == QLatin1String("on")), nullptr); r != ExitOk)
+    if (const int r = s.exchangeOrFail(logging::LoggingSwitchRequest(s.station(), w == QLatin1String("on")), nullptr);
+        r != ExitOk)
         return r;
     if (s.json())
         s.outJson({{QStringLiteral("logging"), w}});
@@ -153,7 +154,8 @@ int CmdWatch(Session &s)
                 values << live::DecodeAd(reply, slot, wide).value_or(QString());
         }
         if (s.json()) {
-            QJsonObject o{{QStringLiteral("time"), time}, {QStringLiteral("ch1"), values[0]}, {QStringLiteral("ch2"), values[1]}};
+            QJsonObject o{
+                {QStringLiteral("time"), time}, {QStringLiteral("ch1"), values[0]}, {QStringLiteral("ch2"), values[1]}};
             if (ad) {
                 o.insert(QStringLiteral("ad1"), values[2]);
                 o.insert(QStringLiteral("ad2"), values[3]);
@@ -171,7 +173,8 @@ int CmdRaw(Session &s)
     const QString text = s.words().join(QLatin1Char(' '));
     const auto bytes = GetByteArrForHexString(text.trimmed());
     if (!bytes || bytes->size() < 2)
-        return s.fail(ExitUsage, QStringLiteral("raw takes a command's hex text without its CRC, for example 01 03 00 1E 00 01"));
+        return s.fail(ExitUsage,
+                      QStringLiteral("raw takes a command's hex text without its CRC, for example 01 03 00 1E 00 01"));
     if (const int r = s.openLine(); r != ExitOk)
         return r;
     const Outcome o = s.link().exchange(*bytes);

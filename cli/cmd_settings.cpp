@@ -39,10 +39,7 @@ struct Entry
     const SettingDef *def;
 };
 
-bool indexed(const QString &group)
-{
-    return group == QLatin1String("channels") || group == QLatin1String("outputs");
-}
+bool indexed(const QString &group) { return group == QLatin1String("channels") || group == QLatin1String("outputs"); }
 
 // The writable rows of a group, each channel or output in turn; `last` (if any) after the others.
 QList<Entry> entriesOf(const std::vector<rows::Row> &group, const rows::Row *last = nullptr)
@@ -119,13 +116,19 @@ bool isOutputValue(const Entry &e) { return e.def == &output::RowOf(output::Sett
 bool sourceIsSetValue(const QJsonObject &config, int output)
 {
     const rows::Row &source = output::RowOf(output::Setting::Source);
-    const QString src = config.value(QLatin1String(source.group)).toArray().at(output).toObject().value(QLatin1String(source.name)).toString();
+    const QString src = config.value(QLatin1String(source.group))
+                            .toArray()
+                            .at(output)
+                            .toObject()
+                            .value(QLatin1String(source.name))
+                            .toString();
     return ListPositionOf(source.list.items(), src) == 0;
 }
 
 std::optional<QJsonObject> readAll(Session &s, Failure *failure)
 {
-    QJsonObject config{{QStringLiteral("format"), QStringLiteral("kvt4410-config")}, {QStringLiteral("version"), kDumpVersion}};
+    QJsonObject config{{QStringLiteral("format"), QStringLiteral("kvt4410-config")},
+                       {QStringLiteral("version"), kDumpVersion}};
     for (const Entry &e : commEntries() + configEntries()) {
         // An output driven by an input has a live value, not a setting (its source is read first).
         if (isOutputValue(e) && !sourceIsSetValue(config, e.index))
@@ -279,7 +282,9 @@ int CmdApply(Session &s)
         }
         if (!sameValue(now, v)) {
             differ << QStringLiteral("%1: file %2, module %3").arg(entryLabel(e), v, now);
-            diffs.append(QJsonObject{{QStringLiteral("setting"), entryLabel(e)}, {QStringLiteral("file"), v}, {QStringLiteral("module"), now}});
+            diffs.append(QJsonObject{{QStringLiteral("setting"), entryLabel(e)},
+                                     {QStringLiteral("file"), v},
+                                     {QStringLiteral("module"), now}});
         }
     }
     if (s.json())
@@ -290,7 +295,8 @@ int CmdApply(Session &s)
     if (s.args().has(QStringLiteral("with-comm")))
         s.env().err(kProgram + QStringLiteral(": line settings written; the module takes them at its next restart"));
     if (!differ.isEmpty())
-        return s.fail(ExitRefused, QStringLiteral("%1 value(s) read back differ from %2").arg(differ.size()).arg(s.words()[0]));
+        return s.fail(ExitRefused,
+                      QStringLiteral("%1 value(s) read back differ from %2").arg(differ.size()).arg(s.words()[0]));
     return ExitOk;
 }
 

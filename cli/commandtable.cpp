@@ -5,106 +5,110 @@ namespace kvt::cli {
 const std::vector<OptionDef> &Options()
 {
     static const std::vector<OptionDef> o = {
-        {"port", true, true},      {"baud", true, true},     {"parity", true, true},   {"stop", true, true},
-        {"address", true, true},   {"timeout", true, true},  {"retries", true, true},  {"verbose", false, true},
-        {"json", false, true},     {"ch", true, false},      {"out", true, false},     {"interval", true, false},
-        {"count", true, false},    {"ports", true, false},   {"wide", false, false},   {"electrical", false, false},
-        {"ad", false, false},      {"with-comm", false, false}, {"help", false, false},
+        {"port", true, true},    {"baud", true, true},        {"parity", true, true},  {"stop", true, true},
+        {"address", true, true}, {"timeout", true, true},     {"retries", true, true}, {"verbose", false, true},
+        {"json", false, true},   {"ch", true, false},         {"out", true, false},    {"interval", true, false},
+        {"count", true, false},  {"ports", true, false},      {"wide", false, false},  {"electrical", false, false},
+        {"ad", false, false},    {"with-comm", false, false}, {"help", false, false},
     };
     return o;
 }
 
 const std::vector<CommandDef> &Commands()
 {
+    // One command per entry: name, synopsis and summary of the overview, positional arguments
+    // (least, most), its own options, its help, the settings listed, line help, extra help, handler.
+    // clang-format off
     static const std::vector<CommandDef> c = {
-    {"ports", "ports", "the port table", CommandDef::kAnyCount, CommandDef::kAnyCount,
-     {},
-     "Usage: kvt4410-cli ports\n"
-         "Lists the port table: number and device. KVT4410_PORTS=\"1=/dev/ttyUSB0,3=/tmp/kvt-sim\"\n"
-         "replaces the system's ports.\n",
-     CommandDef::NoSettings, false, nullptr, &CmdPorts},
-    {"read", "read temp|ad [ch1|ch2|all]", "live readings (--wide: 32-bit registers)", 1, 2,
-     {QStringLiteral("wide")},
-     "Usage: kvt4410-cli read temp|ad [ch1|ch2|all] [--wide] --port P\n"
-         "Live readings: temperature or physical quantity (tenths; hundredths with --wide),\n"
-         "or the converter's AD value. Default all. --wide reads the 32-bit registers.\n"
-         "A channel in error shows 错误. One line per channel: CH1 25.3\n",
-     CommandDef::NoSettings, true, nullptr, &CmdRead},
-    {"get", "get NAME", "read a setting (see get --help)", 1, 1,
-     {QStringLiteral("ch"), QStringLiteral("out"), QStringLiteral("electrical")},
-     "Usage: kvt4410-cli get NAME [--ch 1|2 | --out 1..4] [--electrical] --port P\n"
-         "Reads one setting and prints it as the window shows it.\n"
-         "--electrical: the output value in mA (outputs 1, 2) or V (outputs 3, 4).\n"
-         "Settings:\n",
-     CommandDef::AllSettings, true, nullptr, &CmdGet},
-    {"set", "set NAME VALUE", "write a setting (see set --help)", 2, 2,
-     {QStringLiteral("ch"), QStringLiteral("out"), QStringLiteral("electrical")},
-     "Usage: kvt4410-cli set NAME VALUE [--ch 1|2 | --out 1..4] [--electrical] --port P\n"
-         "Writes one setting. List settings take their texts as the window lists them\n"
-         "(\"4~20mA\", \"1000HZ\", \"EVEN\", \"9600\"; case does not matter). Numbers are\n"
-         "rounded to whole numbers (halves to even) as the window does; limits keep no\n"
-         "tenths. A value the window would refuse exits 6 and is not sent.\n"
-         "Negative numbers: set offset -5 --ch 1, or put -- before them.\n"
-         "Settings:\n",
-     CommandDef::WritableSettings, true, nullptr, &CmdSet},
-    {"restart", "restart", "restart the module", 0, 0,
-     {},
-     "Usage: kvt4410-cli restart --port P\nRestarts the module.\n",
-     CommandDef::NoSettings, true, nullptr, &CmdRestart},
-    {"sync-clock", "sync-clock", "set the module's clock to this computer's", 0, 0,
-     {},
-     "Usage: kvt4410-cli sync-clock --port P\nSets the module's clock to this computer's local time and prints it.\n",
-     CommandDef::NoSettings, true, nullptr, &CmdSyncClock},
-    {"logging", "logging on|off", "switch the data logger", 1, 1,
-     {},
-     "Usage: kvt4410-cli logging on|off --port P\nSwitches the data logger on or off.\n",
-     CommandDef::NoSettings, true, nullptr, &CmdLogging},
-    {"lookup", "lookup YY MM DD hh mm ss", "record position for a moment", 6, 6,
-     {},
-     "Usage: kvt4410-cli lookup YY MM DD hh mm ss --port P\n"
-         "Writes the lookup time (each field as the window's boxes read it: its digits\n"
-         "become the BCD byte, so 2024 counts as 24), then reads and prints the record\n"
-         "position the module found for it.\n",
-     CommandDef::NoSettings, true, nullptr, &CmdLookup},
-    {"dump", "dump FILE", "every setting into a JSON file", 1, 1,
-     {},
-     "Usage: kvt4410-cli dump FILE --port P\n"
-         "Reads every setting (line settings, both channels, all four outputs, logging\n"
-         "interval, and the hardware ID for the record) into a JSON file.\n",
-     CommandDef::NoSettings, true, nullptr, &CmdDump},
-    {"apply", "apply FILE [--with-comm]", "write such a file and verify it", 1, 1,
-     {QStringLiteral("with-comm")},
-     "Usage: kvt4410-cli apply FILE [--with-comm] --port P\n"
-         "Writes a file made by dump to the module, then reads every written value back\n"
-         "and lists those that differ (exit 6 when any does). The whole file is checked\n"
-         "before the first write. An output's value is written only when its source is\n"
-         "设定值. --with-comm also writes the line settings (stop bits, parity, baud rate,\n"
-         "station address), last; the module takes them at its next restart.\n",
-     CommandDef::NoSettings, true, nullptr, &CmdApply},
-    {"watch", "watch [--interval MS] [--count N] [--ad]", "CSV of live readings", 0, 0,
-     {QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ad"), QStringLiteral("wide")},
-     "Usage: kvt4410-cli watch [--interval MS] [--count N] [--ad] [--wide] --port P\n"
-         "Reads both channels' temperatures (with --ad also the AD values) every MS\n"
-         "milliseconds (default 1000; 0 back to back), N times (default 0: until stopped).\n"
-         "Prints a CSV header, then one line per reading: ISO time,ch1,ch2[,ad1,ad2].\n"
-         "With --json one JSON object per line.\n",
-     CommandDef::NoSettings, true, nullptr, &CmdWatch},
-    {"detect", "detect [--ports A-B]", "find the port and rate of a module", CommandDef::kAnyCount, CommandDef::kAnyCount,
-     {QStringLiteral("ports")},
-     "Usage: kvt4410-cli detect [--ports A-B]\n"
-         "Finds a module: tries the ports A to B (default 1-16) of the port table, each at\n"
-         "300 ... 115200 bit/s, with the probe 00 03 00 00 00 05 84 18, as the window's\n"
-         "detector does. Progress on stderr; the port and rate found on stdout.\n"
-         "A port that can't be opened is left at its first rate; a rate the serial line\n"
-         "can't take (56000) ends only that try. Exit 2 when nothing answers.\n",
-     CommandDef::NoSettings, false, "\nOptions: --verbose, --json.\n", &CmdDetect},
-    {"raw", "raw HEX...", "send a command, print the reply", 1, 1000,
-     {},
-     "Usage: kvt4410-cli raw HEX... --port P\n"
-         "Sends a command's hex text (without CRC; the CRC is added) and prints the\n"
-         "reply frame in hex, CRC included. Example: raw 01 03 00 1E 00 01\n",
-     CommandDef::NoSettings, true, nullptr, &CmdRaw},
+        {"ports", "ports", "the port table", CommandDef::kAnyCount, CommandDef::kAnyCount,
+         {},
+         "Usage: kvt4410-cli ports\n"
+             "Lists the port table: number and device. KVT4410_PORTS=\"1=/dev/ttyUSB0,3=/tmp/kvt-sim\"\n"
+             "replaces the system's ports.\n",
+         CommandDef::NoSettings, false, nullptr, &CmdPorts},
+        {"read", "read temp|ad [ch1|ch2|all]", "live readings (--wide: 32-bit registers)", 1, 2,
+         {QStringLiteral("wide")},
+         "Usage: kvt4410-cli read temp|ad [ch1|ch2|all] [--wide] --port P\n"
+             "Live readings: temperature or physical quantity (tenths; hundredths with --wide),\n"
+             "or the converter's AD value. Default all. --wide reads the 32-bit registers.\n"
+             "A channel in error shows 错误. One line per channel: CH1 25.3\n",
+         CommandDef::NoSettings, true, nullptr, &CmdRead},
+        {"get", "get NAME", "read a setting (see get --help)", 1, 1,
+         {QStringLiteral("ch"), QStringLiteral("out"), QStringLiteral("electrical")},
+         "Usage: kvt4410-cli get NAME [--ch 1|2 | --out 1..4] [--electrical] --port P\n"
+             "Reads one setting and prints it as the window shows it.\n"
+             "--electrical: the output value in mA (outputs 1, 2) or V (outputs 3, 4).\n"
+             "Settings:\n",
+         CommandDef::AllSettings, true, nullptr, &CmdGet},
+        {"set", "set NAME VALUE", "write a setting (see set --help)", 2, 2,
+         {QStringLiteral("ch"), QStringLiteral("out"), QStringLiteral("electrical")},
+         "Usage: kvt4410-cli set NAME VALUE [--ch 1|2 | --out 1..4] [--electrical] --port P\n"
+             "Writes one setting. List settings take their texts as the window lists them\n"
+             "(\"4~20mA\", \"1000HZ\", \"EVEN\", \"9600\"; case does not matter). Numbers are\n"
+             "rounded to whole numbers (halves to even) as the window does; limits keep no\n"
+             "tenths. A value the window would refuse exits 6 and is not sent.\n"
+             "Negative numbers: set offset -5 --ch 1, or put -- before them.\n"
+             "Settings:\n",
+         CommandDef::WritableSettings, true, nullptr, &CmdSet},
+        {"restart", "restart", "restart the module", 0, 0,
+         {},
+         "Usage: kvt4410-cli restart --port P\nRestarts the module.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdRestart},
+        {"sync-clock", "sync-clock", "set the module's clock to this computer's", 0, 0,
+         {},
+         "Usage: kvt4410-cli sync-clock --port P\nSets the module's clock to this computer's local time and prints it.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdSyncClock},
+        {"logging", "logging on|off", "switch the data logger", 1, 1,
+         {},
+         "Usage: kvt4410-cli logging on|off --port P\nSwitches the data logger on or off.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdLogging},
+        {"lookup", "lookup YY MM DD hh mm ss", "record position for a moment", 6, 6,
+         {},
+         "Usage: kvt4410-cli lookup YY MM DD hh mm ss --port P\n"
+             "Writes the lookup time (each field as the window's boxes read it: its digits\n"
+             "become the BCD byte, so 2024 counts as 24), then reads and prints the record\n"
+             "position the module found for it.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdLookup},
+        {"dump", "dump FILE", "every setting into a JSON file", 1, 1,
+         {},
+         "Usage: kvt4410-cli dump FILE --port P\n"
+             "Reads every setting (line settings, both channels, all four outputs, logging\n"
+             "interval, and the hardware ID for the record) into a JSON file.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdDump},
+        {"apply", "apply FILE [--with-comm]", "write such a file and verify it", 1, 1,
+         {QStringLiteral("with-comm")},
+         "Usage: kvt4410-cli apply FILE [--with-comm] --port P\n"
+             "Writes a file made by dump to the module, then reads every written value back\n"
+             "and lists those that differ (exit 6 when any does). The whole file is checked\n"
+             "before the first write. An output's value is written only when its source is\n"
+             "设定值. --with-comm also writes the line settings (stop bits, parity, baud rate,\n"
+             "station address), last; the module takes them at its next restart.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdApply},
+        {"watch", "watch [--interval MS] [--count N] [--ad]", "CSV of live readings", 0, 0,
+         {QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ad"), QStringLiteral("wide")},
+         "Usage: kvt4410-cli watch [--interval MS] [--count N] [--ad] [--wide] --port P\n"
+             "Reads both channels' temperatures (with --ad also the AD values) every MS\n"
+             "milliseconds (default 1000; 0 back to back), N times (default 0: until stopped).\n"
+             "Prints a CSV header, then one line per reading: ISO time,ch1,ch2[,ad1,ad2].\n"
+             "With --json one JSON object per line.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdWatch},
+        {"detect", "detect [--ports A-B]", "find the port and rate of a module", CommandDef::kAnyCount, CommandDef::kAnyCount,
+         {QStringLiteral("ports")},
+         "Usage: kvt4410-cli detect [--ports A-B]\n"
+             "Finds a module: tries the ports A to B (default 1-16) of the port table, each at\n"
+             "300 ... 115200 bit/s, with the probe 00 03 00 00 00 05 84 18, as the window's\n"
+             "detector does. Progress on stderr; the port and rate found on stdout.\n"
+             "A port that can't be opened is left at its first rate; a rate the serial line\n"
+             "can't take (56000) ends only that try. Exit 2 when nothing answers.\n",
+         CommandDef::NoSettings, false, "\nOptions: --verbose, --json.\n", &CmdDetect},
+        {"raw", "raw HEX...", "send a command, print the reply", 1, 1000,
+         {},
+         "Usage: kvt4410-cli raw HEX... --port P\n"
+             "Sends a command's hex text (without CRC; the CRC is added) and prints the\n"
+             "reply frame in hex, CRC included. Example: raw 01 03 00 1E 00 01\n",
+         CommandDef::NoSettings, true, nullptr, &CmdRaw},
     };
+    // clang-format on
     return c;
 }
 
@@ -153,7 +157,8 @@ int dispatch(Session &s)
     if (const int r = s.parseLine(); r != ExitOk)
         return r;
     // Check the words before touching the line.
-    if (c->minWords != CommandDef::kAnyCount && (a.positional.size() < c->minWords || a.positional.size() > c->maxWords))
+    if (c->minWords != CommandDef::kAnyCount
+        && (a.positional.size() < c->minWords || a.positional.size() > c->maxWords))
         return s.fail(ExitUsage, QStringLiteral("wrong number of arguments for %1 (see %1 --help)").arg(a.command));
     return c->handler(s);
 }

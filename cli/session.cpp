@@ -29,10 +29,7 @@ int Session::fail(int exit, const QString &message)
     return exit;
 }
 
-void Session::outJson(const QJsonObject &o)
-{
-    out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
-}
+void Session::outJson(const QJsonObject &o) { out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
 
 ISerialLib &Session::serial(const PortTable &table)
 {
@@ -45,7 +42,9 @@ int Session::parseLine()
     if (m_args.has(QStringLiteral("baud"))) {
         const auto b = WholeNumber(m_args.value(QStringLiteral("baud")), 1, 10000000);
         if (!b || GetBaudCode(*b) < 0)
-            return fail(ExitUsage, QStringLiteral("--baud %1: not a rate the serial line can be set to").arg(m_args.value(QStringLiteral("baud"))));
+            return fail(ExitUsage,
+                        QStringLiteral("--baud %1: not a rate the serial line can be set to")
+                            .arg(m_args.value(QStringLiteral("baud"))));
         m_line.baud = *b;
     }
     if (m_args.has(QStringLiteral("parity"))) {
@@ -107,9 +106,13 @@ int Session::openLine()
         return fail(ExitUsage, QStringLiteral("--port needs a port number or a device path"));
     }
     if (table.device(port).isEmpty())
-        return fail(ExitPort, QStringLiteral("cannot open port %1: no such port (not in the port table; see `%2 ports`)").arg(port).arg(kProgram));
+        return fail(ExitPort,
+                    QStringLiteral("cannot open port %1: no such port (not in the port table; see `%2 ports`)")
+                        .arg(port)
+                        .arg(kProgram));
     // Messages name the device itself, the one the serial layer opens (a link that leads nowhere keeps its name).
-    const QString device = ResolveDevice(table.device(port)).isEmpty() ? table.device(port) : ResolveDevice(table.device(port));
+    const QString device =
+        ResolveDevice(table.device(port)).isEmpty() ? table.device(port) : ResolveDevice(table.device(port));
 
     m_serial = m_env.serial(table);
     m_link = std::make_unique<Link>(*m_serial.lib, *m_env.ticks, m_env.pump);
@@ -196,7 +199,9 @@ std::optional<Failure> Session::readSetting(const SettingDef &s, const SettingCo
         return f;
     const auto v = SettingDecode(s, reply, c);
     if (!v)
-        return Failure{ExitBadReply, QStringLiteral("the module's %1 is outside its list: %2").arg(QLatin1String(s.name), GetHEXString(reply))};
+        return Failure{
+            ExitBadReply,
+            QStringLiteral("the module's %1 is outside its list: %2").arg(QLatin1String(s.name), GetHEXString(reply))};
     *value = *v;
     return std::nullopt;
 }

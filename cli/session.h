@@ -28,7 +28,10 @@ std::optional<int> WholeNumber(const QString &text, int min, int max);
 class Session
 {
 public:
-    Session(Env &env, const Args &args) : m_env(env), m_args(args) {}
+    Session(Env &env, const Args &args)
+        : m_env(env)
+        , m_args(args)
+    {}
 
     Env &env() { return m_env; }
     const Args &args() const { return m_args; }

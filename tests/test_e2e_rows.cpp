@@ -31,10 +31,9 @@ struct Seen
 
 // A value each writable row takes; the line settings keep the module's own, so it keeps answering.
 const QMap<QString, QString> kWritten = {
-    {"address", "1"},       {"baud", "9600"},      {"parity", "NONE"},  {"stop", "1.0"},
-    {"input-type", "4~20mA"}, {"rate", "1000HZ"},  {"offset", "-5"},    {"upper", "25.5"},
-    {"lower", "-100"},      {"output", "4000"},    {"source", "设定值"}, {"out-upper", "100"},
-    {"out-lower", "-50"},   {"interval", "3600"},
+    {"address", "1"},     {"baud", "9600"},     {"parity", "NONE"},   {"stop", "1.0"},      {"input-type", "4~20mA"},
+    {"rate", "1000HZ"},   {"offset", "-5"},     {"upper", "25.5"},    {"lower", "-100"},    {"output", "4000"},
+    {"source", "设定值"}, {"out-upper", "100"}, {"out-lower", "-50"}, {"interval", "3600"},
 };
 
 const QDateTime kClock(QDate(2024, 3, 6), QTime(9, 5, 7));
@@ -144,7 +143,8 @@ private slots:
     {
         const auto bindings = windowBindings();
         for (const rows::Row *row : rows::AllRows()) {
-            const auto n = std::count_if(bindings.begin(), bindings.end(), [row](const RowBinding &b) { return b.row == row; });
+            const auto n =
+                std::count_if(bindings.begin(), bindings.end(), [row](const RowBinding &b) { return b.row == row; });
             QVERIFY2(n == 1, row->name);
         }
         QCOMPARE(bindings.size(), rows::AllRows().size());
@@ -169,7 +169,8 @@ private slots:
         const rows::Row *row = rows::FindRow(name);
         QVERIFY(row);
         const auto bindings = windowBindings();
-        const auto it = std::find_if(bindings.begin(), bindings.end(), [row](const RowBinding &b) { return b.row == row; });
+        const auto it =
+            std::find_if(bindings.begin(), bindings.end(), [row](const RowBinding &b) { return b.row == row; });
         QVERIFY(it != bindings.end());
         const RowBinding &b = *it;
         const int index = row->indexCount() - 1;
@@ -243,9 +244,11 @@ private slots:
             shown << QStringLiteral("CH%1 %2").arg(r.channel(slot) + 1).arg(it->field(slot)->text());
         byWindow.shown = shown.join(QLatin1Char('\n'));
 
-        const QString which = r.which == live::Which::Both ? QStringLiteral("all")
-                                                           : QStringLiteral("ch%1").arg(r.channel(0) + 1);
-        QStringList args{QStringLiteral("read"), r.quantity == live::Quantity::Temperature ? QStringLiteral("temp") : QStringLiteral("ad"), which};
+        const QString which =
+            r.which == live::Which::Both ? QStringLiteral("all") : QStringLiteral("ch%1").arg(r.channel(0) + 1);
+        QStringList args{QStringLiteral("read"),
+                         r.quantity == live::Quantity::Temperature ? QStringLiteral("temp") : QStringLiteral("ad"),
+                         which};
         if (wide)
             args << QStringLiteral("--wide");
         const Seen byCli = cli(args);

@@ -54,8 +54,8 @@ Row ListRow(const char *name, const char *group, Scope scope, std::uint16_t reg,
     return Row{name, group, scope, reg, 1, readId, Kind::List, true, summary, list, NumberForm{}, kNoForm, nullptr};
 }
 
-Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind,
-              bool writable, const char *summary, NumberForm number, NumberForm electrical)
+Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind, bool writable,
+              const char *summary, NumberForm number, NumberForm electrical)
 {
     return Row{name, group, scope, reg, 1, readId, kind, writable, summary, kNoList, number, electrical, nullptr};
 }
@@ -63,8 +63,8 @@ Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t re
 Row TextRow(const char *name, const char *group, std::uint16_t reg, int count, int readId, const char *summary,
             std::optional<QString> (*decoder)(const QByteArray &))
 {
-    return Row{name, group, Scope::Module, reg, count, readId, Kind::Text, false, summary, kNoList, NumberForm{}, kNoForm,
-               decoder};
+    return Row{name,  group,   Scope::Module, reg,          count,   readId, Kind::Text,
+               false, summary, kNoList,       NumberForm{}, kNoForm, decoder};
 }
 
 const std::vector<const Row *> &AllRows()

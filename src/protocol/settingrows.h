@@ -42,36 +42,39 @@ constexpr NumberForm kTenthsForm{10, 1, false, -32768, 32767, NumberForm::Signed
 // A list row: the register's low byte holds the code of the chosen entry.
 struct ListForm
 {
-    QStringList (*items)() = nullptr;   // the entries, in list order
+    QStringList (*items)() = nullptr;    // the entries, in list order
     const std::uint8_t *codes = nullptr; // code of each entry; none: the position is the code
     int (*rule)(int position) = nullptr; // selection rule (positions the tool does not offer)
 };
 
 struct Row
 {
-    const char *name;    // the command line's setting name
-    const char *group;   // the dump file's section: "comm", "channels", "outputs", "logging"
+    const char *name;  // the command line's setting name
+    const char *group; // the dump file's section: "comm", "channels", "outputs", "logging"
     Scope scope;
-    std::uint16_t reg;   // register of the module, CH1 or output 1; + channel or output
-    int count;           // registers read
-    int readId;          // PendingCommand id of the read
+    std::uint16_t reg; // register of the module, CH1 or output 1; + channel or output
+    int count;         // registers read
+    int readId;        // PendingCommand id of the read
     Kind kind;
     bool writable;
     const char *summary; // one line of the command line's help
     ListForm list{};
     NumberForm number{};
-    NumberForm electrical{};                                  // mul 0: the row has no electrical form
+    NumberForm electrical{};                                      // mul 0: the row has no electrical form
     std::optional<QString> (*text)(const QByteArray &) = nullptr; // Text rows: their decoder
 
     bool hasElectrical() const { return electrical.mul != 0; }
-    int indexCount() const { return scope == Scope::Channel ? kChannelCount : scope == Scope::Output ? kOutputCount : 1; }
+    int indexCount() const
+    {
+        return scope == Scope::Channel ? kChannelCount : scope == Scope::Output ? kOutputCount : 1;
+    }
 };
 
 // Rows are made by these, so that each table row names only what its kind needs.
 Row ListRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, const char *summary,
             ListForm list);
-Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind,
-              bool writable, const char *summary, NumberForm number,
+Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind, bool writable,
+              const char *summary, NumberForm number,
               NumberForm electrical = {0, 0, false, 0, 0, NumberForm::Unsigned16});
 Row TextRow(const char *name, const char *group, std::uint16_t reg, int count, int readId, const char *summary,
             std::optional<QString> (*decoder)(const QByteArray &));
@@ -91,7 +94,7 @@ std::optional<std::uint16_t> ListValue(const Row &row, int position);
 std::optional<std::uint16_t> NumberValue(const Row &row, const QString &text, Mode mode = Mode::Counts);
 
 // Decoders of the reply as received; no value = the control keeps what it shows.
-std::optional<int> DecodePosition(const Row &row, const QByteArray &reply);                     // List
+std::optional<int> DecodePosition(const Row &row, const QByteArray &reply);                           // List
 std::optional<QString> DecodeText(const Row &row, const QByteArray &reply, Mode mode = Mode::Counts); // others
 // The shown text of any row: a list's entry text, or the number or text.
 std::optional<QString> Shown(const Row &row, const QByteArray &reply, Mode mode = Mode::Counts);

@@ -16,10 +16,7 @@ QByteArray ProbeFrame()
     return FrameFromHexText(kProbeText).value_or(QByteArray());
 }
 
-QString StartLine(int port, int rate)
-{
-    return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate);
-}
+QString StartLine(int port, int rate) { return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate); }
 
 QString EndLine(int port, int rate, bool isOK)
 {

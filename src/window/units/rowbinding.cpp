@@ -9,8 +9,7 @@ RowBinder::RowBinder(cTransaction &tx, Index index, ModeOf mode, QObject *parent
     , m_tx(tx)
     , m_index(std::move(index))
     , m_mode(std::move(mode))
-{
-}
+{}
 
 void RowBinder::bind(const RowBinding &binding)
 {

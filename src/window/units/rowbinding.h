@@ -19,10 +19,10 @@ namespace kvt {
 struct RowBinding
 {
     const rows::Row *row = nullptr;
-    QPushButton *read = nullptr;  // none for a row the window only writes
-    QPushButton *write = nullptr; // none for a read-only row
-    QComboBox *list = nullptr;    // list rows
-    QLineEdit *box = nullptr;     // number and text rows
+    QPushButton *read = nullptr;       // none for a row the window only writes
+    QPushButton *write = nullptr;      // none for a read-only row
+    QComboBox *list = nullptr;         // list rows
+    QLineEdit *box = nullptr;          // number and text rows
     std::function<void()> beforeWrite; // runs first when the write button is pressed
 };
 
