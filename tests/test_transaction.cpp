@@ -3,6 +3,7 @@
 #include "virtualclock.h"
 #include "protocol/codec.h"
 #include "protocol/requests.h"
+#include "window/common/requeststeps.h"
 #include "window/common/transaction.h"
 
 #include <QtTest>
@@ -479,6 +480,41 @@ private slots:
         QCOMPARE(done, (QList<std::optional<QByteArray>>{std::nullopt}));
         QVERIFY(pressed);
         QVERIFY(c.monitor.last().startsWith(QStringLiteral("接收(校验错误): ")));
+    }
+
+    // A press while a poll is in flight: its refusal comes at once; a press that passes goes out
+    // once the poll is done, with what its boxes hold then.
+    void pressWhilePollInFlight()
+    {
+        Cycle c;
+        c.tx.SetSharing(true);
+        c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), false, [](const auto &) {});
+        c.tx.Press([&] { SendWrite(c.tx, false, Refusal::Value, {}, [](std::uint8_t) { return std::optional<QString>(); }); });
+        QCOMPARE(c.messages.texts(), QStringList{QStringLiteral("数值无效或超出范围!")});
+        QString count = QStringLiteral("01");
+        int blanks = 0;
+        c.tx.PendingCommand = 7;
+        c.tx.Press([&] {
+            SendRead(c.tx, 22, {}, [&] { ++blanks; }, [&](std::uint8_t st) {
+                return std::optional<QString>(QStringLiteral("%1 03 00 28 00 %2").arg(st, 2, 16, QLatin1Char('0')).arg(count));
+            });
+        });
+        QCOMPARE(c.lib.written.size(), 1);
+        QCOMPARE(blanks, 0);
+        QCOMPARE(c.tx.PendingCommand, 7); // the poll's reply is not decoded by the press's id
+        count = QStringLiteral("02");
+        c.arrive(frame(QStringLiteral("01 03 04 00 FD 00 FA")));
+        c.tick();
+        QCOMPARE(c.lib.written.size(), 2);
+        QCOMPARE(c.lib.written.last(), frame(QStringLiteral("01 03 00 28 00 02")));
+        QCOMPARE(blanks, 1);
+        QCOMPARE(c.tx.PendingCommand, 22);
+        QCOMPARE(c.messages.messages.size(), 1); // the refused press never went out
+        // Outside a flight a press runs at once.
+        c.arrive(frame(QStringLiteral("01 03 04 00 FD 00 FA")));
+        c.tick();
+        c.tx.Press([&] { SendRead(c.tx, 22, {}, {}, [](std::uint8_t) { return std::optional<QString>(QStringLiteral("01 03 00 28 00 01")); }); });
+        QCOMPARE(c.lib.written.size(), 3);
     }
 
     void pollOnAClosedPortGoesNowhere()

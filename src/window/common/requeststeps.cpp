@@ -19,6 +19,10 @@ void SendRead(cTransaction &tx, int id, const Guard &guard, const std::function<
 {
     if (guard && !guard())
         return;
+    if (tx.CheckingPress()) {
+        tx.PressPassed();
+        return;
+    }
     tx.PendingCommand = id;
     if (blank)
         blank();
@@ -36,6 +40,10 @@ void SendWrite(cTransaction &tx, bool accepted, Refusal refusal, const Guard &gu
     }
     if (guard && !guard())
         return;
+    if (tx.CheckingPress()) {
+        tx.PressPassed();
+        return;
+    }
     tx.PendingCommand = id::Write;
     sendFor(tx, request);
 }

@@ -86,6 +86,20 @@ void cTransaction::WhenLineFree(std::function<void()> send)
         send();
 }
 
+void cTransaction::Press(const std::function<void()> &handler)
+{
+    if (!m_inFlight) {
+        handler();
+        return;
+    }
+    m_checkingPress = true;
+    m_pressPassed = false;
+    handler();
+    m_checkingPress = false;
+    if (m_pressPassed)
+        m_waiting.push_back(handler);
+}
+
 cTransaction::PollSent cTransaction::SendPoll(const QString &text, bool log, PollDone done)
 {
     const auto frame = FrameFromHexText(text);

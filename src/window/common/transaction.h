@@ -61,6 +61,13 @@ public:
     bool LineBusy() const { return m_inFlight.has_value(); }
     // Runs send now, or once the request in flight is done.
     void WhenLineFree(std::function<void()> send);
+    // A button's handler. While a request is in flight the handler runs once to check: its
+    // refusals come now, and when it would send, it runs again for real once the line is free,
+    // reading its boxes then.
+    void Press(const std::function<void()> &handler);
+    bool CheckingPress() const { return m_checkingPress; }
+    // Called by a handler being checked at the point where it would send.
+    void PressPassed() { m_pressPassed = true; }
     // A poll: logged only when log is set; done gets the fitting reply, or nothing when none came
     // in time or what came did not fit. PendingCommand is left alone.
     PollSent SendPoll(const QString &text, bool log, PollDone done);
@@ -93,6 +100,8 @@ private:
     void finishFlight(const std::optional<QByteArray> &reply);
 
     bool m_sharing = false;
+    bool m_checkingPress = false;
+    bool m_pressPassed = false;
     std::optional<InFlight> m_inFlight;
     std::deque<std::function<void()>> m_waiting;
     cComm &m_comm;

@@ -41,7 +41,7 @@ void CommSettingsUnit::buildUi(QWidget &window, const CommFrames &frames)
     Command29 = ui::MakeButton(f11, "Command29", QStringLiteral("读取"), 160, 21, 57, 25);
 
     Command38 = ui::MakeButton(&window, "Command38", QStringLiteral("重启模块"), 464, 80, 89, 41);
-    connect(Command38, &QPushButton::clicked, this, &CommSettingsUnit::Command38_Click);
+    connect(Command38, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command38_Click(); }); });
 
     // Click, change (by the user or by a decoder) and losing the focus all apply the rule.
     connect(bt, &QComboBox::activated, this, &CommSettingsUnit::applyBaudRule);

@@ -48,7 +48,7 @@ void LiveReadingsUnit::buildUi(const LiveFrames &frames)
 void LiveReadingsUnit::bind(const Binding &b)
 {
     m_bindings.push_back(b);
-    connect(b.button, &QPushButton::clicked, this, [this, b] { read(b); });
+    connect(b.button, &QPushButton::clicked, this, [this, b] { m_tx.Press([this, b] { read(b); }); });
     // The mode box counts as it stands when the reply is decoded, not as it stood at the press.
     // The fields of a read of both are decoded one after the other and independently.
     m_tx.registerDecoder(b.reading->id, [b](const QByteArray &reply) {

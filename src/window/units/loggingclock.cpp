@@ -31,9 +31,9 @@ void LoggingClockUnit::buildFrame9(QWidget *frame)
     Command36 = ui::MakeButton(frame, "Command36", QStringLiteral("读取当前记录位置"), 8, 192, 129, 25, 10.5);
     listnum = ui::MakeBox(frame, "listnum", 144, 192, 57, 25, QString(), 10.5, true);
 
-    connect(Command16, &QPushButton::clicked, this, &LoggingClockUnit::Command16_Click);
-    connect(Command17, &QPushButton::clicked, this, &LoggingClockUnit::Command17_Click);
-    connect(Command18, &QPushButton::clicked, this, &LoggingClockUnit::Command18_Click);
+    connect(Command16, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command16_Click(); }); });
+    connect(Command17, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command17_Click(); }); });
+    connect(Command18, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command18_Click(); }); });
 }
 
 void LoggingClockUnit::buildFrame18(QWidget *frame)
@@ -47,9 +47,9 @@ void LoggingClockUnit::buildFrame18(QWidget *frame)
     Command62 = ui::MakeButton(frame, "Command62", QStringLiteral("读取位置"), 8, 56, 89, 25);
     dateaddr = ui::MakeBox(frame, "dateaddr", 104, 56, 105, 27, QString(), 0, true);
 
-    connect(Command63, &QPushButton::clicked, this, &LoggingClockUnit::Command63_Click);
+    connect(Command63, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command63_Click(); }); });
     connect(Command61, &QPushButton::clicked, this, &LoggingClockUnit::Command61_Click);
-    connect(Command62, &QPushButton::clicked, this, &LoggingClockUnit::Command62_Click);
+    connect(Command62, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command62_Click(); }); });
 }
 
 void LoggingClockUnit::bindRows()

@@ -16,9 +16,9 @@ void RowBinder::bind(const RowBinding &binding)
     m_bindings.push_back(binding);
     const RowBinding b = binding;
     if (b.read)
-        connect(b.read, &QPushButton::clicked, this, [this, b] { read(b); });
+        connect(b.read, &QPushButton::clicked, this, [this, b] { m_tx.Press([this, b] { read(b); }); });
     if (b.write)
-        connect(b.write, &QPushButton::clicked, this, [this, b] { write(b); });
+        connect(b.write, &QPushButton::clicked, this, [this, b] { m_tx.Press([this, b] { write(b); }); });
     // The mode counts as it is when the reply is decoded, not as it was at the press.
     m_tx.registerDecoder(b.row->readId, [this, b](const QByteArray &reply) {
         if (b.list) {
