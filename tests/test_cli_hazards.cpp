@@ -3,6 +3,7 @@
 #include "cliapp.h"
 #include "faultrelay.h"
 #include "simmodule.h"
+#include "virtualclock.h"
 
 #include "protocol/module.h"
 #include "serial/qtseriallib.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,7 +33,60 @@ struct Result
     QString errText() const { return err.join(QLatin1Char('\n')); }
 };
 
-kvt::SystemTickCounter g_ticks;
+// The line of one test: its modules and relays. The in-process tool's ticks run on a clock that
+// follows real time and skips ahead while every part of the line is at rest, so its waits for
+// quiet and for replies that cannot come cost no real time, while bytes on their way (a held-back,
+// split or doubled reply) keep their real spacing.
+struct Line
+{
+    kvt::test::VirtualClock clock;
+    QList<QPointer<SimModule>> sims;
+    QList<QPointer<FaultRelay>> relays;
+
+    Line() { clock.followRealTime([] { return false; }); }
+    bool atRest() const
+    {
+        for (const auto &s : sims)
+            if (s && !s->lineAtRest())
+                return false;
+        for (const auto &r : relays)
+            if (r && !r->atRest())
+                return false;
+        return true;
+    }
+    void pump(int ms)
+    {
+        if (ms <= 0)
+            return;
+        QCoreApplication::processEvents();
+        if (atRest()) {
+            // Once more a moment later: bytes just written to a pty show at its other end only then.
+            kvt::cli::WaitForEvents(1);
+            QCoreApplication::processEvents();
+            if (atRest()) {
+                clock.skip(ms);
+                return;
+            }
+        }
+        kvt::cli::WaitForEvents(std::min(ms, 2));
+        clock.catchUp();
+    }
+};
+
+Line &line()
+{
+    static Line l; // made after the application object, as its timer needs
+    return l;
+}
+
+struct Relay : FaultRelay
+{
+    explicit Relay(const QString &moduleDevice)
+        : FaultRelay(moduleDevice)
+    {
+        line().relays << this;
+    }
+};
 
 // One run in this process, on its own serial library, as a new program would open the port.
 Result run(const QStringList &args)
@@ -41,8 +96,8 @@ Result run(const QStringList &args)
     env.out = [&r](const QString &l) { r.out << l; };
     env.err = [&r](const QString &l) { r.err << l; };
     env.serial = &kvt::cli::QtSerialAccess;
-    env.ticks = &g_ticks;
-    env.pump = &kvt::cli::WaitForEvents;
+    env.ticks = &line().clock;
+    env.pump = [](int ms) { line().pump(ms); };
     env.now = [] { return QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7)); };
     r.code = kvt::cli::Run(args, env);
     return r;
@@ -83,6 +138,7 @@ QStringList lockFiles(const QString &device)
 std::unique_ptr<SimModule> startSim(const kvtsim::SimOptions &o = {})
 {
     auto sim = std::make_unique<SimModule>(o);
+    line().sims << sim.get();
     QString error;
     if (!sim->open(&error))
         qFatal("sim: %s", qPrintable(error));
@@ -119,7 +175,7 @@ private slots:
         QFETCH(int, exit);
         QFETCH(QString, message);
         auto sim = startSim();
-        FaultRelay relay(sim->devicePath());
+        Relay relay(sim->devicePath());
         QVERIFY(relay.ok());
         if (fault == QLatin1String("double"))
             relay.doubleReply(1, 5);
@@ -151,7 +207,7 @@ private slots:
     {
         QFETCH(int, doubled);
         auto sim = startSim();
-        FaultRelay relay(sim->devicePath());
+        Relay relay(sim->devicePath());
         QVERIFY(relay.ok());
         if (doubled)
             relay.doubleReply(doubled, 5);
@@ -180,7 +236,7 @@ private slots:
     {
         QFETCH(bool, ownProgram);
         auto sim = startSim();
-        FaultRelay relay(sim->devicePath());
+        Relay relay(sim->devicePath());
         QVERIFY(relay.ok());
         relay.delayReply(1, 300);
         relay.delayReply(2, 150); // the next reply is slow enough for a late one to get in first
@@ -222,9 +278,13 @@ private slots:
         std::unique_ptr<FaultRelay> relay;
         QString device = sim->devicePath();
         if (moduleDies) {
-            QTimer::singleShot(450, sim.get(), [&] { sim->closePort(); });
+            // On the tool's clock: with an hour between readings, the kill still comes after the first.
+            kvt::ITimer *kill = line().clock.createTimer(sim.get());
+            kill->setSingleShot(true);
+            connect(kill, &kvt::ITimer::timeout, sim.get(), [&] { sim->closePort(); });
+            kill->start(450);
         } else {
-            relay = std::make_unique<FaultRelay>(sim->devicePath());
+            relay = std::make_unique<Relay>(sim->devicePath());
             QVERIFY(relay->ok());
             device = relay->device();
             relay->vanishAtRequest(4);
@@ -251,7 +311,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("config.json"));
         QCOMPARE(run(QStringList{QStringLiteral("dump"), file} + portArg(sim->devicePath())).code, 0);
-        FaultRelay relay(sim->devicePath());
+        Relay relay(sim->devicePath());
         QVERIFY(relay.ok());
         relay.vanishAtRequest(6);
         const Result r = run(QStringList{QStringLiteral("apply"), file} + portArg(relay.device()));
@@ -303,7 +363,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("config.json"));
         QCOMPARE(run(QStringList{QStringLiteral("dump"), file} + portArg(sim->devicePath())).code, 0);
-        FaultRelay relay(sim->devicePath());
+        Relay relay(sim->devicePath());
         QVERIFY(relay.ok());
         connect(&relay, &FaultRelay::requestSeen, this, [&] {
             if (relay.requests() == 3)

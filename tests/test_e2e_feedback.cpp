@@ -76,9 +76,9 @@ private slots:
         QProcess holder;
         holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kvt4410-cli"),
                      {QStringLiteral("get"), QStringLiteral("address"), QStringLiteral("--port"), f.sim->devicePath(),
-                      QStringLiteral("--timeout"), QStringLiteral("3000")});
+                      QStringLiteral("--timeout"), QStringLiteral("1000")});
         QVERIFY2(holder.waitForStarted(5000), qPrintable(holder.errorString()));
-        QVERIFY(requests.wait(10000)); // the port is the other program's for the next three seconds
+        QVERIFY(requests.wait(10000)); // the port is the other program's for the next second
         QVERIFY(!f.open(QStringLiteral("9600")));
         // Let it give up by itself, so that it takes its lock file with it.
         QVERIFY(holder.waitForFinished(30000));

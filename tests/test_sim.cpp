@@ -725,7 +725,11 @@ void TestSim::ptyFaults()
         const qint64 first = client.msToByte(0);
         QVERIFY2(first >= 400, qPrintable(QStringLiteral("first byte after %1 ms").arg(first)));
     } else if (fault == QLatin1String("burst")) {
-        const QByteArray r = client.waitFor(301, 3000); // no reply follows the junk
+        QCOMPARE(client.waitFor(300, 3000).size(), 300);
+        // No reply follows the junk: once the module has nothing queued or going out, no byte
+        // is on its way, and whatever it sent has arrived.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.lineAtRest(), 3000);
+        const QByteArray r = client.waitFor(301, 100);
         QCOMPARE(r.size(), 300);
         QVERIFY(!r.contains(good));
         QVERIFY(!kvt::CheckCRC(r, 300));

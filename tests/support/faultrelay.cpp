@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +87,18 @@ FaultRelay::~FaultRelay()
     closeModule();
 }
 
+bool FaultRelay::atRest() const
+{
+    if (m_master < 0)
+        return true;
+    for (int fd : {m_master, m_module}) {
+        int unread = 0;
+        if (fd >= 0 && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
+            return false;
+    }
+    return m_reply.isEmpty() && !m_silence.isActive() && m_out.isEmpty() && m_clock.elapsed() - m_lastWrite >= 2;
+}
+
 void FaultRelay::doubleReply(int n, int gapMs) { m_faults[m_replies + n].doubleGapMs = gapMs; }
 void FaultRelay::delayReply(int n, int ms) { m_faults[m_replies + n].delayMs = ms; }
 
@@ -145,6 +158,7 @@ void FaultRelay::fromTest()
         }
         if (m_module >= 0) {
             [[maybe_unused]] const ssize_t n = ::write(m_module, b.constData(), size_t(b.size()));
+            m_lastWrite = m_clock.elapsed();
         }
     }
     // The master reads EIO while no one holds the test's side; the relay's own hold prevents that.
@@ -209,6 +223,7 @@ void FaultRelay::flush()
         const ssize_t n = ::write(m_master, b.constData(), size_t(b.size()));
         if (n > 0)
             m_sent += b.left(int(n));
+        m_lastWrite = m_clock.elapsed();
     }
     if (m_out.isEmpty())
         m_pump.stop();

@@ -37,6 +37,10 @@ public:
     void vanishAtRequest(int n);
 
     bool vanished() const { return m_master < 0; }
+    // True while no byte is on its way through the relay: none unread from either side, no reply
+    // being collected, nothing held back or queued for the test, and nothing written in the last
+    // 2 ms (a pty shows written bytes at its other end only a moment later).
+    bool atRest() const;
     int requests() const { return m_requests; }
     int replies() const { return m_replies; }
     // Bytes as they went to the test, faults included.
@@ -83,6 +87,7 @@ private:
     int m_replies = 0;
     int m_vanishAt = 0;
     QByteArray m_sent;
+    qint64 m_lastWrite = -1000;
 };
 
 } // namespace kvt::test
