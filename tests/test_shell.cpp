@@ -1,11 +1,14 @@
 // The main window's shell: texts, layout, port panel, saved settings and the traffic monitor.
 #include "window/shell/frmmain.h"
+#include "window/units/inputchannels.h"
 #include "window/shell/qtsettingsstore.h"
 #include "window/shell/startup.h"
 #include "mainfixture.h"
 #include "serial/global.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -50,6 +53,7 @@ class TestShell : public QObject
 {
     Q_OBJECT
 private slots:
+    void listsShowTheirFontInThePopup();
     void firstStartDefaults();
     void userTexts_data();
     void userTexts();
@@ -214,6 +218,45 @@ void TestShell::layout()
     QCOMPARE(o->font().pointSizeF(), points);
     QCOMPARE(o->font().bold(), bold);
     QCOMPARE(o->font().families().value(0), QStringLiteral("宋体"));
+}
+
+// Every list of the window shows its own font in its popup and is sized for it, as a plain
+// QComboBox given the same font and entries is, however late the font came.
+void TestShell::listsShowTheirFontInThePopup()
+{
+    MainFixture f({1}, false);
+    const QList<QComboBox *> lists = f.w->findChildren<QComboBox *>();
+    QVERIFY(lists.size() >= 12);
+    for (QComboBox *c : lists) {
+        QComboBox plain;
+        plain.setFont(c->font());
+        for (int i = 0; i < c->count(); ++i)
+            plain.addItem(c->itemText(i));
+        QCOMPARE(c->sizeHint(), plain.sizeHint());
+        QCOMPARE(c->minimumSizeHint(), plain.minimumSizeHint());
+        QCOMPARE(c->view()->font(), c->font());
+        QCOMPARE(c->view()->window()->font(), c->font());
+        // A font set once the popup is there reaches it too, and the sizes follow.
+        QFont big = c->font();
+        big.setPointSizeF(20);
+        c->setFont(big);
+        plain.setFont(big);
+        QCOMPARE(c->view()->font(), big);
+        QCOMPARE(c->sizeHint(), plain.sizeHint());
+    }
+    // A size asked for before a font change is not kept after it.
+    MainFixture g({1}, false);
+    QComboBox *fresh = g.w->inputChannels->IN_Type;
+    const QSize before = fresh->sizeHint();
+    QFont big = fresh->font();
+    big.setPointSizeF(24);
+    fresh->setFont(big);
+    QVERIFY(fresh->sizeHint() != before);
+    QComboBox plain;
+    plain.setFont(big);
+    for (int i = 0; i < fresh->count(); ++i)
+        plain.addItem(fresh->itemText(i));
+    QCOMPARE(fresh->sizeHint(), plain.sizeHint());
 }
 
 void TestShell::windowProperties()

@@ -6,6 +6,7 @@
 #include "window/shell/portpanel.h"
 #include "window/shell/screenfit.h"
 #include "window/shell/startup.h"
+#include "window/common/listbox.h"
 #include "window/common/uifonts.h"
 #include "window/detect/detectcontroller.h"
 #include "window/units/analogoutputs.h"
@@ -138,19 +139,19 @@ void frmMain::buildUi()
     ComboPort->setObjectName(QStringLiteral("ComboPort"));
     ComboPort->setGeometry(8, 16, 65, 20);
     ComboPort->setFont(SongFont(9));
-    Combt = new QComboBox(StopBits);
+    Combt = new ListBox(StopBits);
     Combt->setObjectName(QStringLiteral("Combt"));
     Combt->setGeometry(80, 16, 81, 22);
     Combt->addItems({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"});
     Combt->setFont(SongFont(10.5));
     Combt->setToolTip(QStringLiteral("不支持43000"));
-    StopBit = new QComboBox(StopBits);
+    StopBit = new ListBox(StopBits);
     StopBit->setObjectName(QStringLiteral("StopBit"));
     StopBit->setGeometry(168, 16, 81, 22);
     StopBit->addItems({"1", "2"});
     StopBit->setFont(SongFont(10.5));
     StopBit->setToolTip(QStringLiteral("不支持1.5位"));
-    Parity = new QComboBox(StopBits);
+    Parity = new ListBox(StopBits);
     Parity->setObjectName(QStringLiteral("Parity"));
     Parity->setGeometry(168, 40, 81, 22);
     Parity->addItems({"None", "Odd", "Even"});
@@ -173,7 +174,7 @@ void frmMain::buildUi()
     Command1->setVisible(false);
 
     Frame4 = makeFrame("Frame4", QStringLiteral("通道选择"), 280, 72, 105, 54, true);
-    CHx = new QComboBox(Frame4);
+    CHx = new ListBox(Frame4);
     CHx->setObjectName(QStringLiteral("CHx"));
     CHx->setGeometry(8, 24, 81, 22);
     CHx->setFont(SongFont(10.5));

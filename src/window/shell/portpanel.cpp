@@ -8,7 +8,7 @@ void PortCombo::showPopup()
 {
     if (beforePopup)
         beforePopup();
-    QComboBox::showPopup();
+    ListBox::showPopup();
 }
 
 PortList::PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QObject *parent)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "serial/ccomm.h"
+#include "window/common/listbox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,11 +15,11 @@
 namespace kvt {
 
 // A drop-down list that says when the user is about to open it.
-class PortCombo : public QComboBox
+class PortCombo : public ListBox
 {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    using ListBox::ListBox;
     std::function<void()> beforePopup;
     void showPopup() override;
 };

@@ -1,5 +1,6 @@
 #include "window/units/controls.h"
 
+#include "window/common/listbox.h"
 #include "window/common/uifonts.h"
 
 namespace kvt::ui {
@@ -23,7 +24,7 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &captio
 
 QComboBox *MakeList(QWidget *parent, const char *name, const QStringList &items, int x, int y, int w, int h, double pt)
 {
-    auto *c = new QComboBox(parent);
+    auto *c = new ListBox(parent);
     place(c, name, x, y, w, h, pt);
     c->setEditable(false);
     c->addItems(items);
