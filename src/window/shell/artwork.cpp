@@ -2,6 +2,7 @@
 
 #include "window/common/uifonts.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,16 +41,24 @@ void drawIcon(QPainter &p, int s)
 
 QIcon AppIcon()
 {
-    QIcon icon;
-    for (int s : {16, 24, 32, 48, 64}) {
-        QPixmap pm(s, s);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        drawIcon(p, s);
-        p.end();
-        icon.addPixmap(pm);
+    // Drawn once: each window and the splash ask for it. Its pixmaps go with the application.
+    static QIcon *icon = nullptr;
+    if (!icon) {
+        icon = new QIcon;
+        for (int s : {16, 24, 32, 48, 64}) {
+            QPixmap pm(s, s);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            drawIcon(p, s);
+            p.end();
+            icon->addPixmap(pm);
+        }
+        qAddPostRoutine([] {
+            delete icon;
+            icon = nullptr;
+        });
     }
-    return icon;
+    return *icon;
 }
 
 QPixmap SplashPicture(int width, int height)
