@@ -13,8 +13,13 @@ start_sim() { # name, options...
     local name=$1; shift
     "$BIN/kvt4410-sim" --link "$TMP/$name" "$@" >"$TMP/$name.out" 2>"$TMP/$name.err" &
     PIDS+=($!)
-    for _ in $(seq 50); do [ -L "$TMP/$name" ] && return 0; sleep 0.1; done
-    echo "FAIL: simulated module $name did not start"; cat "$TMP/$name.err"; exit 1
+}
+wait_sims() { # names: each module's link appears once it is up; they start side by side
+    local name
+    for name in "$@"; do
+        for _ in $(seq 500); do [ -L "$TMP/$name" ] && continue 2; sleep 0.01; done
+        echo "FAIL: simulated module $name did not start"; cat "$TMP/$name.err"; exit 1
+    done
 }
 start_sim a
 start_sim b --address 9 --baud 19200
@@ -22,6 +27,7 @@ start_sim mute --no-reply
 start_sim crc --corrupt-crc
 start_sim slow --reply-delay 300
 start_sim junk --noise-burst 200
+wait_sims a b mute crc slow junk
 export KVT4410_PORTS="1=$TMP/a,2=$TMP/b,3=$TMP/mute,4=$TMP/crc,5=$TMP/slow,6=$TMP/junk"
 
 FAILS=0
