@@ -139,6 +139,13 @@ private:
     qint64 m_sentAt = 0;
 };
 
+// True once the module has taken `count` requests and has nothing queued or going out: a reply
+// to them would then be on its way already, so a short look finds it if there is one.
+bool handled(const SimModule &sim, const QSignalSpy &requests, int count)
+{
+    return QTest::qWaitFor([&] { return requests.size() >= count && sim.lineAtRest(); }, 3000);
+}
+
 } // namespace
 
 class TestSim : public QObject {
@@ -657,13 +664,16 @@ void TestSim::ptyStrictLine()
     PtyClient client;
     const QByteArray req = frame(QStringLiteral("00 03 00 00 00 05"));
 
+    QSignalSpy requests(&sim, &SimModule::requestReceived);
     QVERIFY(client.open(sim.devicePath(), B19200));
     client.send(req);
-    QCOMPARE(client.waitFor(1, 300).size(), 0);
+    QVERIFY(handled(sim, requests, 1));
+    QCOMPARE(client.waitFor(1, 50).size(), 0);
 
     QVERIFY(client.setLine(B9600, true)); // right rate, wrong stop bits
     client.send(req);
-    QCOMPARE(client.waitFor(1, 300).size(), 0);
+    QVERIFY(handled(sim, requests, 2));
+    QCOMPARE(client.waitFor(1, 50).size(), 0);
 
     QVERIFY(client.setLine(B9600, false));
     client.send(req);
@@ -694,6 +704,7 @@ void TestSim::ptyFaults()
     QVERIFY(sim.open());
     PtyClient client;
     QVERIFY(client.open(sim.devicePath(), B9600));
+    QSignalSpy requests(&sim, &SimModule::requestReceived);
     const QByteArray good = frame(QStringLiteral("01 03 02 00 01"));
     if (fault == QLatin1String("crc"))
         sim.setCorruptCrc(true);
@@ -715,7 +726,8 @@ void TestSim::ptyFaults()
         QCOMPARE(r.left(5), good.left(5));
         QVERIFY(!kvt::CheckCRC(r, 7));
     } else if (fault == QLatin1String("silent")) {
-        QCOMPARE(client.waitFor(1, 400).size(), 0);
+        QVERIFY(handled(sim, requests, 1));
+        QCOMPARE(client.waitFor(1, 50).size(), 0);
     } else if (fault == QLatin1String("noise")) {
         const QByteArray r = client.waitFor(10, 2000);
         QCOMPARE(r.size(), 10);
