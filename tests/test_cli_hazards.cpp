@@ -1,5 +1,6 @@
 // kvt4410-cli on a hostile line, end to end: the simulated module behind the fault relay, or
 // taken away, with the tool run in-process or as its own program.
+#include "quickwait.h"
 #include "cliapp.h"
 #include "faultrelay.h"
 #include "simmodule.h"
@@ -113,7 +114,7 @@ struct Program
         p.setArguments(args);
         p.start();
     }
-    bool finish(int ms = 20000) { return QTest::qWaitFor([this] { return p.state() == QProcess::NotRunning; }, ms); }
+    bool finish(int ms = 20000) { return ::kvt::test::WaitFor([this] { return p.state() == QProcess::NotRunning; }, ms); }
     QString out() { return QString::fromUtf8(p.readAllStandardOutput()); }
     QString err() { return QString::fromUtf8(p.readAllStandardError()); }
 };
@@ -339,7 +340,7 @@ private slots:
         auto sim = startSim();
         Program w(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("50")} + portArg(sim->devicePath()));
         QString out;
-        QVERIFY(QTest::qWaitFor([&] { out += w.out(); return out.count(QLatin1Char('\n')) >= 3; }, 10000));
+        QVERIFY(::kvt::test::WaitFor([&] { out += w.out(); return out.count(QLatin1Char('\n')) >= 3; }, 10000));
         QVERIFY(!lockFiles(sim->devicePath()).isEmpty()); // the check below would otherwise prove nothing
         QCOMPARE(::kill(pid_t(w.p.processId()), sig), 0);
         QVERIFY(w.finish());

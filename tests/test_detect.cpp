@@ -1,5 +1,6 @@
 // Automatic detection over a scripted serial line, with the session's ticks and the timers on
 // one virtual clock.
+#include "quickwait.h"
 #include "serial/cautocomm.h"
 #include "window/detect/detectcontroller.h"
 #include "window/shell/portpanel.h"
@@ -356,7 +357,7 @@ void TestDetect::scanWithoutModule()
         QCOMPARE(addr->text(), QStringLiteral(" "));
     QPointer<cAutoComm> scanning = f.w->detect->oAC();
     QVERIFY(scanning && scanning != atLoad.data());
-    QTRY_VERIFY(atLoad.isNull());
+    KVT_TRY_VERIFY(atLoad.isNull(), 5000);
 
     qint64 firstStart = -1, end1 = -1, start2 = -1;
     QObject::connect(scanning, &cAutoComm::StartDetect, [&](qint32 p, qint32) {
@@ -386,7 +387,7 @@ void TestDetect::scanWithoutModule()
     QCOMPARE(f.w->Combt->currentText(), QStringLiteral("9600"));
     QVERIFY(f.w->Command1->isEnabled());
     QVERIFY(!f.w->Command1->isVisible());
-    QTRY_VERIFY(scanning.isNull());
+    KVT_TRY_VERIFY(scanning.isNull(), 5000);
     QVERIFY(!f.w->detect->oAC());
     QVERIFY(!f.w->Timer1->isActive());
     QCOMPARE(f.w->Timer1->interval(), 10);
@@ -447,7 +448,7 @@ void TestDetect::answerSelectsPortAndRate()
     QVERIFY(f.lib.openPorts.isEmpty());
     QVERIFY(!f.w->Timer1->isActive());
     QCOMPARE(f.w->Timer1->interval(), 300);
-    QTRY_VERIFY(!f.w->detect->oAC());
+    KVT_TRY_VERIFY(!f.w->detect->oAC(), 5000);
     QVERIFY(!f.lib.probes.isEmpty());
     QCOMPARE(f.lib.probes.last().bytes, kProbe);
     QCOMPARE(f.lib.probes.last().rate, moduleRate);

@@ -1,5 +1,6 @@
 // Input channel settings and analog outputs end to end: the real window writes a setting to the
 // simulated module, the module keeps it, and a read shows it again.
+#include "quickwait.h"
 #include "e2efixture.h"
 #include "protocol/module.h"
 
@@ -80,7 +81,7 @@ private:
         QVERIFY(setValue(f, control, value));
         const int echoes = received(f);
         f.click(writeButton);
-        QTRY_COMPARE_WITH_TIMEOUT(received(f), echoes + 1, 3000);
+        KVT_TRY_COMPARE(received(f), echoes + 1, 3000);
         QVERIFY(f.messages.texts().isEmpty());
         QCOMPARE(f.sim->registers().readRegister(quint16(reg), f.sim->nowMs()).value(), quint16(stored));
 
@@ -91,7 +92,7 @@ private:
         else
             f.setText(control, QStringLiteral("9"));
         f.click(readButton);
-        QTRY_COMPARE_WITH_TIMEOUT(shownValue(f, control), shows, 3000);
+        KVT_TRY_COMPARE(shownValue(f, control), shows, 3000);
         QVERIFY(f.messages.texts().isEmpty());
     }
 
@@ -141,10 +142,10 @@ private slots:
         f.w->findChild<QComboBox *>(QStringLiteral("DACch"))->setCurrentIndex(3);
         f.setText(QStringLiteral("Conversion_H"), QStringLiteral("50"));
         f.click(QStringLiteral("Command11"));
-        QTRY_COMPARE_WITH_TIMEOUT(received(f), 1, 3000);
+        KVT_TRY_COMPARE(received(f), 1, 3000);
         f.setText(QStringLiteral("ADCOUT1_L"), QStringLiteral("5"));
         f.click(QStringLiteral("Command53"));
-        QTRY_COMPARE_WITH_TIMEOUT(received(f), 2, 3000);
+        KVT_TRY_COMPARE(received(f), 2, 3000);
         auto &r = f.sim->registers();
         const qint64 now = f.sim->nowMs();
         QCOMPARE(r.readRegister(reg::UpperLimit + 1, now).value(), quint16(500));

@@ -1,5 +1,6 @@
 // The module's line settings end to end: the real window over the real serial layer, talking to
 // the simulated module on its pty, with real timers.
+#include "quickwait.h"
 #include "e2efixture.h"
 #include "protocol/module.h"
 
@@ -122,7 +123,7 @@ void TestE2eCommSettings::restartPutsTheNewAddressInForce()
 
     QVERIFY(f.pressAndWait("Command38"));
     QVERIFY(f.sim->registers().isRestarting(f.sim->nowMs()));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.sim->registers().isRestarting(f.sim->nowMs()), 3000);
+    KVT_TRY_VERIFY(!f.sim->registers().isRestarting(f.sim->nowMs()), 3000);
     QCOMPARE(f.sim->registers().activeStation(), quint8(9));
 
     // The PC side is not changed by the write: the user points Slaveaddr at the new address.

@@ -1,4 +1,5 @@
 // The window's request/reply cycle end to end: real window, real serial layer, simulated module.
+#include "quickwait.h"
 #include "e2efixture.h"
 #include "protocol/codec.h"
 #include "protocol/requests.h"
@@ -35,12 +36,12 @@ private slots:
         QLineEdit *box = attachDecoder(f);
         f.w->tx->PendingCommand = kProbeId;
         f.w->tx->SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
-        QTRY_COMPARE_WITH_TIMEOUT(box->text(), QStringLiteral("1"), 3000);
+        KVT_TRY_COMPARE(box->text(), QStringLiteral("1"), 3000);
         const QStringList lines = f.monitorLines();
         QVERIFY(lines.contains(QStringLiteral("发送: ")));
         QVERIFY(lines.contains(QStringLiteral("01 03 00 1E 00 01 E4 0C")));
         const QString reply = GetHEXString(kvt::test::frame("01 03 02 00 01"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.monitorLines().contains(reply), 1000);
+        KVT_TRY_VERIFY(f.monitorLines().contains(reply), 1000);
         QCOMPARE(f.monitorLines().at(f.monitorLines().indexOf(reply) - 1), QStringLiteral("接收: "));
 
         // A write: its echo is logged and decodes into nothing.
@@ -49,7 +50,7 @@ private slots:
         f.w->tx->SendHexCommand(QStringLiteral("01 06 00 18 0E 10"));
         const QString echo = GetHEXString(kvt::test::frame("01 06 00 18 0E 10"));
         // Sent and echoed frames are the same bytes: wait for the second line.
-        QTRY_COMPARE_WITH_TIMEOUT(f.monitorLines().count(echo), 2, 3000);
+        KVT_TRY_COMPARE(f.monitorLines().count(echo), 2, 3000);
         QCOMPARE(f.monitorLines().at(f.monitorLines().lastIndexOf(echo) - 1), QStringLiteral("接收: "));
         QCOMPARE(box->text(), QStringLiteral("untouched"));
         QCOMPARE(f.sim->registers().readRegister(0x18, f.sim->nowMs()).value(), quint16(3600));
@@ -63,7 +64,7 @@ private slots:
         f.sim->setCorruptCrc(true);
         f.w->tx->PendingCommand = kProbeId;
         f.w->tx->SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.w->tx->ReplyBuf.isEmpty(), 3000); // the reply was taken ...
+        KVT_TRY_VERIFY(!f.w->tx->ReplyBuf.isEmpty(), 3000); // the reply was taken ...
         f.settle(200);
         QVERIFY(box->text().isEmpty()); // ... and dropped
         QVERIFY(!f.monitorLines().contains(QStringLiteral("接收: ")));
@@ -78,7 +79,7 @@ private slots:
         f.w->tx->PendingCommand = kProbeId;
         f.w->tx->SendHexCommand(QStringLiteral("01 03 7F 00 00 01")); // outside the map
         const QString exception = GetHEXString(kvt::test::frame("01 83 02"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.monitorLines().contains(exception), 3000);
+        KVT_TRY_VERIFY(f.monitorLines().contains(exception), 3000);
         QCOMPARE(box->text(), QStringLiteral(" "));
     }
 

@@ -1,6 +1,7 @@
 // What the window tells the user when things go wrong, end to end: why "打开" opened nothing,
 // that a request got no answer, and what came back garbled. Real window, real serial layer,
 // the simulated module on a pseudo-terminal.
+#include "quickwait.h"
 #include "e2efixture.h"
 #include "window/units/commsettings.h"
 #include "protocol/codec.h"
@@ -115,7 +116,7 @@ private slots:
         // Times on the fixture's clock, which the window's timers run on.
         f.click(QStringLiteral("Command20"));
         const qint64 sent = f.time.now();
-        QTRY_VERIFY_WITH_TIMEOUT(f.monitorLines().contains(kNoReply), 5000);
+        KVT_TRY_VERIFY(f.monitorLines().contains(kNoReply), 5000);
         QVERIFY2(f.time.now() - sent >= 990, qPrintable(QString::number(f.time.now() - sent)));
         f.settle(1200);
         QCOMPARE(f.monitorLines().mid(base), QStringList({QStringLiteral("发送: "), GetHEXString(kReadStation), kNoReply}));
@@ -133,7 +134,7 @@ private slots:
         f.click(QStringLiteral("Command20"));
         f.settle(500);
         f.click(QStringLiteral("Command20"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.monitorLines().contains(kNoReply), 5000);
+        KVT_TRY_VERIFY(f.monitorLines().contains(kNoReply), 5000);
         f.settle(1500);
         const QString request = GetHEXString(kReadStation);
         QCOMPARE(f.monitorLines().mid(base),
@@ -188,7 +189,7 @@ private slots:
         QObject::connect(f.sim.get(), &kvtsim::SimModule::replySent, [&](const QByteArray &b) { wire += b; });
         const int base = int(f.monitorLines().size());
         f.click(QStringLiteral("Command20"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.monitorLines().contains(kGarbled), 20000);
+        KVT_TRY_VERIFY(f.monitorLines().contains(kGarbled), 20000);
         f.settle(1200);
         QString trace = GetHEXString(wire.left(256));
         if (burst > 0) {

@@ -2,6 +2,7 @@
 // against one simulated module: both send the same request frames and show the same values.
 #include "cliapp.h"
 #include "e2efixture.h"
+#include "quickwait.h"
 
 #include "protocol/codec.h"
 #include "protocol/livereadings_core.h"
@@ -76,7 +77,7 @@ private:
         const int before = int(m_requests->size());
         const int replies = m_f->replies();
         button->click();
-        s.done = QTest::qWaitFor([&] { return m_f->replies() == replies + 1; }, 4000);
+        s.done = WaitFor([&] { return m_f->replies() == replies + 1; }, 4000);
         s.frames = framesSince(before);
         return s;
     }

@@ -1,5 +1,6 @@
 // The live trend end to end: the real window and serial layer polling the simulated module on
 // a pseudo-terminal, sharing the line with the user's presses.
+#include "quickwait.h"
 #include "e2efixture.h"
 #include "window/trend/trendlauncher.h"
 #include "window/units/livereadings.h"
@@ -111,15 +112,15 @@ private slots:
         o.replyDelayMs = 400;
         TrendRig r(o);
         r.start();
-        QTRY_COMPARE_WITH_TIMEOUT(r.count(kPoll16), 1, 2000);
+        KVT_TRY_COMPARE(r.count(kPoll16), 1, 2000);
         r.f.click(QStringLiteral("Command41"));
         // The press is refused nothing, but waits: the line carries only the poll for now.
         QTest::qWait(200);
         QCOMPARE(r.requests.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(r.count(kPress41), 1, 3000);
+        KVT_TRY_COMPARE(r.count(kPress41), 1, 3000);
         QCOMPARE(r.tw->record().size(), 1); // the poll's reply was handled before the press went
         const QString afterPoll = r.f.w->liveReadings->PT_T2->text();
-        QTRY_VERIFY_WITH_TIMEOUT(r.f.w->liveReadings->PT_T1->text().trimmed().toDouble() != 0.0, 3000);
+        KVT_TRY_VERIFY(r.f.w->liveReadings->PT_T1->text().trimmed().toDouble() != 0.0, 3000);
         QCOMPARE(r.f.w->liveReadings->PT_T2->text(), afterPoll); // the press reads CH1 only
         QVERIFY(r.f.messages.messages.isEmpty());
     }
@@ -130,7 +131,7 @@ private slots:
         o.replyDelayMs = 300;
         TrendRig r(o);
         r.start();
-        QTRY_COMPARE_WITH_TIMEOUT(r.count(kPoll16), 1, 2000);
+        KVT_TRY_COMPARE(r.count(kPoll16), 1, 2000);
         r.f.w->liveReadings->temp_High->setChecked(true); // before the 16-bit reply is decoded
         QVERIFY(r.waitSamples(1));
         QCOMPARE(r.tw->record().at(0).decimals, std::uint8_t(1));
@@ -138,7 +139,7 @@ private slots:
         const double shown = r.f.w->liveReadings->PT_T1->text().toDouble();
         QCOMPARE(shown, r.tw->record().at(0).value(0));
         // The next poll goes out with the box as it stands then.
-        QTRY_COMPARE_WITH_TIMEOUT(r.count(frame(QStringLiteral("01 03 02 A8 00 04"))), 1, 3000);
+        KVT_TRY_COMPARE(r.count(frame(QStringLiteral("01 03 02 A8 00 04"))), 1, 3000);
         QVERIFY(r.waitSamples(2));
         QCOMPARE(r.tw->record().at(1).decimals, std::uint8_t(2));
     }

@@ -1,6 +1,7 @@
 // Faults on the line, end to end: the real window over the real serial layer talking to the
 // simulated module on a pseudo-terminal. The port vanishing, a flood of noise, and a reply torn
 // in two must neither crash nor decode anything; the window must work again afterwards.
+#include "quickwait.h"
 #include "e2efixture.h"
 #include "window/units/commsettings.h"
 #include "protocol/codec.h"
@@ -146,11 +147,11 @@ private slots:
         QVERIFY(r.open(QStringLiteral("115200")));
         CommSettingsUnit *cs = r.w->commSettings;
         cs->Command20->click();
-        QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
+        KVT_TRY_COMPARE(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
 
         r.sim->closePort();
         // The window closes the port as "关闭" would and says so once.
-        QTRY_COMPARE_WITH_TIMEOUT(r.messages.texts(), QStringList{QStringLiteral("串口已断开!")}, 2000);
+        KVT_TRY_COMPARE(r.messages.texts(), QStringList{QStringLiteral("串口已断开!")}, 2000);
         QCOMPARE(r.messages.messages.first().title, QStringLiteral("警告"));
         QCOMPARE(r.messages.messages.first().icon, MsgIcon::Information);
         QVERIFY(!r.w->oComm->PortOpen());
@@ -169,8 +170,8 @@ private slots:
         QVERIFY(r.open(QStringLiteral("115200"), QStringLiteral("1")));
         r.w->Slaveaddr->setText(QStringLiteral("7"));
         cs->Command20->click();
-        QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("7"), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(r.w->txtMonitor->toPlainText().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
+        KVT_TRY_COMPARE(cs->fhGPRSaddr->text(), QStringLiteral("7"), 3000);
+        KVT_TRY_VERIFY(r.w->txtMonitor->toPlainText().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
     }
 
     // A device gone with the port open must not keep a core busy.
@@ -180,14 +181,14 @@ private slots:
         QProcess sim;
         sim.start(qEnvironmentVariable("KVT4410_BIN_DIR") + QStringLiteral("/kvt4410-sim"), {});
         QVERIFY(sim.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        KVT_TRY_VERIFY(sim.canReadLine(), 5000);
         const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
         // Idleness is measured against real time: this window runs on Qt's own timers.
         E2EFixture r({}, 1, false);
         r.createWindow(device, QStringLiteral("kvt4410-faults"), E2EFixture::TimeSource::Real);
         QVERIFY(r.open(QStringLiteral("115200")));
         r.w->commSettings->Command20->click();
-        QTRY_COMPARE_WITH_TIMEOUT(r.w->commSettings->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
+        KVT_TRY_COMPARE(r.w->commSettings->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
         sim.kill();
         QVERIFY(sim.waitForFinished());
         const double before = cpuMs();
@@ -227,7 +228,7 @@ private slots:
         line.noiseBeforeNextReply(noise);
         cs->Command20->click();
         // The session drains 1 KB per poll: the noisy frame lasts about five seconds.
-        QTRY_VERIFY_WITH_TIMEOUT(!taken.isEmpty(), 20000);
+        KVT_TRY_VERIFY(!taken.isEmpty(), 20000);
         QVERIFY(line.drained());
         QCOMPARE(most, cComm::RecvBufSize);
         QCOMPARE(taken.first().size(), cComm::RecvBufSize);
@@ -236,8 +237,8 @@ private slots:
         QVERIFY(!r.w->txtMonitor->toPlainText().contains(QStringLiteral("接收: ")));
 
         cs->Command20->click();
-        QTRY_COMPARE_WITH_TIMEOUT(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(r.w->txtMonitor->toPlainText().contains(GetHEXString(stationReply(1))), 1000);
+        KVT_TRY_COMPARE(cs->fhGPRSaddr->text(), QStringLiteral("1"), 3000);
+        KVT_TRY_VERIFY(r.w->txtMonitor->toPlainText().contains(GetHEXString(stationReply(1))), 1000);
         QVERIFY(r.messages.texts().isEmpty());
         r.alsoAtRest = nullptr;
     }
@@ -255,7 +256,7 @@ private slots:
         QObject::connect(f.w->Timer1, &ITimer::timeout, [&] { taken << f.w->tx->ReplyBuf; });
 
         cs->Command20->click();
-        QTRY_COMPARE_WITH_TIMEOUT(taken.size(), 2, 5000);
+        KVT_TRY_COMPARE(taken.size(), 2, 5000);
         f.settle(500);
         QCOMPARE(taken.size(), 2);
         QCOMPARE(wire, stationReply(1));

@@ -1,4 +1,5 @@
 // The real serial layer over QSerialPort on a pseudo-terminal.
+#include "quickwait.h"
 #include "fakes.h"
 #include "serial/ccomm.h"
 #include "serial/porttable.h"
@@ -133,7 +134,7 @@ private slots:
         pty.write(hex("01 03 02"));
         QTest::qWait(30);
         pty.write(hex("00 05 78 47"));
-        QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 1000);
+        KVT_TRY_COMPARE(frames.count(), 1, 1000);
         QTest::qWait(200);
         QCOMPARE(frames.count(), 1);
         QCOMPARE(comm.GetData(), hex("01 03 02 00 05 78 47"));
@@ -216,7 +217,7 @@ private slots:
         QCOMPARE(voluntarySwitches() - sleepsBefore, 0L);
         pty.write(hex("01 02"));
         int got = 0;
-        QVERIFY(QTest::qWaitFor([&] { return (got = lib.sio_read(1, buf, 16)) != 0; }, 1000));
+        QVERIFY(::kvt::test::WaitFor([&] { return (got = lib.sio_read(1, buf, 16)) != 0; }, 1000));
         QCOMPARE(got, 2);
         QVERIFY(lib.sio_read(2, buf, 16) < 0); // not open
         lib.sio_close(1);

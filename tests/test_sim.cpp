@@ -1,4 +1,5 @@
 // The simulated module: its request handler without a pty, its framing, and the pty end to end.
+#include "quickwait.h"
 #include "fakes.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
@@ -92,7 +93,7 @@ public:
     // Waits until n bytes came or the time ran out; returns what came.
     QByteArray waitFor(int n, int timeoutMs)
     {
-        (void)QTest::qWaitFor([&] { return m_rx.size() >= n; }, timeoutMs);
+        (void)::kvt::test::WaitFor([&] { return m_rx.size() >= n; }, timeoutMs);
         return m_rx;
     }
 
@@ -143,7 +144,7 @@ private:
 // to them would then be on its way already, so a short look finds it if there is one.
 bool handled(const SimModule &sim, const QSignalSpy &requests, int count)
 {
-    return QTest::qWaitFor([&] { return requests.size() >= count && sim.lineAtRest(); }, 3000);
+    return ::kvt::test::WaitFor([&] { return requests.size() >= count && sim.lineAtRest(); }, 3000);
 }
 
 } // namespace
@@ -740,7 +741,7 @@ void TestSim::ptyFaults()
         QCOMPARE(client.waitFor(300, 3000).size(), 300);
         // No reply follows the junk: once the module has nothing queued or going out, no byte
         // is on its way, and whatever it sent has arrived.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.lineAtRest(), 3000);
+        KVT_TRY_VERIFY(sim.lineAtRest(), 3000);
         const QByteArray r = client.waitFor(301, 100);
         QCOMPARE(r.size(), 300);
         QVERIFY(!r.contains(good));

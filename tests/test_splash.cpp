@@ -1,4 +1,5 @@
 // The splash: its ticks, activation, clicks, the link's colours and the address it opens.
+#include "quickwait.h"
 #include "window/shell/frmsplash.h"
 #include "window/shell/modopenfile.h"
 #include "window/shell/startup.h"
@@ -272,14 +273,14 @@ void TestSplash::clickOnFrameAfterTick15StopsTimer()
     SplashFixture f;
     f.tick(15);
     QVERIFY(f.factory.window);
-    QTRY_COMPARE(QApplication::activeWindow(), f.factory.window.data());
+    KVT_TRY_COMPARE(QApplication::activeWindow(), f.factory.window.data(), 5000);
     QVERIFY(f.splash->Timer1->isActive());
 
     auto *w = f.splash->findChild<QWidget *>(target);
     const QPoint at = target == QLatin1String("Frame1") ? QPoint(700, 55) : w->rect().center();
     QTest::mouseClick(w, Qt::LeftButton, {}, at);
     // The click moves the activation from the main window to the splash.
-    QTRY_VERIFY(!f.splash->Timer1->isActive());
+    KVT_TRY_VERIFY(!f.splash->Timer1->isActive(), 5000);
     QVERIFY(!f.closed());
     // The splash stays until its picture is clicked.
     QTest::mouseClick(f.splash, Qt::LeftButton, {}, QPoint(400, 300));

@@ -1,4 +1,5 @@
 #include "e2efixture.h"
+#include "quickwait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -95,7 +96,7 @@ bool E2EFixture::pressAndWait(const QString &button, int timeoutMs)
 
 bool E2EFixture::waitFor(const std::function<bool()> &pred, int timeoutMs)
 {
-    return QTest::qWaitFor(pred, timeoutMs);
+    return WaitFor(pred, timeoutMs);
 }
 
 QString E2EFixture::text(const QString &objectName) const
@@ -115,7 +116,7 @@ void E2EFixture::settle(int ms)
 {
     const qint64 until = time.now() + ms;
     // Time never runs slower than real time, so this ends within ms of real time.
-    [[maybe_unused]] const bool passed = QTest::qWaitFor([&] { return time.now() >= until; }, ms + 5000);
+    [[maybe_unused]] const bool passed = WaitFor([&] { return time.now() >= until; }, ms + 5000);
 }
 
 } // namespace kvt::test
