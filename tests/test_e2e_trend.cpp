@@ -45,11 +45,7 @@ struct TrendRig
     void start() { tw->StartStop->click(); }
     bool waitSamples(int n, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (tw->record().size() < n && t.elapsed() < ms)
-            QTest::qWait(20);
-        return tw->record().size() >= n;
+        return WaitFor([&] { return tw->record().size() >= n; }, ms);
     }
 };
 
@@ -115,7 +111,7 @@ private slots:
         KVT_TRY_COMPARE(r.count(kPoll16), 1, 2000);
         r.f.click(QStringLiteral("Command41"));
         // The press is refused nothing, but waits: the line carries only the poll for now.
-        QTest::qWait(200);
+        r.f.settle(200);
         QCOMPARE(r.requests.size(), 1);
         KVT_TRY_COMPARE(r.count(kPress41), 1, 3000);
         QCOMPARE(r.tw->record().size(), 1); // the poll's reply was handled before the press went
@@ -170,7 +166,7 @@ private slots:
         QCOMPARE(r.tw->StartStop->text(), QStringLiteral("开始"));
         QCOMPARE(r.tw->Status->text(), QStringLiteral("串口已关闭,轮询已停止"));
         const qsizetype n = r.requests.size();
-        QTest::qWait(1300);
+        r.f.settle(1300); // more than a period, on the window's clock
         QCOMPARE(r.requests.size(), n);
         // Outside polling the cycle is as it was: a press is answered and decoded at once.
         QVERIFY(r.f.open(QStringLiteral("115200")));
