@@ -31,7 +31,7 @@ QString settingList(bool writableOnly)
         if (writableOnly && !d->writable)
             continue;
         const char *scope = d->scope == Scope::Channel ? " --ch 1|2" : d->scope == Scope::Output ? " --out 1..4" : "";
-        s += QStringLiteral("  %1%2\n      %3\n").arg(QLatin1String(d->name), QLatin1String(scope), QLatin1String(d->summary));
+        s += QStringLiteral("  %1%2\n      %3\n").arg(QLatin1String(d->name), QLatin1String(scope), QString::fromUtf8(d->summary));
         const QStringList items = SettingItems(*d);
         if (!items.isEmpty())
             s += QStringLiteral("      values: %1\n").arg(items.join(QStringLiteral(", ")));
@@ -45,15 +45,15 @@ QString HelpText()
 {
     QString commands;
     for (const CommandDef &c : Commands()) {
-        const QString synopsis = QLatin1String(c.synopsis);
+        const QString synopsis = QString::fromUtf8(c.synopsis);
         // The summaries line up; a long synopsis keeps three blanks before its own.
         commands += QStringLiteral("  ") + synopsis.leftJustified(std::max(31, int(synopsis.size()) + 3))
-            + QLatin1String(c.summary) + QLatin1Char('\n');
+            + QString::fromUtf8(c.summary) + QLatin1Char('\n');
     }
     return QStringLiteral("Usage: kvt4410-cli COMMAND [ARGS] [OPTIONS]\n"
                           "Bench tool for the KVT-4410 temperature transmitter (Modbus RTU).\n\n"
                           "Commands:\n")
-        + commands + QLatin1Char('\n') + QLatin1String(kLineHelp) + QLatin1Char('\n') + QLatin1String(kExitHelp)
+        + commands + QLatin1Char('\n') + QString::fromUtf8(kLineHelp) + QLatin1Char('\n') + QString::fromUtf8(kExitHelp)
         + QStringLiteral("\nkvt4410-cli --version prints the program's name and version.")
         + QStringLiteral("\nkvt4410-cli COMMAND --help describes a command.");
 }
@@ -67,10 +67,10 @@ QString CommandHelp(const QString &command)
     if (c->settings != CommandDef::NoSettings)
         text += settingList(c->settings == CommandDef::WritableSettings);
     if (c->lineHelp)
-        text += QLatin1Char('\n') + QLatin1String(kLineHelp);
+        text += QLatin1Char('\n') + QString::fromUtf8(kLineHelp);
     if (c->extraHelp)
         text += QString::fromUtf8(c->extraHelp);
-    text += QLatin1Char('\n') + QLatin1String(kExitHelp);
+    text += QLatin1Char('\n') + QString::fromUtf8(kExitHelp);
     return text.trimmed();
 }
 

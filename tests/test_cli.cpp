@@ -11,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -606,6 +607,41 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY(r.out.isEmpty());
         QCOMPARE(r.err.last(), QStringLiteral("kvt4410-cli: no module answered on ports 1-2"));
+    }
+
+    // The program's own bytes: Chinese texts in UTF-8, never Latin-1 read as UTF-8 and encoded
+    // again (which turns 发送 into "åé").
+    void helpPrintsChineseAsUtf8_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray send("  --verbose          every request and reply in hex on stderr "
+                              "(\"\xE5\x8F\x91\xE9\x80\x81: \" / \"\xE6\x8E\xA5\xE6\x94\xB6: \")\n");
+        QTest::newRow("overview") << "" << send;
+        QTest::newRow("get: the source's summary") << "get"
+            << QByteArray("      input source of an output: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n"
+                          "      values: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n");
+        QTest::newRow("apply") << "apply" << QByteArray("\xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC. --with-comm");
+        for (const char *c : {"ports", "read", "set", "restart", "sync-clock", "logging", "lookup", "dump", "watch", "detect", "raw"})
+            QTest::newRow(c) << c << QByteArray("Exit codes: 0 success");
+    }
+    void helpPrintsChineseAsUtf8()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, expected);
+        QProcess p;
+        p.start(qEnvironmentVariable("KVT4410_BIN_DIR") + QStringLiteral("/kvt4410-cli"),
+                command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(out.contains(expected), out.constData());
+        // The help's only character between U+0080 and U+00FF is ± (input types); any other one is
+        // a byte of a Chinese text taken as Latin-1.
+        const QString text = QString::fromUtf8(out);
+        QCOMPARE(text.toUtf8(), out);
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x80 || c.unicode() > 0xFF || c == QChar(0xB1), qPrintable(text));
     }
 
     void helpDescribesEveryOption_data()
