@@ -5,9 +5,17 @@
 #include "protocol/livereadings_core.h"
 #include "protocol/loggingclock_core.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace kvt::cli {
+
+namespace {
+
+// A reading for scripts: a number, or null where the module reports an error.
+QJsonValue jsonValue(const live::Value &v) { return v.fault ? QJsonValue(QJsonValue::Null) : QJsonValue(v.number()); }
+
+} // namespace
 
 int CmdRead(Session &s)
 {
@@ -34,15 +42,20 @@ int CmdRead(Session &s)
     if (const int r = s.exchangeOrFail(live::ReadingRequest(reading, s.station(), wide), &reply); r != ExitOk)
         return r;
     QJsonObject o{{QStringLiteral("quantity"), what}, {QStringLiteral("wide"), wide}};
+    QJsonArray faults;
     for (int slot = 0; slot < reading.slotCount(); ++slot) {
         const QString name = QStringLiteral("ch%1").arg(reading.channel(slot) + 1);
         const auto v = live::DecodeReading(reading, reply, slot, wide);
-        if (!v)
+        const auto n = live::DecodeValue(reading.quantity, reply, slot, wide);
+        if (!v || !n)
             return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
-        o.insert(name, *v);
+        o.insert(name, jsonValue(*n));
+        if (n->fault)
+            faults.append(name);
         if (!s.json())
             s.out(name.toUpper() + QLatin1Char(' ') + *v);
     }
+    o.insert(QStringLiteral("faults"), faults);
     if (s.json())
         s.outJson(o);
     return ExitOk;
@@ -141,28 +154,47 @@ int CmdWatch(Session &s)
         if (const int sig = PendingSignal())
             return ExitSignal + sig;
         const QString time = s.env().now().toString(Qt::ISODateWithMs);
-        QStringList values;
+        QList<live::Value> values;
         QByteArray reply;
+        const auto take = [&](live::Quantity q) {
+            for (int slot = 0; slot < 2; ++slot) {
+                const auto v = live::DecodeValue(q, reply, slot, wide);
+                if (!v)
+                    return false;
+                values << *v;
+            }
+            return true;
+        };
         if (const int r = s.exchangeOrFail(tempReq, &reply); r != ExitOk)
             return r;
-        for (int slot = 0; slot < 2; ++slot)
-            values << live::DecodeTemperature(reply, slot, wide).value_or(QString());
+        if (!take(live::Quantity::Temperature))
+            return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
         if (ad) {
             if (const int r = s.exchangeOrFail(adReq, &reply); r != ExitOk)
                 return r;
-            for (int slot = 0; slot < 2; ++slot)
-                values << live::DecodeAd(reply, slot, wide).value_or(QString());
+            if (!take(live::Quantity::Ad))
+                return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
         }
         if (s.json()) {
-            QJsonObject o{
-                {QStringLiteral("time"), time}, {QStringLiteral("ch1"), values[0]}, {QStringLiteral("ch2"), values[1]}};
-            if (ad) {
-                o.insert(QStringLiteral("ad1"), values[2]);
-                o.insert(QStringLiteral("ad2"), values[3]);
+            static const QStringList keys = {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("ad1"),
+                                             QStringLiteral("ad2")};
+            QJsonObject o{{QStringLiteral("time"), time}};
+            QStringList faults;
+            for (int i = 0; i < values.size(); ++i) {
+                o.insert(keys[i], jsonValue(values[i]));
+                // A channel is named once, whether its temperature or its AD value failed.
+                const QString channel = QStringLiteral("ch%1").arg(i % 2 + 1);
+                if (values[i].fault && !faults.contains(channel))
+                    faults << channel;
             }
+            faults.sort();
+            o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(faults));
             s.outJson(o);
         } else {
-            s.out(time + QLatin1Char(',') + values.join(QLatin1Char(',')));
+            QStringList fields{time};
+            for (const live::Value &v : values)
+                fields << v.fixedText();
+            s.out(fields.join(QLatin1Char(',')));
         }
     }
     return ExitOk;

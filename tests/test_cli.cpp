@@ -9,6 +9,7 @@
 #include "protocol/codec.h"
 #include "protocol/module.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -306,8 +307,65 @@ private slots:
         const Result wide = b.on1(words(QStringLiteral("read ad ch2 --wide --json")));
         QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 03 36 00 02")));
         const QJsonObject o = QJsonDocument::fromJson(wide.out.value(0).toUtf8()).object();
-        QCOMPARE(o.value(QStringLiteral("ch2")).toString(), QStringLiteral("错误"));
+        QVERIFY(o.value(QStringLiteral("ch2")).isNull());
+        QCOMPARE(o.value(QStringLiteral("faults")).toArray(), QJsonArray{QStringLiteral("ch2")});
         QVERIFY(!o.contains(QStringLiteral("ch1")));
+        // Numbers as JSON numbers, the same as the text shows; no fault, an empty list.
+        const Result t = b.on1(words(QStringLiteral("read temp ch1 --json")));
+        const QJsonObject ot = QJsonDocument::fromJson(t.out.value(0).toUtf8()).object();
+        QVERIFY2(ot.value(QStringLiteral("ch1")).isDouble(), qPrintable(t.out.value(0)));
+        const double t1 = ot.value(QStringLiteral("ch1")).toDouble();
+        QVERIFY2(t1 > 15 && t1 < 35, qPrintable(t.out.value(0)));
+        QCOMPARE(ot.value(QStringLiteral("faults")).toArray(), QJsonArray());
+    }
+
+    // A channel set up so that its reading is exact: its converter clamped at full scale by the
+    // largest offset, so the value is lower + 1.2 x (upper - lower), in tenths.
+    void watchCsvHasFixedDecimals_data()
+    {
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("upper");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<double>("ch1");
+        QTest::addColumn<double>("ad1");
+        QTest::newRow("25") << 10 << 210 << false << "25.0,,30000," << 25.0 << 30000.0;
+        QTest::newRow("25.1") << 11 << 211 << false << "25.1,,30000," << 25.1 << 30000.0;
+        QTest::newRow("25, wide") << 10 << 210 << true << "25.00,,300000," << 25.0 << 300000.0;
+        QTest::newRow("25.1, wide") << 11 << 211 << true << "25.10,,300000," << 25.1 << 300000.0;
+    }
+    void watchCsvHasFixedDecimals()
+    {
+        QFETCH(int, lower);
+        QFETCH(int, upper);
+        QFETCH(bool, wide);
+        QFETCH(QString, fields);
+        QFETCH(double, ch1);
+        QFETCH(double, ad1);
+        Bench b;
+        b.add().setSensorFault(1, true);
+        using namespace kvt::reg;
+        b.setReg(InputType, 0x42); // 4~20mA: the limits scale the value
+        b.setReg(FullScaleOffset, 32767);
+        b.setReg(LowerLimit, quint16(lower));
+        b.setReg(UpperLimit, quint16(upper));
+        QStringList args = words(QStringLiteral("watch --interval 0 --count 1 --ad"));
+        if (wide)
+            args << QStringLiteral("--wide");
+        const Result r = b.on1(args);
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(r.out, (QStringList{QStringLiteral("time,ch1,ch2,ad1,ad2"), QStringLiteral("2024-03-06T09:05:07.000,") + fields}));
+
+        const Result j = b.on1(args << QStringLiteral("--json"));
+        QCOMPARE(j.out.size(), 1);
+        const QJsonObject o = QJsonDocument::fromJson(j.out[0].toUtf8()).object();
+        QVERIFY2(o.value(QStringLiteral("ch1")).isDouble(), qPrintable(j.out[0]));
+        QCOMPARE(o.value(QStringLiteral("ch1")).toDouble(), ch1);
+        QCOMPARE(o.value(QStringLiteral("ad1")).toDouble(), ad1);
+        QVERIFY(o.value(QStringLiteral("ch2")).isNull());
+        QVERIFY(o.value(QStringLiteral("ad2")).isNull());
+        QCOMPARE(o.value(QStringLiteral("faults")).toArray(), QJsonArray{QStringLiteral("ch2")});
+        QCOMPARE(o.value(QStringLiteral("time")).toString(), QStringLiteral("2024-03-06T09:05:07.000"));
     }
 
     void lineFailures_data()
@@ -448,7 +506,8 @@ private slots:
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.size(), 4);
         QCOMPARE(r.out[0], QStringLiteral("time,ch1,ch2,ad1,ad2"));
-        const QRegularExpression line(QStringLiteral("^2024-03-06T09:05:07\\.000,错误,-?\\d+(\\.\\d)?,错误,-?\\d+$"));
+        // A fault is an empty field; a temperature has its one decimal, an AD value none.
+        const QRegularExpression line(QStringLiteral("^2024-03-06T09:05:07\\.000,,-?\\d+\\.\\d,,-?\\d+$"));
         for (int i = 1; i < 4; ++i)
             QVERIFY2(line.match(r.out[i]).hasMatch(), qPrintable(r.out[i]));
         QVERIFY2(took >= 120, qPrintable(QString::number(took)));

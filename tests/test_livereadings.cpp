@@ -64,6 +64,8 @@ private slots:
     // Widget-free part.
     void decoders_data();
     void decoders();
+    void valuesForScripts_data();
+    void valuesForScripts();
 
     // The frames in the window.
     void controls_data();
@@ -145,6 +147,50 @@ void TestLiveReadings::decoders()
         QCOMPARE(live::DecodeTemperature(reply, slot, wide), text);
     else
         QCOMPARE(live::DecodeAd(reply, slot, wide), text);
+    // The value for scripts tells the same: a fault where the text is 错误, else the same number.
+    const auto v = live::DecodeValue(kind == "temp" ? live::Quantity::Temperature : live::Quantity::Ad, reply, slot, wide);
+    QCOMPARE(v.has_value(), text.has_value());
+    if (v) {
+        QCOMPARE(v->fault, *text == QStringLiteral("错误"));
+        if (!v->fault)
+            QCOMPARE(v->number(), text->toDouble());
+    }
+}
+
+// Fixed decimals by the register's width, whole digits only for AD counts, empty for a fault.
+void TestLiveReadings::valuesForScripts_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("fixed");
+    QTest::newRow("tenths 25") << "temp" << false << "00 FA" << "25.0";
+    QTest::newRow("tenths 25.1") << "temp" << false << "00 FB" << "25.1";
+    QTest::newRow("tenths -0.5") << "temp" << false << "FF FB" << "-0.5";
+    QTest::newRow("tenths -204.7") << "temp" << false << "F8 01" << "-204.7";
+    QTest::newRow("tenths fault") << "temp" << false << "F8 00" << "";
+    QTest::newRow("hundredths 25") << "temp" << true << "00 00 09 C4" << "25.00";
+    QTest::newRow("hundredths 25.1") << "temp" << true << "00 00 09 CE" << "25.10";
+    QTest::newRow("hundredths -0.05") << "temp" << true << "FF FF FF FB" << "-0.05";
+    QTest::newRow("hundredths fault") << "temp" << true << "FF FF B0 00" << "";
+    QTest::newRow("ad16 30000") << "ad" << false << "75 30" << "30000";
+    QTest::newRow("ad16 -2") << "ad" << false << "FF FE" << "-2";
+    QTest::newRow("ad16 fault") << "ad" << false << "75 31" << "";
+    QTest::newRow("ad32 300000") << "ad" << true << "00 04 93 E0" << "300000";
+    QTest::newRow("ad32 fault") << "ad" << true << "00 04 93 E1" << "";
+}
+
+void TestLiveReadings::valuesForScripts()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, wide);
+    QFETCH(QString, data);
+    QFETCH(QString, fixed);
+    const QByteArray reply = hex("01 03 " + QString("%1 ").arg(data.split(' ').size(), 2, 16, QChar('0')) + data);
+    const auto v = live::DecodeValue(kind == "temp" ? live::Quantity::Temperature : live::Quantity::Ad, reply, 0, wide);
+    QVERIFY(v);
+    QCOMPARE(v->fixedText(), fixed);
+    QCOMPARE(v->fault, fixed.isEmpty());
 }
 
 // ---- the frames in the window ----------------------------------------------------------------

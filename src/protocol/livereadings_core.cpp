@@ -109,4 +109,51 @@ std::optional<QString> DecodeReading(const Reading &reading, const QByteArray &r
                                                      : DecodeAd(reply, slot, wide);
 }
 
+double Value::number() const
+{
+    double d = raw;
+    for (int i = 0; i < decimals; ++i)
+        d /= 10.0;
+    return d;
+}
+
+QString Value::fixedText() const
+{
+    if (fault)
+        return QString();
+    // In whole numbers, so no binary fraction can round a digit away.
+    std::int64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const std::int64_t a = raw < 0 ? -std::int64_t(raw) : std::int64_t(raw);
+    QString text = raw < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(a / scale);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QString::number(a % scale).rightJustified(decimals, QLatin1Char('0'));
+    return text;
+}
+
+std::optional<Value> DecodeValue(Quantity quantity, const QByteArray &reply, int slot, bool wide)
+{
+    const int pos = position(slot, wide);
+    const bool temp = quantity == Quantity::Temperature;
+    Value v;
+    if (wide) {
+        const auto x = Signed32At(reply, pos);
+        if (!x)
+            return std::nullopt;
+        v.raw = *x;
+        v.decimals = temp ? 2 : 0;
+        v.fault = temp ? *x == kTemp32Error : *x > kAd32Limit;
+    } else {
+        const auto x = SignedAt(reply, pos);
+        if (!x)
+            return std::nullopt;
+        v.raw = *x;
+        v.decimals = temp ? 1 : 0;
+        v.fault = temp ? *x == kTemp16Error : *x > kAd16Limit;
+    }
+    return v;
+}
+
 } // namespace kvt::live

@@ -36,6 +36,20 @@ QString AdText32(std::int32_t v);
 std::optional<QString> DecodeTemperature(const QByteArray &reply, int slot, bool wide);
 std::optional<QString> DecodeAd(const QByteArray &reply, int slot, bool wide);
 
+// A reading as a number, for output that scripts read: the register value, its decimals (1 for
+// the 16-bit temperature's tenths, 2 for the 32-bit one's hundredths, 0 for AD counts), and
+// whether the module reported an error in its place.
+struct Value
+{
+    std::int32_t raw = 0;
+    int decimals = 0;
+    bool fault = false;
+
+    double number() const;
+    // Always `decimals` digits after the point ("25.0", "-0.50", "1234"); empty for a fault.
+    QString fixedText() const;
+};
+
 // The readings as a table: each read button of the window and each `read` of the command line
 // is one row, the quantity and the channels it reads under the id its reply is decoded by.
 enum class Quantity { Temperature, Ad };
@@ -52,5 +66,6 @@ const std::vector<Reading> &Readings();
 const Reading *FindReading(Quantity quantity, Which which);
 QString ReadingRequest(const Reading &reading, std::uint8_t station, bool wide);
 std::optional<QString> DecodeReading(const Reading &reading, const QByteArray &reply, int slot, bool wide);
+std::optional<Value> DecodeValue(Quantity quantity, const QByteArray &reply, int slot, bool wide);
 
 } // namespace kvt::live
