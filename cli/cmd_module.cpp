@@ -81,7 +81,7 @@ int CmdSyncClock(Session &s)
         return r;
     const QString shown = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (s.json())
-        s.outJson({{QStringLiteral("clock"), shown}});
+        s.outJson({{QStringLiteral("clock"), shown}, {QStringLiteral("time"), moment.toString(Qt::ISODate)}});
     else
         s.out(shown);
     return ExitOk;
@@ -118,7 +118,7 @@ int CmdLookup(Session &s)
     if (!pos)
         return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
     if (s.json())
-        s.outJson({{QStringLiteral("position"), *pos}});
+        s.outJson({{QStringLiteral("position"), pos->toInt()}});
     else
         s.out(*pos);
     return ExitOk;

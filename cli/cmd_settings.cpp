@@ -163,10 +163,16 @@ int CmdGet(Session &s)
     if (const int r = s.openLine(); r != ExitOk)
         return r;
     QString value;
-    if (const auto f = s.readSetting(*def, *c, &value))
+    QByteArray reply;
+    if (const auto f = s.readSetting(*def, *c, &value, &reply))
         return s.fail(f->exit, f->message);
     if (s.json()) {
-        QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("value"), value}};
+        QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("value"), TypedValue(*def, value)}};
+        if (def == &logging::RowOf(logging::Setting::Clock)) {
+            o.insert(QStringLiteral("text"), value);
+            const auto iso = logging::DecodeClockIso(reply);
+            o.insert(QStringLiteral("time"), iso ? QJsonValue(*iso) : QJsonValue(QJsonValue::Null));
+        }
         if (def->scope == Scope::Channel)
             o.insert(QStringLiteral("ch"), c->index + 1);
         if (def->scope == Scope::Output)
@@ -201,7 +207,7 @@ int CmdSet(Session &s)
     if (const int r = s.exchangeOrFail(*w.request, nullptr); r != ExitOk)
         return r;
     if (s.json())
-        s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("written"), value}});
+        s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("written"), TypedValue(*def, value)}});
     return ExitOk;
 }
 
@@ -283,8 +289,8 @@ int CmdApply(Session &s)
         if (!sameValue(now, v)) {
             differ << QStringLiteral("%1: file %2, module %3").arg(entryLabel(e), v, now);
             diffs.append(QJsonObject{{QStringLiteral("setting"), entryLabel(e)},
-                                     {QStringLiteral("file"), v},
-                                     {QStringLiteral("module"), now}});
+                                     {QStringLiteral("file"), TypedValue(*e.def, v)},
+                                     {QStringLiteral("module"), TypedValue(*e.def, now)}});
         }
     }
     if (s.json())

@@ -189,7 +189,16 @@ std::optional<SettingContext> Session::contextFor(const SettingDef &s, int *exit
     return c;
 }
 
-std::optional<Failure> Session::readSetting(const SettingDef &s, const SettingContext &c, QString *value)
+QJsonValue TypedValue(const SettingDef &s, const QString &shown)
+{
+    if (s.kind == rows::Kind::Whole || s.kind == rows::Kind::Scaled)
+        if (const auto x = ParseDecimal(shown))
+            return *x;
+    return shown;
+}
+
+std::optional<Failure> Session::readSetting(const SettingDef &s, const SettingContext &c, QString *value,
+                                            QByteArray *replyOut)
 {
     const auto text = SettingReadText(s, m_station, c);
     if (!text)
@@ -203,6 +212,8 @@ std::optional<Failure> Session::readSetting(const SettingDef &s, const SettingCo
             ExitBadReply,
             QStringLiteral("the module's %1 is outside its list: %2").arg(QLatin1String(s.name), GetHEXString(reply))};
     *value = *v;
+    if (replyOut)
+        *replyOut = reply;
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "settings.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ struct Failure
 
 // A whole decimal number in [min, max], or nothing.
 std::optional<int> WholeNumber(const QString &text, int min, int max);
+
+// A setting's value in JSON: a number for the number settings, the entry's or the shown text for the others.
+QJsonValue TypedValue(const SettingDef &s, const QString &shown);
 
 class Session
 {
@@ -53,7 +57,8 @@ public:
 
     // Settings
     std::optional<SettingContext> contextFor(const SettingDef &s, int *exit);
-    std::optional<Failure> readSetting(const SettingDef &s, const SettingContext &c, QString *value);
+    std::optional<Failure> readSetting(const SettingDef &s, const SettingContext &c, QString *value,
+                                       QByteArray *reply = nullptr);
     std::optional<Failure> writeSetting(const SettingDef &s, const SettingContext &c, const QString &value);
 
     // The serial library for a port table; kept for the whole run.

@@ -168,7 +168,19 @@ private slots:
         // The same in JSON, with the channel or output it belongs to.
         const Result j = b.on1(words(args) << QStringLiteral("--json"));
         const QJsonObject o = QJsonDocument::fromJson(j.out.value(0).toUtf8()).object();
-        QCOMPARE(o.value(QStringLiteral("value")).toString(), shown);
+        // Numbers as JSON numbers, list entries as their texts ("115200", "2.0" stay texts).
+        bool number = false;
+        const double x = shown.toDouble(&number);
+        const bool list = args.contains(QLatin1String("baud")) || args.contains(QLatin1String("parity"))
+            || args.contains(QLatin1String("stop")) || args.contains(QLatin1String("input-type"))
+            || args.contains(QLatin1String("rate")) || args.contains(QLatin1String("source"));
+        if (number && !list) {
+            QVERIFY2(o.value(QStringLiteral("value")).isDouble(), qPrintable(j.out.value(0)));
+            QCOMPARE(o.value(QStringLiteral("value")).toDouble(), x);
+        } else {
+            QVERIFY2(o.value(QStringLiteral("value")).isString(), qPrintable(j.out.value(0)));
+            QCOMPARE(o.value(QStringLiteral("value")).toString(), shown);
+        }
         if (args.contains(QStringLiteral("--ch")))
             QCOMPARE(o.value(QStringLiteral("ch")).toInt(), args.section(' ', -1).toInt());
     }
@@ -186,6 +198,16 @@ private slots:
         const Result c = b.on1({QStringLiteral("get"), QStringLiteral("clock")});
         QCOMPARE(c.code, 0);
         QVERIFY2(QRegularExpression(QStringLiteral("^24年3月6日9时5分[78]秒$")).match(c.out.value(0)).hasMatch(), qPrintable(c.out.value(0)));
+        // In JSON: the display text beside the moment in ISO 8601.
+        const Result j = b.on1({QStringLiteral("get"), QStringLiteral("clock"), QStringLiteral("--json")});
+        const QJsonObject clock = QJsonDocument::fromJson(j.out.value(0).toUtf8()).object();
+        QVERIFY2(QRegularExpression(QStringLiteral("^24年3月6日9时5分([78])秒$")).match(clock.value(QStringLiteral("text")).toString()).hasMatch(), qPrintable(j.out.value(0)));
+        QVERIFY2(QRegularExpression(QStringLiteral("^2024-03-06T09:05:0[78]$")).match(clock.value(QStringLiteral("time")).toString()).hasMatch(), qPrintable(j.out.value(0)));
+        QCOMPARE(clock.value(QStringLiteral("time")).toString().right(1), clock.value(QStringLiteral("text")).toString().right(2).left(1));
+        const QJsonObject id = QJsonDocument::fromJson(b.on1(words(QStringLiteral("get id --json"))).out.value(0).toUtf8()).object();
+        QCOMPARE(id.value(QStringLiteral("value")), QJsonValue(48879));
+        const QJsonObject sync = QJsonDocument::fromJson(b.on1(words(QStringLiteral("sync-clock --json"))).out.value(0).toUtf8()).object();
+        QCOMPARE(sync.value(QStringLiteral("time")).toString(), QStringLiteral("2024-03-06T09:05:07"));
     }
 
     void setWritesTheRegister_data()
@@ -688,8 +710,10 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QByteArray, expected);
+        const QString bin = qEnvironmentVariable("KVT4410_BIN_DIR");
+        QVERIFY2(!bin.isEmpty(), "KVT4410_BIN_DIR is not set");
         QProcess p;
-        p.start(qEnvironmentVariable("KVT4410_BIN_DIR") + QStringLiteral("/kvt4410-cli"),
+        p.start(bin + QStringLiteral("/kvt4410-cli"),
                 command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);

@@ -66,6 +66,8 @@ private slots:
     void unsignedDecoders();
     void clockDecoder_data();
     void clockDecoder();
+    void clockIso_data();
+    void clockIso();
 
     // The frames in the window.
     void controls_data();
@@ -263,6 +265,32 @@ void TestLoggingClock::clockDecoder()
     QFETCH(QByteArray, reply);
     QFETCH(std::optional<QString>, expected);
     QCOMPARE(lg::DecodeClock(reply), expected);
+}
+
+// The same registers as a moment for scripts; fields that make no date or time give none.
+void TestLoggingClock::clockIso_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<std::optional<QString>>("expected");
+    QTest::newRow("2024-03-06 09:05:07") << frame("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07")
+                                         << std::optional<QString>("2024-03-06T09:05:07");
+    QTest::newRow("2026-12-31 06:24:48") << frame("01 03 0E 00 26 00 12 00 31 00 06 00 24 00 04 00 48")
+                                         << std::optional<QString>("2026-12-31T06:24:48");
+    QTest::newRow("day 0") << frame("01 03 0E FF 0A 00 1A 00 A5 00 00 00 99 00 01 55 0A") << std::optional<QString>();
+    QTest::newRow("29 February of a leap year") << frame("01 03 0E 00 24 00 02 00 29 00 00 00 00 00 04 00 00")
+                                                << std::optional<QString>("2024-02-29T00:00:00");
+    QTest::newRow("29 February otherwise") << frame("01 03 0E 00 25 00 02 00 29 00 00 00 00 00 04 00 00")
+                                           << std::optional<QString>();
+    QTest::newRow("minute 60") << frame("01 03 0E 00 24 00 03 00 06 00 09 00 60 00 03 00 07") << std::optional<QString>();
+    QTest::newRow("ends just before byte 16") << hex("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00")
+                                              << std::optional<QString>();
+}
+
+void TestLoggingClock::clockIso()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(std::optional<QString>, expected);
+    QCOMPARE(lg::DecodeClockIso(reply), expected);
 }
 
 // ---------------------------------------------------------------------------------------------

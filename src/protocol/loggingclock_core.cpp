@@ -140,4 +140,21 @@ std::optional<QString> DecodeClock(const QByteArray &reply)
     return text;
 }
 
+std::optional<QString> DecodeClockIso(const QByteArray &reply)
+{
+    int f[6];
+    const int positions[6] = {4, 6, 8, 10, 12, kClockSecondPos};
+    for (int i = 0; i < 6; ++i) {
+        const auto b = ByteAt(reply, positions[i]);
+        if (!b)
+            return std::nullopt;
+        f[i] = BcdReading(*b);
+    }
+    const QDate date(2000 + f[0], f[1], f[2]);
+    const QTime time(f[3], f[4], f[5]);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time).toString(Qt::ISODate);
+}
+
 } // namespace kvt::logging

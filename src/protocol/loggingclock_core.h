@@ -60,5 +60,8 @@ std::optional<QString> DecodeRecordPosition(const QByteArray &reply);
 std::optional<QString> DecodeLookupPosition(const QByteArray &reply);
 // "24年3月6日9时5分7秒" from the BCD low bytes of the clock registers.
 std::optional<QString> DecodeClock(const QByteArray &reply);
+// The same moment for scripts, "2024-03-06T09:05:07" (ISO 8601, local time, the two-digit year
+// in 2000..2099); no value when bytes are missing or the fields make no date and time.
+std::optional<QString> DecodeClockIso(const QByteArray &reply);
 
 } // namespace kvt::logging
