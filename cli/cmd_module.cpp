@@ -1,9 +1,12 @@
 #include "commands.h"
 
 #include "protocol/codec.h"
+#include "protocol/convert.h"
+#include "serial/global.h"
 #include "protocol/commsettings_core.h"
 #include "protocol/livereadings_core.h"
 #include "protocol/loggingclock_core.h"
+#include "protocol/requests.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -63,13 +66,63 @@ int CmdRead(Session &s)
 
 int CmdRestart(Session &s)
 {
+    const auto wait = WholeNumber(s.args().value(QStringLiteral("wait"), QStringLiteral("3000")), 0, 600000);
+    if (!wait)
+        return s.fail(ExitUsage, QStringLiteral("--wait takes milliseconds, 0 or more"));
     if (const int r = s.openLine(); r != ExitOk)
         return r;
+    // The settings the module takes at its restart: the stored ones, read before it goes.
+    QString address, baud, parity, stop;
+    const std::pair<comm::Setting, QString *> reads[] = {{comm::Setting::StationAddress, &address},
+                                                         {comm::Setting::BaudCode, &baud},
+                                                         {comm::Setting::Parity, &parity},
+                                                         {comm::Setting::StopBits, &stop}};
+    for (const auto &[setting, value] : reads)
+        if (const auto f = s.readSetting(comm::RowOf(setting), {}, value))
+            return s.fail(f->exit, f->message);
+    LineSettings after;
+    after.baud = baud.toInt();
+    if (GetBaudCode(after.baud) < 0)
+        return s.fail(ExitRefused,
+                      QStringLiteral("the module's stored baud rate is %1: it would answer at no rate; not restarted")
+                          .arg(baud));
+    after.parity = int(comm::ParityItems().indexOf(parity));
+    after.stopBits = stop == comm::StopBitItems().first() ? 1 : 2;
+    const auto station = StationFromText(address);
+    if (!station || after.parity < 0)
+        return s.fail(ExitBadReply, QStringLiteral("the module's line settings can't be read"));
+
     if (const int r = s.exchangeOrFail(comm::RestartRequest(s.station()), nullptr); r != ExitOk)
         return r;
-    if (s.json())
-        s.outJson({{QStringLiteral("restart"), true}});
-    return ExitOk;
+    ITickCounter &ticks = *s.env().ticks;
+    const std::uint32_t restarted = ticks.GetTickCount();
+    if (const int r = s.reopenLine(after); r != ExitOk)
+        return r;
+    const QString probe = *rows::ReadText(comm::RowOf(comm::Setting::StationAddress), *station, 0);
+    const int timeout = s.link().timeoutMs;
+    s.link().retries = 0;
+    for (;;) {
+        const std::uint32_t spent = ticks.GetTickCount() - restarted;
+        if (spent >= std::uint32_t(*wait))
+            break;
+        s.link().timeoutMs = std::max(1, std::min(timeout, int(std::uint32_t(*wait) - spent)));
+        const auto f = s.exchange(probe, nullptr);
+        if (!f) {
+            const double seconds = double(ticks.GetTickCount() - restarted) / 1000.0;
+            if (s.json())
+                s.outJson({{QStringLiteral("restart"), true}, {QStringLiteral("answered"), seconds}});
+            else
+                s.out(QStringLiteral("module answered again after %1 s").arg(seconds, 0, 'f', 2));
+            return ExitOk;
+        }
+        if (f->exit == ExitPort || f->exit >= ExitSignal)
+            return s.fail(f->exit, f->message);
+        // A garbled answer while it starts: try again shortly (a lost port or a signal: the
+        // next exchange says so).
+        if (f->exit != ExitNoReply)
+            s.link().idle(50);
+    }
+    return s.fail(ExitNoReply, QStringLiteral("no reply within %1 ms after the restart").arg(*wait));
 }
 
 int CmdSyncClock(Session &s)

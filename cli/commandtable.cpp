@@ -10,6 +10,7 @@ const std::vector<OptionDef> &Options()
         {"json", false, true},   {"ch", true, false},         {"out", true, false},    {"interval", true, false},
         {"count", true, false},  {"ports", true, false},      {"wide", false, false},  {"electrical", false, false},
         {"ad", false, false},    {"with-comm", false, false}, {"help", false, false},
+        {"wait", true, false},
     };
     return o;
 }
@@ -50,9 +51,13 @@ const std::vector<CommandDef> &Commands()
              "Negative numbers: set offset -5 --ch 1, or put -- before them.\n"
              "Settings:\n",
          CommandDef::WritableSettings, true, nullptr, &CmdSet},
-        {"restart", "restart", "restart the module", 0, 0,
-         {},
-         "Usage: kvt4410-cli restart --port P\nRestarts the module.\n",
+        {"restart", "restart [--wait MS]", "restart the module and wait for it", 0, 0,
+         {QStringLiteral("wait")},
+         "Usage: kvt4410-cli restart [--wait MS] --port P\n"
+             "Reads the module's stored station address and line settings, restarts it, then\n"
+             "waits until it answers a read of its station address at those settings, up to\n"
+             "MS milliseconds (default 3000). Prints \"module answered again after N.NN s\";\n"
+             "exit 2 if it never does.\n",
          CommandDef::NoSettings, true, nullptr, &CmdRestart},
         {"sync-clock", "sync-clock", "set the module's clock to this computer's", 0, 0,
          {},

@@ -121,6 +121,7 @@ int Session::openLine()
     m_link->device = device;
     if (m_args.has(QStringLiteral("verbose")))
         m_link->trace = m_env.err;
+    m_port = port;
     if (m_link->open(port, m_line) != OpenOk) {
         QString why = m_serial.openFailure ? m_serial.openFailure(port) : QString();
         if (why.isEmpty())
@@ -128,6 +129,16 @@ int Session::openLine()
         return fail(ExitPort, QStringLiteral("cannot open %1: %2").arg(device, why));
     }
     return ExitOk;
+}
+
+int Session::reopenLine(const LineSettings &line)
+{
+    if (m_link->open(m_port, line) == OpenOk)
+        return ExitOk;
+    QString why = m_serial.openFailure ? m_serial.openFailure(m_port) : QString();
+    if (why.isEmpty())
+        why = QStringLiteral("the line settings were refused");
+    return fail(ExitPort, QStringLiteral("cannot open %1: %2").arg(m_link->device, why));
 }
 
 std::optional<Failure> Session::exchange(const QString &requestText, QByteArray *reply)

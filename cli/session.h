@@ -51,6 +51,8 @@ public:
     // Line
     int parseLine();
     int openLine();
+    // The same port again with other line settings (a module after its restart).
+    int reopenLine(const LineSettings &line);
     Link &link() { return *m_link; }
     std::optional<Failure> exchange(const QString &requestText, QByteArray *reply);
     int exchangeOrFail(const QString &requestText, QByteArray *reply);
@@ -71,6 +73,7 @@ private:
     std::uint8_t m_station = 1;
     int m_timeout = 500;
     int m_retries = 0;
+    int m_port = 0;
     SerialAccess m_serial;
     std::unique_ptr<Link> m_link;
 };

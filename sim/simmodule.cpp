@@ -272,6 +272,8 @@ void SimModule::process(const QByteArray &frame)
 {
     log("RX", frame);
     emit requestReceived(frame);
+    // A restart that has ended puts the stored line settings in force before the line is compared.
+    m_regs.advanceTo(nowMs());
     if (m_options.strictLine && !lineMatches())
         return;
     const auto reply = m_regs.handle(frame, nowMs());

@@ -490,13 +490,47 @@ private slots:
         QCOMPARE(r.out, QStringList{QStringLiteral("01 03 02 00 01 79 84")});
     }
 
-    void restartLeavesTheModuleDeafForAWhile()
+    // The module takes its stored settings at its restart and is deaf meanwhile; restart comes
+    // back only once it answers at those settings, so the next command finds it.
+    void restartWaitsUntilTheModuleAnswersAgain()
+    {
+        Bench b;
+        SimOptions o;
+        o.strictLine = true;
+        b.add(o);
+        for (const char *cmd : {"set baud 19200", "set stop 2.0", "set address 7"})
+            QCOMPARE(b.on1(words(QLatin1String(cmd))).code, 0);
+        const qint64 t0 = b.clock.now();
+        const Result r = b.on1({QStringLiteral("restart")});
+        const qint64 took = b.clock.now() - t0;
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        // Three writes, four reads of the stored settings, then the restart.
+        QCOMPARE(b.requests[0]->at(7).at(0).toByteArray(), kvt::test::frame(QStringLiteral("01 06 00 25 5A A5")));
+        // Its answer at the new settings is the last request: station 7.
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("07 03 00 1E 00 01")));
+        QCOMPARE(b.sim().registers().active().baudCode, quint16(6));
+        QVERIFY(!b.sim().registers().isRestarting(b.sim().nowMs()));
+        const QRegularExpression line(QStringLiteral("^module answered again after (\\d+\\.\\d\\d) s$"));
+        const auto m = line.match(r.out.value(0));
+        QVERIFY2(m.hasMatch() && r.out.size() == 1, qPrintable(r.out.join('\n')));
+        QVERIFY2(m.captured(1).toDouble() >= 1.0, qPrintable(r.out[0]));
+        QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
+        // The next command at once, with a short time-out.
+        const Result next = b.on1(words(QStringLiteral("get address --baud 19200 --stop 2 --address 7 --timeout 150")));
+        QVERIFY2(next.code == 0, qPrintable(next.errText()));
+        QCOMPARE(next.out, QStringList{QStringLiteral("7")});
+    }
+
+    void restartThatIsNeverAnswered()
     {
         Bench b;
         b.add();
-        QCOMPARE(b.on1({QStringLiteral("restart")}).code, 0);
-        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 06 00 25 5A A5")));
-        QCOMPARE(b.on1(words(QStringLiteral("get address --timeout 150"))).code, 2);
+        // Deaf for a second: a shorter wait ends with exit 2.
+        const Result r = b.on1(words(QStringLiteral("restart --wait 400")));
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: no reply within 400 ms after the restart")});
+        QCOMPARE(b.on1(words(QStringLiteral("restart --wait x"))).code, 1);
     }
 
     void loggingAndLookup()
@@ -737,9 +771,10 @@ private slots:
         QTest::newRow("get") << "get" << line + " --ch --out --electrical address baud parity stop id input-type rate offset upper lower output source out-upper out-lower interval position clock";
         QTest::newRow("set") << "set" << line + " --ch --out --electrical 4~20mA 1000HZ EVEN 9600";
         QTest::newRow("apply") << "apply" << line + " --with-comm";
+        QTest::newRow("restart") << "restart" << line + " --wait";
         QTest::newRow("watch") << "watch" << line + " --interval --count --ad";
         QTest::newRow("detect") << "detect" << "--ports";
-        for (const char *c : {"ports", "restart", "sync-clock", "logging", "lookup", "dump", "raw"})
+        for (const char *c : {"ports", "sync-clock", "logging", "lookup", "dump", "raw"})
             QTest::newRow(c) << c << "Usage";
     }
     void helpDescribesEveryOption()
