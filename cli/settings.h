@@ -41,6 +41,15 @@ std::optional<QString> SettingDecode(const SettingDef &s, const QByteArray &repl
 
 // Entries of a list setting, empty for number settings.
 QStringList SettingItems(const SettingDef &s);
+// The entries the tool writes: those the window's selection rule keeps, and of the baud rate
+// only the rates ("不支持" names none).
+QStringList OfferedItems(const SettingDef &s);
+
+// What a setting takes, from its conversion: "-3276 … 3276 after rounding to a whole number",
+// "-163.84 … 327.675", or the offered entries "NONE, ODD, EVEN".
+QString AcceptedText(const SettingDef &s, const SettingContext &c);
+// The same as an expectation: "a whole number 0..65535", "a number -163.84..327.675", "one of: NONE, ODD, EVEN".
+QString ExpectedText(const SettingDef &s, const SettingContext &c);
 
 using rows::ListPositionOf;
 

@@ -257,6 +257,10 @@ private slots:
         QTest::newRow("baud the window does not offer") << "set baud 43000" << "not offered";
         QTest::newRow("not in the list") << "set input-type PT99 --ch 1" << "not one of";
         QTest::newRow("parity not in the list") << "set parity MARK" << "NONE, ODD, EVEN";
+        QTest::newRow("what a limit takes") << "set upper 99999 --ch 1"
+                                            << "upper 99999 refused: 数值无效或超出范围! (accepted: -3276 … 3276 after rounding to a whole number)";
+        QTest::newRow("baud: no rate") << "set baud 不支持" << "accepted: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
+        QTest::newRow("baud: the rates it takes") << "set baud 56000" << "accepted: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
     }
     void refusedValuesNeverReachTheLine()
     {
