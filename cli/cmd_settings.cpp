@@ -125,6 +125,93 @@ bool sourceIsSetValue(const QJsonObject &config, int output)
     return ListPositionOf(source.list.items(), src) == 0;
 }
 
+// The key of an entry in the file, as a script would name it: "logging.interval", "channels[0].upper".
+QString entryKey(const Entry &e)
+{
+    if (indexed(e.group))
+        return QStringLiteral("%1[%2].%3").arg(e.group).arg(e.index).arg(QLatin1String(e.def->name));
+    return QStringLiteral("%1.%2").arg(e.group, QLatin1String(e.def->name));
+}
+
+// A value of the file as a refusal names it.
+QString foundText(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Undefined: return QStringLiteral("nothing");
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::String: return QLatin1Char('"') + v.toString() + QLatin1Char('"');
+    case QJsonValue::Array: return QStringLiteral("a list");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    }
+    return QString();
+}
+
+// The text of a value as dump writes it; a number is taken where dump writes a string (a list
+// entry by its number: 9600, 1.5). No value for anything else.
+std::optional<QString> valueText(const Entry &e, const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (!v.isDouble())
+        return std::nullopt;
+    const double x = v.toDouble();
+    for (const QString &item : SettingItems(*e.def))
+        if (const auto y = ParseDecimal(item); y && *y == x)
+            return item;
+    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+}
+
+// Line and column, from 1, of a byte offset into the file (columns count characters).
+std::pair<int, int> lineColumn(const QByteArray &data, int offset)
+{
+    const QByteArray head = data.left(offset);
+    const int line = int(head.count('\n')) + 1;
+    const int lineStart = int(head.lastIndexOf('\n')) + 1;
+    return {line, int(QString::fromUtf8(head.mid(lineStart)).size()) + 1};
+}
+
+// Keys of the file that apply does not know, each named once.
+QStringList unknownKeys(const QJsonObject &config)
+{
+    static const QStringList top = {QStringLiteral("format"), QStringLiteral("version"),  QStringLiteral("id"),
+                                    QStringLiteral("comm"),   QStringLiteral("channels"), QStringLiteral("outputs"),
+                                    QStringLiteral("logging")};
+    QStringList unknown;
+    for (const QString &k : config.keys())
+        if (!top.contains(k))
+            unknown << k;
+    const auto known = [](const std::vector<rows::Row> &group) {
+        QStringList names;
+        for (const rows::Row &r : group)
+            if (r.writable)
+                names << QLatin1String(r.name);
+        return names;
+    };
+    const auto section = [&](const QJsonObject &o, const QStringList &names, const QString &prefix) {
+        for (const QString &k : o.keys())
+            if (!names.contains(k))
+                unknown << prefix + QLatin1Char('.') + k;
+    };
+    section(config.value(QStringLiteral("comm")).toObject(), known(comm::Rows()), QStringLiteral("comm"));
+    section(config.value(QStringLiteral("logging")).toObject(), known(logging::Rows()), QStringLiteral("logging"));
+    const std::pair<const char *, const std::vector<rows::Row> *> lists[] = {{"channels", &input::Rows()},
+                                                                             {"outputs", &output::Rows()}};
+    for (const auto &[name, group] : lists) {
+        const QJsonArray arr = config.value(QLatin1String(name)).toArray();
+        const int count = group->front().indexCount();
+        for (int i = 0; i < arr.size(); ++i) {
+            const QString prefix = QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(i);
+            if (i >= count)
+                unknown << prefix;
+            else
+                section(arr.at(i).toObject(), known(*group), prefix);
+        }
+    }
+    return unknown;
+}
+
 std::optional<QJsonObject> readAll(Session &s, Failure *failure)
 {
     QJsonObject config{{QStringLiteral("format"), QStringLiteral("kvt4410-config")},
@@ -235,11 +322,34 @@ int CmdApply(Session &s)
     QFile file(s.words()[0]);
     if (!file.open(QIODevice::ReadOnly))
         return s.fail(ExitUsage, QStringLiteral("cannot read %1: %2").arg(s.words()[0], file.errorString()));
+    const QString path = s.words()[0];
+    const QByteArray data = file.readAll();
     QJsonParseError perr{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &perr);
+    if (perr.error != QJsonParseError::NoError) {
+        const auto [line, column] = lineColumn(data, perr.offset);
+        return s.fail(ExitUsage,
+                      QStringLiteral("%1: not valid JSON at line %2, column %3: %4")
+                          .arg(path)
+                          .arg(line)
+                          .arg(column)
+                          .arg(perr.errorString()));
+    }
+    if (!doc.isObject())
+        return s.fail(ExitUsage, QStringLiteral("%1: expected an object as written by dump, found a list").arg(path));
     const QJsonObject config = doc.object();
-    if (doc.isNull() || config.value(QStringLiteral("format")).toString() != QLatin1String("kvt4410-config"))
-        return s.fail(ExitUsage, QStringLiteral("%1 is not a configuration written by dump").arg(s.words()[0]));
+    const QJsonValue format = config.value(QStringLiteral("format"));
+    if (format.toString() != QLatin1String("kvt4410-config"))
+        return s.fail(ExitUsage,
+                      QStringLiteral("%1: format: expected \"kvt4410-config\", found %2").arg(path, foundText(format)));
+    const QJsonValue version = config.value(QStringLiteral("version"));
+    if (!(version.isDouble() && version.toDouble() == kDumpVersion)
+        && !(version.isString() && version.toString().trimmed() == QString::number(kDumpVersion)))
+        return s.fail(
+            ExitUsage,
+            QStringLiteral("%1: version: expected %2, found %3").arg(path).arg(kDumpVersion).arg(foundText(version)));
+    for (const QString &k : unknownKeys(config))
+        s.env().err(kProgram + QStringLiteral(": warning: %1: unknown key %2 ignored").arg(path, k));
 
     QList<Entry> plan;
     for (const Entry &e : configEntries()) {
@@ -247,20 +357,24 @@ int CmdApply(Session &s)
             continue; // the module computes this value from its input
         plan << e;
     }
+    // The line settings are checked with the rest, each against its list, before anything is written.
     if (s.args().has(QStringLiteral("with-comm")))
         plan << commEntries();
 
     // Every value is checked before the first write, so a bad file changes nothing.
     QList<QPair<Entry, QString>> writes;
     for (const Entry &e : plan) {
+        const SettingContext c{e.index, false};
         const QJsonValue jv = entryValue(config, e);
-        if (!jv.isString())
-            return s.fail(ExitUsage, QStringLiteral("%1: %2 is missing").arg(s.words()[0], entryLabel(e)));
-        const QString v = jv.toString();
-        const WriteText w = SettingWriteText(*e.def, s.station(), SettingContext{e.index, false}, v);
-        if (!w.request)
-            return s.fail(ExitRefused, QStringLiteral("%1 %2 refused: %3").arg(entryLabel(e), v, w.reason));
-        writes << qMakePair(e, v);
+        const auto v = valueText(e, jv);
+        const bool refused = v && !SettingWriteText(*e.def, s.station(), c, *v).request;
+        // A value of the wrong kind is a malformed file; one of the right kind that the module
+        // can't take is refused like a set of it.
+        if (!v || refused)
+            return s.fail(refused ? ExitRefused : ExitUsage,
+                          QStringLiteral("%1: %2: expected %3, found %4")
+                              .arg(path, entryKey(e), ExpectedText(*e.def, c), foundText(jv)));
+        writes << qMakePair(e, *v);
     }
 
     if (const int r = s.openLine(); r != ExitOk)

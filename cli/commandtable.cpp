@@ -32,12 +32,14 @@ const std::vector<CommandDef> &Commands()
          "Usage: kvt4410-cli read temp|ad [ch1|ch2|all] [--wide] --port P\n"
              "Live readings: temperature or physical quantity (tenths; hundredths with --wide),\n"
              "or the converter's AD value. Default all. --wide reads the 32-bit registers.\n"
-             "A channel in error shows 错误. One line per channel: CH1 25.3\n",
+             "A channel in error shows 错误. One line per channel: CH1 25.3\n"
+             "With --json: numbers, null for a channel in error and \"faults\": [\"ch2\"].\n",
          CommandDef::NoSettings, true, nullptr, &CmdRead},
         {"get", "get NAME", "read a setting (see get --help)", 1, 1,
          {QStringLiteral("ch"), QStringLiteral("out"), QStringLiteral("electrical")},
          "Usage: kvt4410-cli get NAME [--ch 1|2 | --out 1..4] [--electrical] --port P\n"
-             "Reads one setting and prints it as the window shows it.\n"
+             "Reads one setting and prints it as the window shows it. With --json a number\n"
+             "setting's value is a number, a list's its text; the clock adds \"time\" (ISO 8601).\n"
              "--electrical: the output value in mA (outputs 1, 2) or V (outputs 3, 4).\n"
              "Settings:\n",
          CommandDef::AllSettings, true, nullptr, &CmdGet},
@@ -87,15 +89,21 @@ const std::vector<CommandDef> &Commands()
              "and lists those that differ (exit 6 when any does). The whole file is checked\n"
              "before the first write. An output's value is written only when its source is\n"
              "设定值. --with-comm also writes the line settings (stop bits, parity, baud rate,\n"
-             "station address), last; the module takes them at its next restart.\n",
+             "station address), last; the module takes them at its next restart.\n"
+             "A value may be a number where dump writes a text, and a text where it writes a\n"
+             "number. A refusal names the key, what was expected and what was found; keys\n"
+             "apply does not know are named in a warning on stderr and otherwise ignored.\n"
+             "A file that is not valid JSON is refused with its line and column.\n",
          CommandDef::NoSettings, true, nullptr, &CmdApply},
         {"watch", "watch [--interval MS] [--count N] [--ad]", "CSV of live readings", 0, 0,
          {QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ad"), QStringLiteral("wide")},
          "Usage: kvt4410-cli watch [--interval MS] [--count N] [--ad] [--wide] --port P\n"
              "Reads both channels' temperatures (with --ad also the AD values) every MS\n"
              "milliseconds (default 1000; 0 back to back), N times (default 0: until stopped).\n"
-             "Prints a CSV header, then one line per reading: ISO time,ch1,ch2[,ad1,ad2].\n"
-             "With --json one JSON object per line.\n",
+             "Prints a CSV header, then one line per reading: ISO time,ch1,ch2[,ad1,ad2],\n"
+             "temperatures with one decimal (two with --wide), AD values with none, an empty\n"
+             "field for a channel in error. With --json one JSON object per line: numbers,\n"
+             "null for a channel in error and \"faults\": [\"ch2\"] naming it.\n",
          CommandDef::NoSettings, true, nullptr, &CmdWatch},
         {"detect", "detect [--ports A-B]", "find the port and rate of a module", CommandDef::kAnyCount, CommandDef::kAnyCount,
          {QStringLiteral("ports")},

@@ -647,7 +647,7 @@ private slots:
         const int before = b.requestCount();
         Result r = b.on1({QStringLiteral("apply"), file});
         QCOMPARE(r.code, 6);
-        QVERIFY2(r.errText().contains(QStringLiteral("ch1 upper 5000 refused")), qPrintable(r.errText()));
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: channels[0].upper: expected a whole number -3276..3276, found \"5000\"").arg(file)});
         QCOMPARE(b.requestCount(), before);
         // Tenths can't be written (the window rounds first): the read-back shows the difference.
         withUpper(QStringLiteral("100.5"));
@@ -656,6 +656,137 @@ private slots:
         QCOMPARE(r.out, QStringList{QStringLiteral("differs: ch1 upper: file 100.5, module 100")});
         // Line settings stay as they are without --with-comm.
         QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 00 18 00 01")));
+    }
+
+    // What apply says of a file it can't take, and what it takes besides dump's own texts.
+    void applyNamesWhatIsWrong()
+    {
+        QTemporaryDir dir;
+        Bench b;
+        b.add();
+        const QString file = dir.filePath(QStringLiteral("c.json"));
+        QCOMPARE(b.on1({QStringLiteral("dump"), file}).code, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray dumped = f.readAll();
+        f.close();
+        const QJsonObject config = QJsonDocument::fromJson(dumped).object();
+        const auto write = [&](const QByteArray &bytes) {
+            QFile w(file);
+            QVERIFY(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            w.write(bytes);
+        };
+        const auto edited = [&](const QString &section, int index, const QString &key, const QJsonValue &v) {
+            QJsonObject c = config;
+            if (index < 0) {
+                QJsonObject o = c.value(section).toObject();
+                o.insert(key, v);
+                c.insert(section, o);
+            } else {
+                QJsonArray arr = c.value(section).toArray();
+                QJsonObject o = arr.at(index).toObject();
+                o.insert(key, v);
+                arr.replace(index, o);
+                c.insert(section, arr);
+            }
+            return QJsonDocument(c).toJson();
+        };
+        const auto apply = [&](const QStringList &extra = {}) { return b.on1(QStringList{QStringLiteral("apply"), file} + extra); };
+
+        // Cut short in its fourth line: the line, the column and the parser's reason.
+        const QList<QByteArray> lines = dumped.split('\n');
+        write(lines.mid(0, 3).join('\n') + '\n' + lines[3].left(8));
+        int before = b.requestCount();
+        Result r = apply();
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^kvt4410-cli: .*c\\.json: not valid JSON at line 4, column 9: .+$")).match(r.err[0]).hasMatch(), qPrintable(r.errText()));
+        QCOMPARE(b.requestCount(), before);
+
+        // The issue's own example, and a value of no use at all.
+        write(edited(QStringLiteral("logging"), -1, QStringLiteral("interval"), QStringLiteral("abc")));
+        r = apply();
+        QCOMPARE(r.code, 6);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: logging.interval: expected a whole number 0..65535, found \"abc\"").arg(file)});
+        write(edited(QStringLiteral("channels"), 1, QStringLiteral("upper"), 99999));
+        r = apply();
+        QCOMPARE(r.code, 6);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: channels[1].upper: expected a whole number -3276..3276, found 99999").arg(file)});
+        write(edited(QStringLiteral("channels"), 1, QStringLiteral("upper"), true));
+        r = apply();
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: channels[1].upper: expected a whole number -3276..3276, found true").arg(file)});
+        write(edited(QStringLiteral("outputs"), 3, QStringLiteral("source"), QJsonValue()));
+        r = apply();
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.errText().startsWith(QStringLiteral("kvt4410-cli: %1: outputs[3].source: expected one of: ").arg(file)), qPrintable(r.errText()));
+        QVERIFY2(r.errText().endsWith(QStringLiteral(", found null")), qPrintable(r.errText()));
+        QCOMPARE(b.requestCount(), before);
+
+        // Numbers where dump writes texts: a limit, and a list entry by its number.
+        QJsonObject c = QJsonDocument::fromJson(edited(QStringLiteral("logging"), -1, QStringLiteral("interval"), 42)).object();
+        QJsonObject comm = c.value(QStringLiteral("comm")).toObject();
+        comm.insert(QStringLiteral("stop"), 2);
+        comm.insert(QStringLiteral("colour"), QStringLiteral("red"));
+        c.insert(QStringLiteral("comm"), comm);
+        c.insert(QStringLiteral("extra"), 1);
+        write(QJsonDocument(c).toJson());
+        r = apply({QStringLiteral("--with-comm")});
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(b.reg(kvt::reg::LoggingInterval), quint16(42));
+        QCOMPARE(b.sim().registers().stored().stopCode, quint16(2));
+        // Unknown keys are named on stderr and otherwise ignored.
+        QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key extra ignored").arg(file)), qPrintable(r.errText()));
+        QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key comm.colour ignored").arg(file)), qPrintable(r.errText()));
+
+        // format and version are checked; the version, a number in dump's file, is taken as a text too.
+        c = config;
+        c.insert(QStringLiteral("version"), 2);
+        write(QJsonDocument(c).toJson());
+        before = b.requestCount();
+        r = apply();
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: version: expected 1, found 2").arg(file)});
+        c.remove(QStringLiteral("version"));
+        write(QJsonDocument(c).toJson());
+        r = apply();
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: version: expected 1, found nothing").arg(file)});
+        c.insert(QStringLiteral("format"), QStringLiteral("other"));
+        write(QJsonDocument(c).toJson());
+        r = apply();
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: format: expected \"kvt4410-config\", found \"other\"").arg(file)});
+        QCOMPARE(b.requestCount(), before);
+        c = config;
+        c.insert(QStringLiteral("version"), QStringLiteral("1"));
+        write(QJsonDocument(c).toJson());
+        r = apply();
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(r.err, QStringList());
+    }
+
+    // A module whose baud code names no rate: dump writes what it holds, and apply with its line
+    // settings refuses the file before writing anything.
+    void applyRefusesABaudThatIsNoRate()
+    {
+        QTemporaryDir dir;
+        SimOptions o;
+        o.settings.baudCode = 0;
+        Bench b;
+        b.add(o); // the line is not strict: it answers at the tool's 9600
+        const QString file = dir.filePath(QStringLiteral("c.json"));
+        QCOMPARE(b.on1({QStringLiteral("dump"), file}).code, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject config = QJsonDocument::fromJson(f.readAll()).object();
+        QCOMPARE(config.value(QStringLiteral("comm")).toObject().value(QStringLiteral("baud")).toString(), QStringLiteral("不支持"));
+        const int before = b.requestCount();
+        const Result r = b.on1({QStringLiteral("apply"), file, QStringLiteral("--with-comm")});
+        QCOMPARE(r.code, 6);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: comm.baud: expected one of: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, found \"不支持\"").arg(file)});
+        QCOMPARE(b.requestCount(), before);
+        // Without its line settings the rest of the file is applied.
+        QCOMPARE(b.on1({QStringLiteral("apply"), file}).code, 0);
     }
 
     void portsListsTheTable()

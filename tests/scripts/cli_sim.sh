@@ -63,6 +63,8 @@ check "refused value" 6 "数值无效或超出范围!" set upper 4000 --ch 1 --p
     || { echo "FAIL: configuring module a"; FAILS=$((FAILS + 1)); }
 check "dump a" 0 "" dump "$TMP/a.json" --port 1
 check "apply onto b" 0 "" apply "$TMP/a.json" --port 2 --address 9 --baud 19200
+head -c 200 "$TMP/a.json" >"$TMP/cut.json"
+check "apply a truncated file" 1 "cut.json: not valid JSON at line" apply "$TMP/cut.json" --port 2 --address 9 --baud 19200
 check "dump b" 0 "" dump "$TMP/b.json" --port 2 --address 9 --baud 19200
 # Alike but for the hardware ID and the line settings, which apply left alone.
 strip() { grep -v '"id"' "$1" | sed '/"comm"/,/}/d'; }
