@@ -925,6 +925,20 @@ private slots:
         if (!command.isEmpty()) // a command's own help names the command's usage, not the overview
             QVERIFY(text.startsWith(QStringLiteral("Usage: kvt4410-cli ") + command));
     }
+
+    // set offers only what it would write: no "不支持", no 43000 or 56000; get lists what may be shown.
+    void helpListsTheValuesEachCommandTakes()
+    {
+        Bench b;
+        const auto baudValues = [&](const QString &command) {
+            const QStringList lines = b.run({command, QStringLiteral("--help")}).out.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+            const int at = int(lines.indexOf(QStringLiteral("  baud")));
+            return at < 0 ? QString() : lines.value(at + 2).trimmed();
+        };
+        QCOMPARE(baudValues(QStringLiteral("set")), QStringLiteral("values: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"));
+        QCOMPARE(baudValues(QStringLiteral("get")),
+                 QStringLiteral("values: 不支持, 不支持, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)
