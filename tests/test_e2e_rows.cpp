@@ -48,7 +48,6 @@ class TestE2ERows : public QObject
 private:
     std::unique_ptr<E2EFixture> m_f;
     std::unique_ptr<QSignalSpy> m_requests;
-    SystemTickCounter m_ticks;
 
     std::vector<RowBinding> windowBindings() const
     {
@@ -93,8 +92,9 @@ private:
         env.err = [&err](const QString &l) { err << l; };
         env.serial = &cli::QtSerialAccess;
         env.ports.set(1, m_f->sim->devicePath());
-        env.ticks = &m_ticks;
-        env.pump = &cli::WaitForEvents;
+        // The tool's waits for a quiet line cost no real time while the line is at rest.
+        env.ticks = &m_f->time;
+        env.pump = [this](int ms) { m_f->cliPump(ms); };
         env.now = [] { return kClock; };
         const int before = int(m_requests->size());
         const int code = cli::Run(args << QStringLiteral("--port") << QStringLiteral("1"), env);

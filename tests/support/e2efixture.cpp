@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace kvt::test {
 
@@ -12,7 +15,7 @@ E2EFixture::E2EFixture(const kvtsim::SimOptions &options, int port_, bool window
     : port(port_)
 {
     sim = makeSim(options);
-    time.followRealTime([this] { return (!sim || sim->lineAtRest()) && (!alsoAtRest || alsoAtRest()); });
+    time.followRealTime([this] { return lineAtRest(); });
     if (window)
         createWindow();
 }
@@ -117,6 +120,28 @@ void E2EFixture::settle(int ms)
     const qint64 until = time.now() + ms;
     // Time never runs slower than real time, so this ends within ms of real time.
     [[maybe_unused]] const bool passed = WaitFor([&] { return time.now() >= until; }, ms + 5000);
+}
+
+bool E2EFixture::lineAtRest() const
+{
+    return (!sim || sim->lineAtRest()) && (!alsoAtRest || alsoAtRest());
+}
+
+void E2EFixture::cliPump(int ms)
+{
+    if (ms <= 0)
+        return;
+    QCoreApplication::processEvents();
+    if (lineAtRest()) {
+        time.skip(ms);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::min(ms, 2));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    time.catchUp();
 }
 
 } // namespace kvt::test

@@ -62,6 +62,11 @@ struct E2EFixture
     // Lets ms of the fixture's time pass: the session has been quiet and the reply timer has
     // fired (a full cycle, with the default), or the module has logged for that long.
     void settle(int ms = 900);
+    // The pump of a command line run in this process on `time`: lets the module's events run,
+    // then lets ms pass, at once while the line is at rest.
+    void cliPump(int ms);
+    // The module's line and the test's own part of it (alsoAtRest) carry nothing.
+    bool lineAtRest() const;
 };
 
 } // namespace kvt::test
