@@ -54,6 +54,7 @@ int main(int argc, char **argv)
     p.addVersionOption();
     const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Make a symlink PATH to the pty (removed on exit)."), QStringLiteral("PATH"));
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Station address 1-254 (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption stations(QStringLiteral("stations"), QStringLiteral("Several modules on the one line, at these station addresses (comma-separated, 1-254), each with its own registers; module i has hardware ID --hwid + i. A broadcast read is answered by the first only. Instead of --address."), QStringLiteral("LIST"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate: 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200 (default 9600)."), QStringLiteral("RATE"), QStringLiteral("9600"));
     const QCommandLineOption stop(QStringLiteral("stop"), QStringLiteral("Stop bits 1 or 2 (default 1)."), QStringLiteral("1|2"), QStringLiteral("1"));
     const QCommandLineOption parity(QStringLiteral("parity"), QStringLiteral("Parity none, odd or even (default none); stored only, see above."), QStringLiteral("none|odd|even"), QStringLiteral("none"));
@@ -67,7 +68,7 @@ int main(int argc, char **argv)
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Send COUNT junk bytes before each reply."), QStringLiteral("COUNT"));
     const QCommandLineOption delay(QStringLiteral("reply-delay"), QStringLiteral("Start each reply MS milliseconds after its request."), QStringLiteral("MS"));
     const QCommandLineOption burst(QStringLiteral("noise-burst"), QStringLiteral("Answer each request with COUNT junk bytes (up to 65536) instead of its reply."), QStringLiteral("COUNT"));
-    p.addOptions({link, address, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split, noise, delay, burst});
+    p.addOptions({link, address, stations, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split, noise, delay, burst});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
@@ -75,6 +76,16 @@ int main(int argc, char **argv)
     kvtsim::SimOptions o;
     o.linkPath = p.value(link);
     o.settings.address = quint16(parseInt(p.value(address), "address", 1, 254));
+    if (p.isSet(stations)) {
+        if (p.isSet(address))
+            usageError(QStringLiteral("--stations replaces --address: give one of them"));
+        for (const QString &item : p.value(stations).split(QLatin1Char(','))) {
+            const auto st = quint16(parseInt(item.trimmed(), "station address", 1, 254));
+            if (o.stations.contains(st))
+                usageError(QStringLiteral("station %1 given twice").arg(st));
+            o.stations << st;
+        }
+    }
     const auto code = kvtsim::SimRegisters::baudCodeForRate(parseInt(p.value(baud), "baud rate", 1, 10000000));
     if (!code)
         usageError(QStringLiteral("unsupported baud rate: %1").arg(p.value(baud)));

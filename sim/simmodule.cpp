@@ -52,10 +52,21 @@ speed_t speedOf(int rate)
 } // namespace
 
 SimModule::SimModule(const SimOptions &options, QObject *parent)
-    : QObject(parent), m_options(options), m_regs(options.settings)
+    : QObject(parent), m_options(options)
 {
     m_clock.start();
-    m_regs.setClock(QDateTime::currentDateTime(), 0);
+    if (options.stations.isEmpty()) {
+        m_modules.emplace_back(options.settings);
+    } else {
+        for (int i = 0; i < options.stations.size(); ++i) {
+            SimSettings s = options.settings;
+            s.address = options.stations[i];
+            s.hardwareId = quint16(s.hardwareId + i); // tell them apart by their IDs too
+            m_modules.emplace_back(s);
+        }
+    }
+    for (SimRegisters &m : m_modules)
+        m.setClock(QDateTime::currentDateTime(), 0);
 
     m_silenceTimer.setSingleShot(true);
     m_silenceTimer.setTimerType(Qt::PreciseTimer);
@@ -99,9 +110,9 @@ bool SimModule::open(QString *error)
         return fail(QStringLiteral("tcgetattr"));
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    if (m_regs.active().stopCode != 0)
+    if (m_modules.front().active().stopCode != 0)
         tio.c_cflag |= CSTOPB;
-    const speed_t sp = speedOf(SimRegisters::baudRateForCode(m_regs.active().baudCode));
+    const speed_t sp = speedOf(SimRegisters::baudRateForCode(m_modules.front().active().baudCode));
     ::cfsetispeed(&tio, sp);
     ::cfsetospeed(&tio, sp);
     if (::tcsetattr(m_slave, TCSANOW, &tio) != 0)
@@ -178,10 +189,10 @@ bool SimModule::lineTwoStopBits() const
     return (tio.c_cflag & CSTOPB) != 0;
 }
 
-bool SimModule::lineMatches() const
+bool SimModule::lineMatches(const SimRegisters &module) const
 {
     // A pty carries no parity, so only rate and stop bits can be compared.
-    const SimSettings a = m_regs.active();
+    const SimSettings a = module.active();
     return lineBaudRate() == SimRegisters::baudRateForCode(a.baudCode)
         && lineTwoStopBits() == (a.stopCode != 0);
 }
@@ -191,8 +202,14 @@ int SimModule::paceRate() const
     const int r = lineBaudRate();
     if (r > 0)
         return r;
-    const int own = SimRegisters::baudRateForCode(m_regs.active().baudCode);
+    const int own = SimRegisters::baudRateForCode(m_modules.front().active().baudCode);
     return own > 0 ? own : 9600;
+}
+
+int SimModule::lineMs(int bytes) const
+{
+    const int rate = paceRate();
+    return int((qint64(bytes) * 10000 + rate - 1) / rate);
 }
 
 void SimModule::log(const char *tag, const QByteArray &bytes) const
@@ -234,7 +251,7 @@ void SimModule::onReadable()
         return;
     const QList<QByteArray> frames = m_framer.feed(got);
     for (const QByteArray &f : frames) {
-        process(f);
+        process(f, false);
         if (!isOpen())
             return;
     }
@@ -265,18 +282,32 @@ void SimModule::onSilence()
     if (!dropped.isEmpty())
         log("DROP", dropped);
     if (f)
-        process(*f);
+        process(*f, true);
 }
 
-void SimModule::process(const QByteArray &frame)
+void SimModule::process(const QByteArray &frame, bool gapSpent)
 {
     log("RX", frame);
     emit requestReceived(frame);
-    // A restart that has ended puts the stored line settings in force before the line is compared.
-    m_regs.advanceTo(nowMs());
-    if (m_options.strictLine && !lineMatches())
-        return;
-    const auto reply = m_regs.handle(frame, nowMs());
+    const qint64 now = nowMs();
+    const bool broadcast = !frame.isEmpty() && frame[0] == 0;
+    // Each module on the line hears the request; only the one it names answers. A broadcast
+    // write is done by every module; of a broadcast read only the first module's answer goes
+    // out (on a real line the answers would collide).
+    std::optional<QByteArray> reply;
+    for (SimRegisters &m : m_modules) {
+        // A restart that has ended puts the stored line settings in force before the line is compared.
+        m.advanceTo(now);
+        if (!broadcast && (frame.isEmpty() || quint8(frame[0]) != m.activeStation()))
+            continue;
+        if (m_options.strictLine && !lineMatches(m))
+            continue;
+        auto r = m.handle(frame, now);
+        if (r && !reply)
+            reply = std::move(r);
+        if (!broadcast)
+            break;
+    }
     if (!reply || m_noReply)
         return;
     const auto junk = [this](int count) {
@@ -299,7 +330,12 @@ void SimModule::process(const QByteArray &frame)
     }
     log("TX", wire);
 
-    const int turnaround = m_options.replyDelayMs > 0 ? m_options.replyDelayMs : kTurnaroundMs;
+    // The request took its own time on the line (a pty delivers it at once), then the
+    // 3.5-character silence that ends it, then the module's turnaround.
+    const int rate = paceRate();
+    const int gapMs = gapSpent ? 0 : int((35000 + rate - 1) / rate);
+    const int turnaround = lineMs(int(frame.size())) + gapMs
+        + (m_options.replyDelayMs > 0 ? m_options.replyDelayMs : kTurnaroundMs);
     if (m_splitPauseMs > 0 && wire.size() >= 2) {
         const qsizetype half = wire.size() / 2;
         m_txQueue.append({wire.left(half), turnaround, false, {}});

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -21,6 +22,9 @@ struct SimOptions {
     bool verbose = false;    // RX:/TX: hex lines on stderr
     int replyDelayMs = 0;    // a reply starts this long after its request (0: the turnaround only)
     int noiseBurst = 0;      // answer each request with this many junk bytes instead of its reply
+    // Several modules on the one line, at these station addresses, each with registers of its
+    // own (settings.address is then unused); empty: one module.
+    QList<quint16> stations;
     // The module's own time in ms (clock, logger, restart); its running time when not given.
     std::function<qint64()> clockMs;
 };
@@ -40,14 +44,22 @@ public:
     QString devicePath() const { return m_devicePath; }
     QString linkPath() const { return m_options.linkPath; }
 
-    SimRegisters &registers() { return m_regs; }
+    // The module at position i of the line (the first one when there is only one).
+    SimRegisters &registers(int i = 0) { return m_modules[size_t(i)]; }
+    int moduleCount() const { return int(m_modules.size()); }
+    // The line time of n bytes at the rate the other end has set, in ms (rounded up).
+    int lineMs(int bytes) const;
     qint64 nowMs() const { return m_options.clockMs ? m_options.clockMs() : m_clock.elapsed(); }
     // True while no byte is on its way to or from the module, or bytes already wait for the
     // other end to read them: a pause of any length then cuts no frame short.
     bool lineAtRest() const;
 
     // Faults, switchable at any time.
-    void setSensorFault(int channel, bool on) { m_regs.setSensorFault(channel, on); } // 0 = CH1, 1 = CH2
+    void setSensorFault(int channel, bool on) // 0 = CH1, 1 = CH2; on every module of the line
+    {
+        for (SimRegisters &m : m_modules)
+            m.setSensorFault(channel, on);
+    }
     void setCorruptCrc(bool on) { m_corruptCrc = on; }
     void setNoReply(bool on) { m_noReply = on; }
     void setSplitReply(int pauseMs) { m_splitPauseMs = pauseMs; } // 0: whole replies
@@ -77,8 +89,9 @@ private:
     void onReadable();
     void onPortOpened();
     void onSilence();
-    void process(const QByteArray &frame);
-    bool lineMatches() const;
+    // gapSpent: the line's silence after the request has already passed (a frame ended by it).
+    void process(const QByteArray &frame, bool gapSpent);
+    bool lineMatches(const SimRegisters &module) const;
     int paceRate() const;
     void startNextChunk();
     void beginChunk();
@@ -87,7 +100,7 @@ private:
     void shutdown(bool notify);
 
     SimOptions m_options;
-    SimRegisters m_regs;
+    std::vector<SimRegisters> m_modules;
     SimFramer m_framer;
     QElapsedTimer m_clock;
 

@@ -179,6 +179,9 @@ private slots:
     void ptyClose();
     void ptyNewOpenerGetsNoStaleReply();
     void ptyNoiseBurstUpTo64K();
+    void ptySeveralStations();
+    void ptyRequestSpendsItsLineTime_data();
+    void ptyRequestSpendsItsLineTime();
 };
 
 // ---- handler, no pty ----
@@ -817,3 +820,69 @@ void TestSim::ptyNewOpenerGetsNoStaleReply()
 
 QTEST_GUILESS_MAIN(TestSim)
 #include "test_sim.moc"
+
+// Three modules on one line: each answers its own address from registers of its own, and an
+// address no module has stays unanswered.
+void TestSim::ptySeveralStations()
+{
+    SimOptions o;
+    o.stations = {1, 5, 9};
+    SimModule sim(o);
+    QVERIFY(sim.open());
+    QCOMPARE(sim.moduleCount(), 3);
+    PtyClient client;
+    QVERIFY(client.open(sim.devicePath(), B19200));
+    const auto station = [](int n) { return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')); };
+    // A write to station 5 changes station 5 only.
+    client.send(frame(QStringLiteral("05 06 00 18 00 78")));
+    QCOMPARE(client.waitFor(8, 2000), frame(QStringLiteral("05 06 00 18 00 78")));
+    for (int n : {1, 5, 9}) {
+        client.send(frame(station(n) + QStringLiteral(" 03 00 18 00 01")));
+        const int interval = n == 5 ? 120 : 60;
+        QCOMPARE(kvt::GetHEXString(client.waitFor(7, 2000)),
+                 kvt::GetHEXString(frame(station(n) + QStringLiteral(" 03 02 00 ") + QStringLiteral("%1").arg(interval, 2, 16, QLatin1Char('0')))));
+        // The station address register holds each one's own.
+        client.send(frame(station(n) + QStringLiteral(" 03 00 1E 00 01")));
+        QCOMPARE(kvt::GetHEXString(client.waitFor(7, 2000)),
+                 kvt::GetHEXString(frame(station(n) + QStringLiteral(" 03 02 00 ") + station(n))));
+    }
+    for (int n : {2, 4, 6, 10}) {
+        client.send(frame(station(n) + QStringLiteral(" 03 00 1E 00 01")));
+        QCOMPARE(client.waitFor(1, 300).size(), 0);
+    }
+    QCOMPARE(sim.registers(1).stored().address, quint16(5));
+    QCOMPARE(sim.registers(2).stored().hardwareId, quint16(0x1234 + 2));
+    // A broadcast write reaches them all; they stay silent.
+    client.send(frame(QStringLiteral("00 06 00 18 00 1E")));
+    QCOMPARE(client.waitFor(1, 300).size(), 0);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(sim.registers(i).readRegister(kvt::reg::LoggingInterval, sim.nowMs()), std::optional<quint16>(30));
+}
+
+void TestSim::ptyRequestSpendsItsLineTime_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("1200") << int(B1200) << 1200;
+    QTest::newRow("9600") << int(B9600) << 9600;
+}
+
+// A pty delivers the request at once; the module still answers no earlier than a line would
+// let it: the request's bytes and the 3.5-character gap, then the reply's bytes.
+void TestSim::ptyRequestSpendsItsLineTime()
+{
+    QFETCH(int, speed);
+    QFETCH(int, rate);
+    SimModule sim;
+    QVERIFY(sim.open());
+    PtyClient client;
+    QVERIFY(client.open(sim.devicePath(), speed_t(speed)));
+    client.send(frame(QStringLiteral("01 03 00 1E 00 01"))); // 8 bytes out, 7 back
+    QCOMPARE(client.waitFor(7, 3000).size(), 7);
+    const double requestMs = 8 * 10 * 1000.0 / rate + 35 * 1000.0 / rate;
+    const double lineMs = requestMs + 7 * 10 * 1000.0 / rate; // 22.9 ms at 9600
+    QVERIFY2(client.msToByte(0) >= qint64(requestMs),
+             qPrintable(QStringLiteral("first byte after %1 ms, the request needs %2 ms").arg(client.msToByte(0)).arg(requestMs)));
+    QVERIFY2(client.msToByte(6) >= qint64(lineMs * 0.95),
+             qPrintable(QStringLiteral("exchange took %1 ms, the line needs %2 ms").arg(client.msToByte(6)).arg(lineMs)));
+}
