@@ -1,5 +1,9 @@
 #include "commands.h"
 
+#include "portlist.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/requests.h"
+
 #include "protocol/codec.h"
 #include "serial/cautocomm.h"
 #include "serial/detecttexts.h"
@@ -8,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace kvt::cli {
 
@@ -28,62 +35,214 @@ int CmdPorts(Session &s)
     return ExitOk;
 }
 
+namespace {
+
+struct Found
+{
+    int rate = 0;
+    QByteArray answer;
+};
+
+// One port's rates in turn, lowest first, up to the first answer. `progress` gets the tries;
+// grouped: a try's end and its answer in one call, lines joined by newlines (ports side by side).
+std::optional<Found> scanPort(Link &link, int port, const std::function<void(const QString &)> &progress,
+                              bool grouped, int *signalExit)
+{
+    cAutoComm detector; // the window's detector: its rates and its wait
+    const QByteArray probe = detect::ProbeFrame();
+    for (const qint32 rate : detector.BaudList()) {
+        if (const int sig = PendingSignal()) {
+            *signalExit = ExitSignal + sig;
+            return std::nullopt;
+        }
+        progress(detect::StartLine(port, rate));
+        const int opened = link.open(port, LineSettings{rate, 0, 1});
+        if (opened == OpenRateRefused) {
+            // The serial line can't be set to this rate: that says nothing about the port.
+            progress(detect::EndLine(port, rate, false));
+            continue;
+        }
+        if (opened != OpenOk) {
+            progress(detect::EndLine(port, rate, false));
+            break; // a port that can't be opened has nothing at its other rates either
+        }
+        const QByteArray answer = link.probe(probe, cAutoComm::ProbeWaitMs(int(probe.size()), rate));
+        link.close();
+        if (answer.isEmpty()) {
+            progress(detect::EndLine(port, rate, false));
+            continue;
+        }
+        const QStringList lines = {detect::EndLine(port, rate, true), detect::kReceivedHead,
+                                   detect::kReceivedIndent + GetHEXString(answer)};
+        if (grouped) {
+            progress(lines.join(QLatin1Char('\n')));
+        } else {
+            for (const QString &l : lines)
+                progress(l);
+        }
+        return Found{rate, answer};
+    }
+    return std::nullopt;
+}
+
+// detect --ports LIST: every port scanned side by side, every answer reported.
+int detectList(Session &s, const QString &text, const QList<PortItem> &items)
+{
+    const PortTable table = s.env().portTable();
+    std::vector<std::optional<Found>> found(size_t(items.size()));
+    const bool verbose = s.args().has(QStringLiteral("verbose"));
+    RunSideBySide(
+        s.env(), int(items.size()),
+        // A number's lines name their port already; a device's lines get its name.
+        [&](int i) { return items[i].isNumber() ? QString() : items[i].name + QStringLiteral(": "); },
+        [&](int i, Env &e, QStringList *) {
+            PortTable own = e.ports;
+            int port = items[i].port;
+            if (!items[i].isNumber()) {
+                own = PortTable();
+                port = 1;
+                own.set(port, items[i].name);
+            }
+            SerialAccess serial = e.serial(own);
+            Link link(*serial.lib, *e.ticks, e.pump);
+            if (verbose)
+                link.trace = e.err;
+            int signalExit = ExitOk;
+            found[size_t(i)] = scanPort(link, port, e.err, true, &signalExit);
+            return signalExit;
+        });
+    QJsonArray list;
+    for (int i = 0; i < items.size(); ++i) {
+        const auto &f = found[size_t(i)];
+        if (!f)
+            continue;
+        QJsonObject o;
+        if (items[i].isNumber())
+            o.insert(QStringLiteral("port"), items[i].port);
+        o.insert(QStringLiteral("device"), items[i].isNumber() ? table.device(items[i].port) : items[i].name);
+        o.insert(QStringLiteral("baud"), f->rate);
+        list.append(o);
+        if (!s.json())
+            s.out(QStringLiteral("%1 baud %2").arg(items[i].label(table)).arg(f->rate));
+    }
+    if (s.json())
+        s.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    if (const int sig = PendingSignal())
+        return ExitSignal + sig;
+    if (list.isEmpty())
+        return s.fail(ExitNoReply, QStringLiteral("no module answered on ports %1").arg(text));
+    return ExitOk;
+}
+
+} // namespace
+
 int CmdDetect(Session &s)
 {
-    int first = cAutoComm::FirstPort, last = cAutoComm::LastPort;
-    if (s.args().has(QStringLiteral("ports"))) {
-        static const QRegularExpression range(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
-        const auto m = range.match(s.args().value(QStringLiteral("ports")));
-        if (!m.hasMatch())
-            return s.fail(ExitUsage, QStringLiteral("--ports takes A-B, for example 1-16"));
-        first = m.captured(1).toInt();
-        last = m.captured(2).isEmpty() ? first : m.captured(2).toInt();
-        if (first < 1 || last < first || last > 255)
-            return s.fail(ExitUsage, QStringLiteral("--ports takes A-B with 1 <= A <= B <= 255"));
-    }
     if (!s.words().isEmpty())
         return s.fail(ExitUsage, QStringLiteral("detect takes no arguments"));
+    if (s.args().has(QStringLiteral("ports"))) {
+        const QString text = s.args().value(QStringLiteral("ports"));
+        QString error;
+        const auto items = ParsePortList(text, &error);
+        if (!items)
+            return s.fail(ExitUsage, error.replace(QStringLiteral("--port "), QStringLiteral("--ports ")));
+        return detectList(s, text, *items);
+    }
 
-    cAutoComm detector; // the window's detector: its rates and its wait
-    const QVector<qint32> rates = detector.BaudList();
-    const QByteArray probe = detect::ProbeFrame();
+    // Without a list: ports 1 to 16 one after another, up to the first answer, as the window does.
+    const int first = cAutoComm::FirstPort, last = cAutoComm::LastPort;
     Link link(s.serial(s.env().portTable()), *s.env().ticks, s.env().pump);
     if (s.args().has(QStringLiteral("verbose")))
         link.trace = s.env().err;
-
     for (int port = first; port <= last; ++port) {
-        for (const qint32 rate : rates) {
-            if (const int sig = PendingSignal())
-                return ExitSignal + sig;
-            s.env().err(detect::StartLine(port, rate));
-            const int opened = link.open(port, LineSettings{rate, 0, 1});
-            if (opened == OpenRateRefused) {
-                // The serial line can't be set to this rate: that says nothing about the port.
-                s.env().err(detect::EndLine(port, rate, false));
-                continue;
-            }
-            if (opened != OpenOk) {
-                s.env().err(detect::EndLine(port, rate, false));
-                break; // a port that can't be opened has nothing at its other rates either
-            }
-            const QByteArray answer = link.probe(probe, cAutoComm::ProbeWaitMs(int(probe.size()), rate));
-            link.close();
-            s.env().err(detect::EndLine(port, rate, !answer.isEmpty()));
-            if (answer.isEmpty())
-                continue;
-            s.env().err(detect::kReceivedHead);
-            s.env().err(detect::kReceivedIndent + GetHEXString(answer));
-            const QString device = s.env().portTable().device(port);
-            if (s.json())
-                s.outJson({{QStringLiteral("port"), port},
-                           {QStringLiteral("device"), device},
-                           {QStringLiteral("baud"), rate}});
-            else
-                s.out(QStringLiteral("port %1 (%2) baud %3").arg(port).arg(device).arg(rate));
-            return ExitOk;
-        }
+        int signalExit = ExitOk;
+        const auto f = scanPort(link, port, s.env().err, false, &signalExit);
+        if (signalExit != ExitOk)
+            return signalExit;
+        if (!f)
+            continue;
+        const QString device = s.env().portTable().device(port);
+        if (s.json())
+            s.outJson({{QStringLiteral("port"), port}, {QStringLiteral("device"), device}, {QStringLiteral("baud"), f->rate}});
+        else
+            s.out(QStringLiteral("port %1 (%2) baud %3").arg(port).arg(device).arg(f->rate));
+        return ExitOk;
     }
     return s.fail(ExitNoReply, QStringLiteral("no module answered on ports %1-%2").arg(first).arg(last));
+}
+
+namespace {
+
+// 1-254 or 1,5,9-12: station addresses 1 to 255 (0 is everyone's).
+std::optional<QList<int>> addressList(const QString &text)
+{
+    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+    QList<int> out;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const auto m = item.match(part);
+        if (!m.hasMatch())
+            return std::nullopt;
+        const int a = m.captured(1).toInt(), b = m.captured(2).isEmpty() ? a : m.captured(2).toInt();
+        if (a < 1 || b < a || b > 255)
+            return std::nullopt;
+        for (int n = a; n <= b; ++n)
+            if (!out.contains(n))
+                out << n;
+    }
+    return out;
+}
+
+} // namespace
+
+int CmdScan(Session &s)
+{
+    if (!s.words().isEmpty())
+        return s.fail(ExitUsage, QStringLiteral("scan takes no arguments"));
+    const QString text = s.args().value(QStringLiteral("addresses"), QStringLiteral("1-254"));
+    const auto addresses = addressList(text);
+    if (!addresses)
+        return s.fail(ExitUsage, QStringLiteral("--addresses takes station addresses 1 to 255: 1-254, or 1,5,9-12"));
+    if (const int r = s.openLine(); r != ExitOk)
+        return r;
+    Link &link = s.link();
+    if (!s.args().has(QStringLiteral("timeout"))) {
+        // Three times the exchange's own line time (8 bytes out, 7 back, two 3.5-character
+        // gaps, ten bits a character), at least 100 ms: 2.2 s at 300 bit/s.
+        const int baud = s.line().baud;
+        link.timeoutMs = std::max(100, 3 * ((220000 + baud - 1) / baud));
+    }
+    // A station that has not answered in three line times is not there: no long settling.
+    link.settleQuietMs = link.quietMs();
+    const rows::Row &row = comm::RowOf(comm::Setting::StationAddress);
+    QJsonArray found;
+    for (const int n : *addresses) {
+        const Outcome o = link.exchange(*GetByteArrForHexString(*rows::ReadText(row, std::uint8_t(n), 0)));
+        switch (o.exit) {
+        case ExitOk:
+            if (!s.json())
+                s.out(QStringLiteral("station %1").arg(n));
+            break;
+        case ExitException:
+            if (!s.json())
+                s.out(QStringLiteral("station %1 (exception %2)")
+                      .arg(n)
+                      .arg(QStringLiteral("%1").arg(o.exceptionCode, 2, 16, QLatin1Char('0')).toUpper()));
+            break;
+        case ExitNoReply:
+            continue;
+        case ExitBadReply: // something answered, but not a station's reply: say so, go on
+            s.env().err(kProgram + QStringLiteral(": station %1: %2").arg(n).arg(o.message));
+            continue;
+        default: // the port lost, or a signal
+            return s.fail(o.exit, o.message);
+        }
+        found.append(n);
+    }
+    if (s.json())
+        s.out(QString::fromUtf8(QJsonDocument(found).toJson(QJsonDocument::Compact)));
+    if (found.isEmpty())
+        return s.fail(ExitNoReply, QStringLiteral("no station answered at addresses %1").arg(text));
+    return ExitOk;
 }
 
 } // namespace kvt::cli

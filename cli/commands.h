@@ -41,6 +41,7 @@ const CommandDef *FindCommand(const QString &name);
 // Handlers, in files by group.
 int CmdPorts(Session &s);
 int CmdDetect(Session &s);
+int CmdScan(Session &s);
 int CmdRead(Session &s);
 int CmdWatch(Session &s);
 int CmdRaw(Session &s);

@@ -1,5 +1,11 @@
 #include "commands.h"
 
+#include "portlist.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace kvt::cli {
 
 const std::vector<OptionDef> &Options()
@@ -10,7 +16,7 @@ const std::vector<OptionDef> &Options()
         {"json", false, true},   {"ch", true, false},         {"out", true, false},    {"interval", true, false},
         {"count", true, false},  {"ports", true, false},      {"wide", false, false},  {"electrical", false, false},
         {"ad", false, false},    {"with-comm", false, false}, {"help", false, false},
-        {"wait", true, false},
+        {"wait", true, false},   {"addresses", true, false},
     };
     return o;
 }
@@ -80,7 +86,9 @@ const std::vector<CommandDef> &Commands()
          {},
          "Usage: kvt4410-cli dump FILE --port P\n"
              "Reads every setting (line settings, both channels, all four outputs, logging\n"
-             "interval, and the hardware ID for the record) into a JSON file.\n",
+             "interval, and the hardware ID for the record) into a JSON file. With a list of\n"
+             "ports, one file per port: conf.json becomes conf-3.json for port 3 and\n"
+             "conf-ttyUSB9.json for /dev/ttyUSB9.\n",
          CommandDef::NoSettings, true, nullptr, &CmdDump},
         {"apply", "apply FILE [--with-comm]", "write such a file and verify it", 1, 1,
          {QStringLiteral("with-comm")},
@@ -105,15 +113,29 @@ const std::vector<CommandDef> &Commands()
              "field for a channel in error. With --json one JSON object per line: numbers,\n"
              "null for a channel in error and \"faults\": [\"ch2\"] naming it.\n",
          CommandDef::NoSettings, true, nullptr, &CmdWatch},
-        {"detect", "detect [--ports A-B]", "find the port and rate of a module", CommandDef::kAnyCount, CommandDef::kAnyCount,
+        {"detect", "detect [--ports LIST]", "find the ports and rates of modules", CommandDef::kAnyCount, CommandDef::kAnyCount,
          {QStringLiteral("ports")},
-         "Usage: kvt4410-cli detect [--ports A-B]\n"
-             "Finds a module: tries the ports A to B (default 1-16) of the port table, each at\n"
-             "300 ... 115200 bit/s, with the probe 00 03 00 00 00 05 84 18, as the window's\n"
-             "detector does. Progress on stderr; the port and rate found on stdout.\n"
+         "Usage: kvt4410-cli detect [--ports LIST]\n"
+             "Finds modules: tries ports of the port table, each at 300 ... 115200 bit/s, with\n"
+             "the probe 00 03 00 00 00 05 84 18, as the window's detector does. Without --ports\n"
+             "it tries ports 1 to 16 one after another and stops at the first answer. With\n"
+             "--ports LIST (numbers, ranges A-B and device paths, comma-separated: 1-8,/dev/ttyUSB9)\n"
+             "the ports are tried side by side, each at its rates in turn, and every port that\n"
+             "answered is listed: \"port 3 (/dev/ttyUSB2) baud 9600\" (with --json one list).\n"
+             "Progress on stderr; the ports and rates found on stdout.\n"
              "A port that can't be opened is left at its first rate; a rate the serial line\n"
              "can't take (56000) ends only that try. Exit 2 when nothing answers.\n",
          CommandDef::NoSettings, false, "\nOptions: --verbose, --json.\n", &CmdDetect},
+        {"scan", "scan [--addresses LIST]", "list the stations answering on one line", 0, 0,
+         {QStringLiteral("addresses")},
+         "Usage: kvt4410-cli scan [--addresses LIST] --port P\n"
+             "Reads the station-address register at each address of LIST (default 1-254;\n"
+             "numbers and ranges, comma-separated: 1,5,9-12) at the given line settings and\n"
+             "lists every station that answers: \"station 5\", or \"station 5 (exception 02)\"\n"
+             "for an exception reply; with --json a list of the numbers. Each address is waited\n"
+             "for three times the exchange's line time, at least 100 ms (2.2 s at 300 bit/s);\n"
+             "--timeout MS sets that wait. Exit 2 when no station answers.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdScan},
         {"raw", "raw HEX...", "send a command, print the reply", 1, 1000,
          {},
          "Usage: kvt4410-cli raw HEX... --port P\n"
@@ -155,6 +177,79 @@ int runHelp(Session &s)
     return cmd.isEmpty() && !s.args().help ? ExitUsage : ExitOk;
 }
 
+bool takesPortList(const QString &command)
+{
+    static const QStringList names = {QStringLiteral("read"),  QStringLiteral("get"),   QStringLiteral("set"),
+                                      QStringLiteral("dump"),  QStringLiteral("apply"), QStringLiteral("restart"),
+                                      QStringLiteral("sync-clock")};
+    return names.contains(command);
+}
+
+// One command on each port of a list, side by side: a result line per port in list order
+// (its own output indented below it), then the count. The exit code is the first failing port's.
+int runPortList(Session &s, const CommandDef &c, const QList<PortItem> &items)
+{
+    const PortTable table = s.env().portTable();
+    const bool dump = c.handler == &CmdDump;
+    const auto runs = RunSideBySide(
+        s.env(), int(items.size()), [&](int i) { return items[i].label(table) + QStringLiteral(": "); },
+        [&](int i, Env &e, QStringList *messages) {
+            Args a = s.args();
+            a.values.insert(QStringLiteral("port"), items[i].portArg());
+            if (dump)
+                a.positional[0] = PerPortFileName(a.positional[0], items[i].fileTag());
+            Session one(e, a);
+            int r = one.parseLine();
+            if (r == ExitOk)
+                r = c.handler(one);
+            *messages = one.failures();
+            return r;
+        });
+    int exit = ExitOk, ok = 0;
+    QJsonArray list;
+    for (int i = 0; i < items.size(); ++i) {
+        const PortRun &r = runs[i];
+        if (r.exit == ExitOk)
+            ++ok;
+        else if (exit == ExitOk)
+            exit = r.exit;
+        QString message = r.messages.join(QStringLiteral("; "));
+        if (message.isEmpty() && r.exit != ExitOk)
+            message = r.exit >= ExitSignal ? QStringLiteral("stopped by signal %1").arg(r.exit - ExitSignal)
+                                           : QStringLiteral("failed");
+        if (s.json()) {
+            QJsonObject o;
+            if (items[i].isNumber())
+                o.insert(QStringLiteral("port"), items[i].port);
+            const QString device = items[i].isNumber() ? table.device(items[i].port) : items[i].name;
+            o.insert(QStringLiteral("device"), device.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(device));
+            o.insert(QStringLiteral("ok"), r.exit == ExitOk);
+            o.insert(QStringLiteral("exit"), r.exit);
+            if (r.exit != ExitOk)
+                o.insert(QStringLiteral("message"), message);
+            for (const QString &line : r.out) {
+                const QJsonObject result = QJsonDocument::fromJson(line.toUtf8()).object();
+                for (auto it = result.begin(); it != result.end(); ++it)
+                    o.insert(it.key(), it.value());
+            }
+            list.append(o);
+            continue;
+        }
+        const QString label = items[i].label(table);
+        s.out(r.exit == ExitOk ? label + QStringLiteral(": ok")
+                               : QStringLiteral("%1: %2 (exit %3)").arg(label, message).arg(r.exit));
+        for (const QString &line : r.out)
+            s.out(QStringLiteral("  ") + line);
+    }
+    if (s.json())
+        s.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    else
+        s.out(QStringLiteral("%1 of %2 ports ok").arg(ok).arg(items.size()));
+    if (const int sig = PendingSignal())
+        return ExitSignal + sig;
+    return exit;
+}
+
 int dispatch(Session &s)
 {
     const Args &a = s.args();
@@ -173,6 +268,25 @@ int dispatch(Session &s)
     if (c->minWords != CommandDef::kAnyCount
         && (a.positional.size() < c->minWords || a.positional.size() > c->maxWords))
         return s.fail(ExitUsage, QStringLiteral("wrong number of arguments for %1 (see %1 --help)").arg(a.command));
+    if (a.has(QStringLiteral("port")) && takesPortList(a.command)) {
+        QString error;
+        const auto items = ParsePortList(a.value(QStringLiteral("port")), &error);
+        if (!items)
+            return s.fail(ExitUsage, error);
+        if (items->size() > 1)
+            return runPortList(s, *c, *items);
+        if (items->first().portArg() != a.value(QStringLiteral("port"))) {
+            // One port written as a range (3-3): the same run on that port alone.
+            Args one = a;
+            one.values.insert(QStringLiteral("port"), items->first().portArg());
+            Session single(s.env(), one);
+            if (const int r = single.parseLine(); r != ExitOk)
+                return r;
+            return c->handler(single);
+        }
+    } else if (a.value(QStringLiteral("port")).contains(QLatin1Char(','))) {
+        return s.fail(ExitUsage, QStringLiteral("%1 works on one port at a time").arg(a.command));
+    }
     return c->handler(s);
 }
 

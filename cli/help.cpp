@@ -10,7 +10,9 @@ namespace {
 
 const char *const kLineHelp =
     "Line options (every command that talks to a module):\n"
-    "  --port N|PATH      port number from the port table (see `ports`; COMn on Windows) or a device path\n"
+    "  --port N|PATH      port number from the port table (see `ports`; COMn on Windows) or a device path;\n"
+    "                     read, get, set, dump, apply, restart and sync-clock take a list (1-4,7,/dev/ttyUSB9)\n"
+    "                     and work its ports side by side: \"port N (PATH): ok\" per port, then \"M of N ports ok\"\n"
     "  --baud RATE        bit/s (default 9600)\n"
     "  --parity P         none, odd or even (default none)\n"
     "  --stop 1|2         stop bits (default 1)\n"

@@ -158,9 +158,9 @@ std::optional<Outcome> Link::settleAfterTimeout()
         if ((end = stopped()))
             break;
         const std::uint32_t quiet = now - last, spent = now - start;
-        if (quiet >= std::uint32_t(SettleQuietMs) || spent >= std::uint32_t(SettleMaxMs))
+        if (quiet >= std::uint32_t(settleQuietMs) || spent >= std::uint32_t(SettleMaxMs))
             break;
-        m_pump(int(std::min(std::uint32_t(SettleQuietMs) - quiet, std::uint32_t(SettleMaxMs) - spent)));
+        m_pump(int(std::min(std::uint32_t(settleQuietMs) - quiet, std::uint32_t(SettleMaxMs) - spent)));
     }
     if (!dropped.isEmpty())
         traceFrame("丢弃: ", dropped);

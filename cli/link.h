@@ -84,6 +84,7 @@ public:
     int quietMs() const;
     static constexpr int SettleQuietMs = 250; // after a time-out, the line is quiet this long...
     static constexpr int SettleMaxMs = 2000;  // ...or this much more time has passed
+    int settleQuietMs = SettleQuietMs;
 
     // Name of the device in messages ("the port went away ...").
     QString device;

@@ -24,8 +24,10 @@ std::optional<int> WholeNumber(const QString &text, int min, int max)
 
 int Session::fail(int exit, const QString &message)
 {
-    if (!message.isEmpty()) // a signal ends a command without a word
+    if (!message.isEmpty()) { // a signal ends a command without a word
         m_env.err(kProgram + QStringLiteral(": ") + message);
+        m_failures << message;
+    }
     return exit;
 }
 

@@ -45,11 +45,14 @@ public:
     // Output
     void out(const QString &line) { m_env.out(line); }
     int fail(int exit, const QString &message);
+    // Every message fail() gave in this run, in order.
+    const QStringList &failures() const { return m_failures; }
     bool json() const { return m_args.has(QStringLiteral("json")); }
     void outJson(const QJsonObject &o);
 
     // Line
     int parseLine();
+    const LineSettings &line() const { return m_line; }
     int openLine();
     // The same port again with other line settings (a module after its restart).
     int reopenLine(const LineSettings &line);
@@ -76,6 +79,7 @@ private:
     int m_port = 0;
     SerialAccess m_serial;
     std::unique_ptr<Link> m_link;
+    QStringList m_failures;
 };
 
 } // namespace kvt::cli

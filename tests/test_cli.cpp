@@ -828,7 +828,8 @@ private slots:
 
     void detectFindsPortAndRate()
     {
-        // Port 1 absent, port 2 answers only at 57600: the refused 56000 ends only its own try.
+        // Without --ports, one port after another up to the first answer: port 1 absent, port 2
+        // answers only at 57600 (the refused 56000 ends only its own try), port 3 is never tried.
         Bench b;
         SimOptions o;
         o.strictLine = true;
@@ -836,7 +837,8 @@ private slots:
         b.add();                  // port 1 is in the table but gets removed below
         b.add(o);
         b.extraPorts.insert(1, QStringLiteral("/dev/kvt-absent"));
-        const Result r = b.run(words(QStringLiteral("detect --ports 1-3")));
+        b.extraPorts.insert(3, QStringLiteral("/dev/kvt-absent-3"));
+        const Result r = b.run(words(QStringLiteral("detect")));
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(r.out, QStringList{QStringLiteral("port 2 (%1) baud 57600").arg(b.sim(1).devicePath())});
         QCOMPARE(r.err.value(0), QStringLiteral("开始检测: COM-1, 波特率 = 300"));
@@ -859,6 +861,48 @@ private slots:
         QCOMPARE(r.err.last(), QStringLiteral("kvt4410-cli: no module answered on ports 1-2"));
     }
 
+    // Stations 1, 5 and 9 on one line: scan lists exactly those, also at 300 bit/s, where a
+    // reply takes about 0.6 s and a fixed 100 ms wait would find nothing.
+    void scanListsTheStationsOfALine_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::newRow("every address at 9600") << "scan";
+        QTest::newRow("300 bit/s") << "scan --addresses 1-3,4-12 --baud 300";
+    }
+    void scanListsTheStationsOfALine()
+    {
+        QFETCH(QString, args);
+        Bench b;
+        SimOptions o;
+        o.stations = {1, 5, 9};
+        b.add(o);
+        const Result r = b.on1(words(args));
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(r.out, (QStringList{QStringLiteral("station 1"), QStringLiteral("station 5"), QStringLiteral("station 9")}));
+        QVERIFY(r.err.isEmpty());
+        // One read of the station address per address, in order.
+        const int addresses = args.contains(QLatin1String("300")) ? 12 : 254;
+        QCOMPARE(b.requestCount(), addresses);
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("%1 03 00 1E 00 01").arg(addresses, 2, 16, QLatin1Char('0'))));
+    }
+
+    void scanInJsonAndWithItsWaitSet()
+    {
+        Bench b;
+        SimOptions o;
+        o.stations = {1, 5, 9};
+        b.add(o);
+        const Result j = b.on1(words(QStringLiteral("scan --addresses 2-9 --json")));
+        QCOMPARE(j.code, 0);
+        QCOMPARE(j.out, QStringList{QStringLiteral("[5,9]")});
+        // --timeout overrides the wait: 100 ms is too short at 300 bit/s.
+        const Result t = b.on1(words(QStringLiteral("scan --addresses 5 --baud 300 --timeout 100")));
+        QCOMPARE(t.code, 2);
+        QVERIFY(t.out.isEmpty());
+        QCOMPARE(t.err.last(), QStringLiteral("kvt4410-cli: no station answered at addresses 5"));
+        QCOMPARE(b.on1(words(QStringLiteral("scan --addresses 0-3"))).code, 1);
+    }
+
     // The program's own bytes: Chinese texts in UTF-8, never Latin-1 read as UTF-8 and encoded
     // again (which turns 发送 into "åé").
     void helpPrintsChineseAsUtf8_data()
@@ -872,7 +916,7 @@ private slots:
             << QByteArray("      input source of an output: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n"
                           "      values: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n");
         QTest::newRow("apply") << "apply" << QByteArray("\xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC. --with-comm");
-        for (const char *c : {"ports", "read", "set", "restart", "sync-clock", "logging", "lookup", "dump", "watch", "detect", "raw"})
+        for (const char *c : {"ports", "read", "set", "restart", "sync-clock", "logging", "lookup", "dump", "watch", "detect", "scan", "raw"})
             QTest::newRow(c) << c << QByteArray("Exit codes: 0 success");
     }
     void helpPrintsChineseAsUtf8()
@@ -901,7 +945,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("options");
         const QString line = QStringLiteral("--port --baud --parity --stop --address --timeout --retries --verbose --json");
-        QTest::newRow("overview") << "" << line + " ports read get set restart sync-clock logging lookup dump apply watch detect raw";
+        QTest::newRow("overview") << "" << line + " ports read get set restart sync-clock logging lookup dump apply watch detect scan raw";
         QTest::newRow("read") << "read" << line + " --wide";
         QTest::newRow("get") << "get" << line + " --ch --out --electrical address baud parity stop id input-type rate offset upper lower output source out-upper out-lower interval position clock";
         QTest::newRow("set") << "set" << line + " --ch --out --electrical 4~20mA 1000HZ EVEN 9600";
@@ -909,6 +953,7 @@ private slots:
         QTest::newRow("restart") << "restart" << line + " --wait";
         QTest::newRow("watch") << "watch" << line + " --interval --count --ad";
         QTest::newRow("detect") << "detect" << "--ports";
+        QTest::newRow("scan") << "scan" << line + " --addresses";
         for (const char *c : {"ports", "sync-clock", "logging", "lookup", "dump", "raw"})
             QTest::newRow(c) << c << "Usage";
     }
