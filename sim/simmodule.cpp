@@ -226,7 +226,9 @@ bool SimModule::lineAtRest() const
         return true;
     int toClient = 0;
     int toModule = 0;
-    if (m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &toClient) == 0 && toClient > 0)
+    // Bytes wait for the other end, and no more of the reply is still to come: a reply half
+    // sent is not at rest, or a pause would cut it short.
+    if (!m_txBusy && m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &toClient) == 0 && toClient > 0)
         return true;
     if (::ioctl(m_master, FIONREAD, &toModule) != 0)
         toModule = 0;

@@ -50,8 +50,8 @@ public:
     // The line time of n bytes at the rate the other end has set, in ms (rounded up).
     int lineMs(int bytes) const;
     qint64 nowMs() const { return m_options.clockMs ? m_options.clockMs() : m_clock.elapsed(); }
-    // True while no byte is on its way to or from the module, or bytes already wait for the
-    // other end to read them: a pause of any length then cuts no frame short.
+    // True while no byte is on its way to or from the module, or a whole reply waits for the
+    // other end to read it: a pause of any length then cuts no frame short.
     bool lineAtRest() const;
 
     // Faults, switchable at any time.

@@ -502,8 +502,10 @@ private slots:
         SimOptions o;
         o.strictLine = true;
         b.add(o);
-        for (const char *cmd : {"set baud 19200", "set stop 2.0", "set address 7"})
-            QCOMPARE(b.on1(words(QLatin1String(cmd))).code, 0);
+        for (const char *cmd : {"set baud 19200", "set stop 2.0", "set address 7"}) {
+            const Result w = b.on1(words(QLatin1String(cmd)));
+            QVERIFY2(w.code == 0, qPrintable(w.errText()));
+        }
         const qint64 t0 = b.clock.now();
         const Result r = b.on1({QStringLiteral("restart")});
         const qint64 took = b.clock.now() - t0;
