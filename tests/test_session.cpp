@@ -6,6 +6,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace kvt;
 using namespace kvt::test;
 
@@ -36,6 +41,30 @@ class TestSession : public QObject
 {
     Q_OBJECT
 private slots:
+    // First in this binary, so that the table is built here: the command line's ports look it
+    // up side by side, and a table built twice at once was a leak (or a wrong rate).
+    void baudTableFromManyThreadsAtOnce()
+    {
+        constexpr int kThreads = 8;
+        std::atomic<int> ready{0};
+        std::array<int, kThreads> codes{};
+        std::array<int, kThreads> rates{};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < kThreads) {
+                }
+                codes[size_t(i)] = GetBaudCode(9600);
+                rates[size_t(i)] = BaudOfCode(16);
+            });
+        for (auto &t : threads)
+            t.join();
+        for (int i = 0; i < kThreads; ++i) {
+            QCOMPARE(codes[size_t(i)], 12);
+            QCOMPARE(rates[size_t(i)], 115200);
+        }
+    }
     void baudTable_data()
     {
         QTest::addColumn<int>("rate");
