@@ -29,6 +29,21 @@ void nonBlocking(int fd)
 }
 
 // Everything the descriptor holds; `ended` when its other side has gone.
+// Length of a Modbus RTU reply as its first bytes give it, or -1 when they do not say.
+int replyLength(const QByteArray &r)
+{
+    if (r.size() < 2)
+        return -1;
+    const quint8 function = quint8(r[1]);
+    if (function & 0x80)
+        return 5;
+    if (function == 0x03 || function == 0x04)
+        return r.size() >= 3 ? 5 + quint8(r[2]) : -1;
+    if (function == 0x06 || function == 0x10)
+        return 8;
+    return -1;
+}
+
 QByteArray readAll(int fd, bool *ended)
 {
     QByteArray out;
@@ -172,7 +187,11 @@ void FaultRelay::fromModule()
     const QByteArray b = readAll(m_module, &ended);
     if (!b.isEmpty()) {
         m_reply += b;
-        m_silence.start();
+        // Short of the length its first bytes give, a reply waits longer for the rest: a loaded
+        // machine may pause the module's bytes for a few ms, and a reply cut in two would slip
+        // past its fault.
+        const int length = replyLength(m_reply);
+        m_silence.start(length > 0 && m_reply.size() < length ? 100 : 3);
     }
     if (ended) {
         // The module has gone: so has the line.
