@@ -1,5 +1,6 @@
 // kvt4410-cli run in-process, command by command, against the simulated module on a pty.
 #include "cliapp.h"
+#include "clirun.h"
 #include "fakes.h"
 #include "link.h"
 #include "virtualclock.h"
@@ -24,13 +25,7 @@ using kvtsim::SimOptions;
 
 namespace {
 
-struct Result
-{
-    int code = -1;
-    QStringList out;
-    QStringList err;
-    QString errText() const { return err.join(QLatin1Char('\n')); }
-};
+using Result = kvt::test::CliResult;
 
 const QDateTime kNow(QDate(2024, 3, 6), QTime(9, 5, 7));
 
@@ -88,11 +83,7 @@ struct Bench
 
     Result run(const QStringList &args)
     {
-        Result r;
         kvt::cli::Env env;
-        env.out = [&r](const QString &l) { r.out << l; };
-        env.err = [&r](const QString &l) { r.err << l; };
-        env.serial = &kvt::cli::QtSerialAccess;
         for (size_t i = 0; i < sims.size(); ++i)
             env.ports.set(int(i) + 1, sims[i]->devicePath());
         for (auto it = extraPorts.cbegin(); it != extraPorts.cend(); ++it)
@@ -107,8 +98,7 @@ struct Bench
         env.ticks = &clock;
         env.pump = [this](int ms) { pump(ms); };
         env.now = [] { return kNow; };
-        r.code = kvt::cli::Run(args, env);
-        return r;
+        return kvt::test::RunCli(args, env);
     }
     // The same on port 1 with the default line.
     Result on1(QStringList args) { return run(args << QStringLiteral("--port") << QStringLiteral("1")); }

@@ -2,6 +2,7 @@
 // taken away, with the tool run in-process or as its own program.
 #include "quickwait.h"
 #include "cliapp.h"
+#include "clirun.h"
 #include "faultrelay.h"
 #include "simmodule.h"
 #include "virtualclock.h"
@@ -26,13 +27,7 @@ using kvtsim::SimModule;
 
 namespace {
 
-struct Result
-{
-    int code = -1;
-    QStringList out;
-    QStringList err;
-    QString errText() const { return err.join(QLatin1Char('\n')); }
-};
+using Result = kvt::test::CliResult;
 
 // The line of one test: its modules and relays. The in-process tool's ticks run on a clock that
 // follows real time and skips ahead while every part of the line is at rest, so its waits for
@@ -92,16 +87,11 @@ struct Relay : FaultRelay
 // One run in this process, on its own serial library, as a new program would open the port.
 Result run(const QStringList &args)
 {
-    Result r;
     kvt::cli::Env env;
-    env.out = [&r](const QString &l) { r.out << l; };
-    env.err = [&r](const QString &l) { r.err << l; };
-    env.serial = &kvt::cli::QtSerialAccess;
     env.ticks = &line().clock;
     env.pump = [](int ms) { line().pump(ms); };
     env.now = [] { return QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7)); };
-    r.code = kvt::cli::Run(args, env);
-    return r;
+    return kvt::test::RunCli(args, env);
 }
 
 // The tool as its own program; the event loop runs meanwhile, so the module and the relay answer.

@@ -1,6 +1,7 @@
 // kvt4410-cli on many modules at once: port lists worked side by side against simulated modules
 // on pseudo-terminals (each port's run in its own thread, on real time), and `scan`'s lines.
 #include "cliapp.h"
+#include "clirun.h"
 #include "fakes.h"
 #include "link.h"
 #include "portlist.h"
@@ -25,13 +26,7 @@ using kvtsim::SimOptions;
 
 namespace {
 
-struct Result
-{
-    int code = -1;
-    QStringList out;
-    QStringList err;
-    QString errText() const { return err.join(QLatin1Char('\n')); }
-};
+using Result = kvt::test::CliResult;
 
 // Simulated modules in this thread, port 1 the first; the tool on the system's clock.
 struct Modules
@@ -70,11 +65,7 @@ struct Modules
 
     Result run(const QStringList &args)
     {
-        Result r;
         kvt::cli::Env env;
-        env.out = [&r](const QString &l) { r.out << l; };
-        env.err = [&r](const QString &l) { r.err << l; };
-        env.serial = &kvt::cli::QtSerialAccess;
         for (size_t i = 0; i < sims.size(); ++i)
             env.ports.set(int(i) + 1, sims[i]->devicePath());
         for (auto it = extraPorts.cbegin(); it != extraPorts.cend(); ++it)
@@ -82,8 +73,7 @@ struct Modules
         env.ticks = &ticks;
         env.pump = &kvt::cli::WaitForEvents;
         env.now = [] { return QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7)); };
-        r.code = kvt::cli::Run(args, env);
-        return r;
+        return kvt::test::RunCli(args, env);
     }
 };
 
@@ -350,10 +340,7 @@ private slots:
         line->replies.insert(7, kvt::test::hex(QStringLiteral("07 83 02")));
         std::unique_ptr<kvt::ISerialLib> owned(line.release());
         kvt::test::SteppedTicks ticks;
-        Result r;
         kvt::cli::Env env;
-        env.out = [&r](const QString &l) { r.out << l; };
-        env.err = [&r](const QString &l) { r.err << l; };
         env.serial = [&owned](const kvt::PortTable &) {
             kvt::cli::SerialAccess a;
             a.lib = std::move(owned);
@@ -363,7 +350,7 @@ private slots:
         env.ticks = &ticks;
         env.pump = [&ticks](int ms) { ticks.advance(std::uint32_t(ms)); };
         env.now = [] { return QDateTime::currentDateTime(); };
-        r.code = kvt::cli::Run(words(QStringLiteral("scan --addresses 1-9 --port 1")), env);
+        const Result r = kvt::test::RunCli(words(QStringLiteral("scan --addresses 1-9 --port 1")), env);
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(r.out, (QStringList{QStringLiteral("station 3"), QStringLiteral("station 7 (exception 02)")}));
         // Nine requests, one per address, each a read of the station address.
