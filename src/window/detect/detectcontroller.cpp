@@ -2,7 +2,6 @@
 
 #include "protocol/codec.h"
 #include "serial/detecttexts.h"
-#include "window/shell/frmmain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,13 +9,14 @@
 
 namespace kvt {
 
-DetectController::DetectController(frmMain &window, cTransaction &tx, std::function<void(const QString &)> log)
-    : QObject(&window)
-    , m_window(window)
+DetectController::DetectController(QObject *parent, const Controls &controls, cTransaction &tx,
+                                   std::function<void(const QString &)> log)
+    : QObject(parent)
+    , m_c(controls)
     , m_tx(tx)
     , m_log(std::move(log))
 {
-    connect(&m_window.detectButton(), &QPushButton::clicked, this, &DetectController::Command1_Click);
+    connect(&m_c.detect, &QPushButton::clicked, this, &DetectController::Command1_Click);
     attach(new cAutoComm(this));
 }
 
@@ -49,12 +49,12 @@ void DetectController::release()
 
 void DetectController::Command1_Click()
 {
-    if (QComboBox &bt = m_window.moduleBaudList(); bt.count() > 0)
+    if (QComboBox &bt = m_c.moduleBaud; bt.count() > 0)
         bt.setCurrentIndex(0);
-    m_window.moduleAddressBox().setText(QStringLiteral(" "));
+    m_c.moduleAddress.setText(QStringLiteral(" "));
 
     const QByteArray probe = BuildProbe();
-    m_window.detectButton().setEnabled(false);
+    m_c.detect.setEnabled(false);
     m_tx.PendingCommand = id::Detecting;
 
     release();
@@ -70,7 +70,7 @@ void DetectController::oAC_RecvData(QByteArray &outData, bool &isContinue)
     if (!m_oAC)
         return;
 
-    QComboBox &ports = m_window.portSelector();
+    QComboBox &ports = m_c.ports;
     for (int i = 0; i < ports.count(); ++i) {
         const QString text = ports.itemText(i);
         bool ok = false;
@@ -80,7 +80,7 @@ void DetectController::oAC_RecvData(QByteArray &outData, bool &isContinue)
             break;
         }
     }
-    QComboBox &rates = m_window.rateSelector();
+    QComboBox &rates = m_c.rates;
     for (int i = 0; i < rates.count(); ++i) {
         bool ok = false;
         if (rates.itemText(i).toInt(&ok) == m_oAC->Baudrate() && ok) {
@@ -106,7 +106,7 @@ void DetectController::oAC_AllOK()
     release();
     // Timer1 keeps the interval the detector gave it last (300 ms after an answer, 10 ms after
     // a scan that found nothing), and the reply cycle runs with it from now on: that is meant.
-    m_window.detectButton().setEnabled(true);
+    m_c.detect.setEnabled(true);
 }
 
 } // namespace kvt

@@ -6,20 +6,30 @@
 #include "window/common/transaction.h"
 
 #include <QByteArray>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QObject>
+#include <QPushButton>
 #include <QPointer>
 #include <functional>
 
 namespace kvt {
 
-class frmMain;
-
 class DetectController : public QObject
 {
     Q_OBJECT
 public:
-    // The window's controls are reached through its typed accessors.
-    DetectController(frmMain &window, cTransaction &tx, std::function<void(const QString &)> log);
+    // The window's controls that a scan reads and sets.
+    struct Controls
+    {
+        QPushButton &detect;      // Command1
+        QComboBox &ports;         // the port panel's port list
+        QComboBox &rates;         // and its rate list
+        QComboBox &moduleBaud;    // the module's baud-rate setting
+        QLineEdit &moduleAddress; // the module's station-address setting
+    };
+    DetectController(QObject *parent, const Controls &controls, cTransaction &tx,
+                     std::function<void(const QString &)> log);
 
     // The window's detector: idle from load, replaced at each press, none after a scan.
     cAutoComm *oAC() const { return m_oAC; }
@@ -42,7 +52,7 @@ private:
     void attach(cAutoComm *detector);
     void release();
 
-    frmMain &m_window;
+    Controls m_c;
     cTransaction &m_tx;
     std::function<void(const QString &)> m_log;
     QPointer<cAutoComm> m_oAC;

@@ -256,7 +256,8 @@ void frmMain::Form_Load()
     inputChannels = new InputChannelsUnit(host, {*Frame12, *Frame22, *Frame2, *Frame8, *CHx});
     analogOutputs = new AnalogOutputsUnit(host, {*Frame21});
     loggingClock = new LoggingClockUnit(host, {*Frame9, *Frame18}, m_deps.clock);
-    detect = new DetectController(*this, *tx, [this](const QString &line) { LogMonitor(line); });
+    detect = new DetectController(this, {*Command1, *ComboPort, *Combt, *commSettings->bt, *commSettings->fhGPRSaddr}, *tx,
+                                  [this](const QString &line) { LogMonitor(line); });
     trend = new trend::TrendLauncher(
         trend::TrendLauncher::Deps{
             *this, *tx, m_deps.messages, *m_deps.files,
@@ -294,8 +295,6 @@ void frmMain::Form_Load()
     restoreBaudSelection();
 }
 
-QComboBox &frmMain::moduleBaudList() const { return *commSettings->bt; }
-QLineEdit &frmMain::moduleAddressBox() const { return *commSettings->fhGPRSaddr; }
 
 void frmMain::applyWindowFont()
 {

@@ -109,14 +109,6 @@ public:
     // The port is closed and no scan runs: the port list may be probed and a scan started.
     bool PortIdle() const;
 
-    // What detection reaches: its start button, the port panel's lists, and the module's baud
-    // list and station-address box that a start resets.
-    QPushButton &detectButton() const { return *Command1; }
-    QComboBox &portSelector() const { return *ComboPort; }
-    QComboBox &rateSelector() const { return *Combt; }
-    QComboBox &moduleBaudList() const;
-    QLineEdit &moduleAddressBox() const;
-
 public slots:
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
