@@ -9,27 +9,12 @@
 # Usage: bench/cli_start.sh [BIN_DIR]   (default: a Release build in build-bench/)
 # Exits 1 when the median ratio is above 1.1.
 set -eu
-HERE=$(cd "$(dirname "$0")/.." && pwd)
-BIN=${1:-}
-if [ -z "$BIN" ]; then
-    cmake -S "$HERE" -B "$HERE/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF >/dev/null
-    cmake --build "$HERE/build-bench" --target kvt4410-cli kvt4410-sim >/dev/null
-    BIN=$HERE/build-bench/bin
-fi
+source "$(dirname "$0")/lib.sh"
 command -v mbpoll >/dev/null || { echo "mbpoll not installed (Debian package mbpoll)"; exit 2; }
 PAIRS=${PAIRS:-15}
 
-TMP=$(mktemp -d)
-SIM_PID=
-cleanup() { [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$TMP"; }
-trap cleanup EXIT
+start_sim line --baud 115200
 LINK=$TMP/line
-"$BIN/kvt4410-sim" --link "$LINK" --baud 115200 >"$TMP/sim.out" 2>"$TMP/sim.err" &
-SIM_PID=$!
-for _ in $(seq 50); do [ -L "$LINK" ] && break; sleep 0.1; done
-[ -L "$LINK" ] || { echo "simulated module did not start"; cat "$TMP/sim.err"; exit 2; }
-
-now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
 cli_once() {
     local t0 t1

@@ -10,29 +10,14 @@
 # Usage: bench/cli_vs_mbpoll.sh [BIN_DIR]   (default: a Release build in build-bench/)
 # Prints the figures and "ratio cli/mbpoll = R"; exits 1 when R > 1.25.
 set -eu
-HERE=$(cd "$(dirname "$0")/.." && pwd)
-BIN=${1:-}
-if [ -z "$BIN" ]; then
-    cmake -S "$HERE" -B "$HERE/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF >/dev/null
-    cmake --build "$HERE/build-bench" --target kvt4410-cli kvt4410-sim >/dev/null
-    BIN=$HERE/build-bench/bin
-fi
+source "$(dirname "$0")/lib.sh"
 command -v mbpoll >/dev/null || { echo "mbpoll not installed (Debian package mbpoll)"; exit 2; }
 ROUNDS=${ROUNDS:-3}
 COUNT=${COUNT:-400}     # requests of the tool per round
 SECONDS_MB=${SECONDS_MB:-4}
 
-TMP=$(mktemp -d)
-SIM_PID=
-cleanup() { [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$TMP"; }
-trap cleanup EXIT
+start_sim line --baud 115200
 LINK=$TMP/line
-"$BIN/kvt4410-sim" --link "$LINK" --baud 115200 >"$TMP/sim.out" 2>"$TMP/sim.err" &
-SIM_PID=$!
-for _ in $(seq 50); do [ -L "$LINK" ] && break; sleep 0.1; done
-[ -L "$LINK" ] || { echo "simulated module did not start"; cat "$TMP/sim.err"; exit 2; }
-
-now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
 # mbpoll at poll delay $1 for SECONDS_MB seconds: prints "requests microseconds".
 mbpoll_run() {

@@ -10,31 +10,10 @@
 # Usage: bench/many_ports.sh [BIN_DIR]   (default: a Release build in build-bench/)
 # Exits 1 when a ratio is above its bound.
 set -eu
-HERE=$(cd "$(dirname "$0")/.." && pwd)
-BIN=${1:-}
-if [ -z "$BIN" ]; then
-    cmake -S "$HERE" -B "$HERE/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF >/dev/null
-    cmake --build "$HERE/build-bench" --target kvt4410-cli kvt4410-sim >/dev/null
-    BIN=$HERE/build-bench/bin
-fi
+source "$(dirname "$0")/lib.sh"
 RUNS=${RUNS:-5}
 CLI=$BIN/kvt4410-cli
 
-TMP=$(mktemp -d)
-PIDS=()
-cleanup() { for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$TMP"; }
-trap cleanup EXIT
-
-start_sim() { # name, options...
-    local name=$1; shift
-    "$BIN/kvt4410-sim" --link "$TMP/$name" "$@" >"$TMP/$name.out" 2>"$TMP/$name.err" &
-    PIDS+=($!)
-    for _ in $(seq 50); do [ -L "$TMP/$name" ] && return 0; sleep 0.1; done
-    echo "simulated module $name did not start"; cat "$TMP/$name.err"; exit 2
-}
-stop_sims() { for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null || true; PIDS=(); }
-
-now_us() { echo $(( $(date +%s%N) / 1000 )); }
 # Wall time of one command in µs; the command must exit 0.
 timed() {
     local t0 t1
