@@ -324,25 +324,23 @@ bool TrendWindow::writePng(const QString &path, QString *why)
 
 void TrendWindow::onExportCsv()
 {
-    const QString path = m_deps.files.getSaveFileName(this, QStringLiteral("导出CSV"), proposedName("csv"));
-    if (path.isEmpty())
-        return;
-    QString why;
-    if (!writeCsv(path, &why)) {
-        m_deps.messages.show(QStringLiteral("导出失败!") + QLatin1Char('\n') + why, QString(), MsgIcon::Information);
-        return;
-    }
-    m_unexported = false;
+    exportTo(QStringLiteral("导出CSV"), "csv", QStringLiteral("导出失败!"), &TrendWindow::writeCsv);
 }
 
 void TrendWindow::onSavePng()
 {
-    const QString path = m_deps.files.getSaveFileName(this, QStringLiteral("保存图片"), proposedName("png"));
+    exportTo(QStringLiteral("保存图片"), "png", QStringLiteral("保存失败!"), &TrendWindow::writePng);
+}
+
+void TrendWindow::exportTo(const QString &title, const char *suffix, const QString &failed,
+                           bool (TrendWindow::*write)(const QString &, QString *))
+{
+    const QString path = m_deps.files.getSaveFileName(this, title, proposedName(suffix));
     if (path.isEmpty())
         return;
     QString why;
-    if (!writePng(path, &why)) {
-        m_deps.messages.show(QStringLiteral("保存失败!") + QLatin1Char('\n') + why, QString(), MsgIcon::Information);
+    if (!(this->*write)(path, &why)) {
+        m_deps.messages.show(failed + QLatin1Char('\n') + why, QString(), MsgIcon::Information);
         return;
     }
     m_unexported = false;

@@ -106,6 +106,9 @@ private:
     void onClear();
     void onExportCsv();
     void onSavePng();
+    // Asks for a file (dialog title, proposed name's suffix), writes it, says `failed` and why.
+    void exportTo(const QString &title, const char *suffix, const QString &failed,
+                  bool (TrendWindow::*write)(const QString &, QString *));
     QString proposedName(const char *suffix) const;
     void showCounts();
 
