@@ -54,18 +54,7 @@ struct Bench
         return true;
     }
     // The tool's pump: lets the modules' events run, then waits ms, skipping it while at rest.
-    void pump(int ms)
-    {
-        if (ms <= 0)
-            return;
-        QCoreApplication::processEvents();
-        if (atRest()) {
-            clock.skip(ms);
-            return;
-        }
-        kvt::cli::WaitForEvents(std::min(ms, 2));
-        clock.catchUp();
-    }
+    void pump(int ms) { clock.pumpTool(ms, [this] { return atRest(); }); }
 
     SimModule &add(SimOptions o = {})
     {

@@ -50,23 +50,7 @@ struct Line
                 return false;
         return true;
     }
-    void pump(int ms)
-    {
-        if (ms <= 0)
-            return;
-        QCoreApplication::processEvents();
-        if (atRest()) {
-            // Once more a moment later: bytes just written to a pty show at its other end only then.
-            kvt::cli::WaitForEvents(1);
-            QCoreApplication::processEvents();
-            if (atRest()) {
-                clock.skip(ms);
-                return;
-            }
-        }
-        kvt::cli::WaitForEvents(std::min(ms, 2));
-        clock.catchUp();
-    }
+    void pump(int ms) { clock.pumpTool(ms, [this] { return atRest(); }); }
 };
 
 Line &line()

@@ -5,9 +5,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace kvt::test {
 
@@ -129,19 +126,7 @@ bool E2EFixture::lineAtRest() const
 
 void E2EFixture::cliPump(int ms)
 {
-    if (ms <= 0)
-        return;
-    QCoreApplication::processEvents();
-    if (lineAtRest()) {
-        time.skip(ms);
-        return;
-    }
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(std::min(ms, 2));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    time.catchUp();
+    time.pumpTool(ms, [this] { return lineAtRest(); });
 }
 
 } // namespace kvt::test

@@ -1,6 +1,7 @@
 #include "virtualclock.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
 
 namespace kvt::test {
@@ -151,6 +152,34 @@ void VirtualClock::pump()
             m_realBase += next - m_now;
         runTo(next);
     }
+}
+
+namespace {
+void waitForEvents(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+} // namespace
+
+void VirtualClock::pumpTool(int ms, const std::function<bool()> &lineAtRest)
+{
+    if (ms <= 0)
+        return;
+    QCoreApplication::processEvents();
+    if (lineAtRest()) {
+        waitForEvents(1);
+        QCoreApplication::processEvents();
+        if (lineAtRest()) {
+            skip(ms);
+            return;
+        }
+    }
+    waitForEvents(std::min(ms, 2));
+    catchUp();
 }
 
 } // namespace kvt::test

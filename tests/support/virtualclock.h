@@ -81,6 +81,10 @@ public:
     // While following real time: catches up with it, or moves ahead by ms at once (and stays ahead).
     void catchUp();
     void skip(qint64 ms);
+    // The pump of a command line run in this process on this clock: lets events run, then lets
+    // ms pass, at once while lineAtRest() holds (looked at twice, a moment apart: bytes just
+    // written to a pty show at its other end only then), else for at most 2 ms of real time.
+    void pumpTool(int ms, const std::function<bool()> &lineAtRest);
 
 private:
     friend class VirtualTimer;
