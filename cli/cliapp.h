@@ -24,6 +24,16 @@ struct SerialAccess
     std::function<QString(int port)> openFailure;
 };
 
+// The time of the threads a port list runs in: a tick counter any thread may read, the pump
+// those threads wait in, and word of each run as it starts (before its thread does) and as it
+// ends (in its thread). Unset: the system's clock and the event loop.
+struct ThreadTime
+{
+    ITickCounter *ticks = nullptr;
+    Link::Pump pump;
+    std::function<void(bool starts)> run;
+};
+
 struct Env
 {
     const PortTable &portTable();
@@ -39,6 +49,7 @@ struct Env
     ITickCounter *ticks = nullptr;
     Link::Pump pump;
     std::function<QDateTime()> now;
+    ThreadTime threads;
 };
 
 // args: the words after the program name.

@@ -92,7 +92,9 @@ QString PerPortFileName(const QString &file, const QString &tag)
 QList<PortRun> RunSideBySide(Env &env, int count, const std::function<QString(int index)> &errPrefix,
                              const std::function<int(int index, Env &portEnv, QStringList *messages)> &run)
 {
-    static SystemTickCounter ticks; // reads a monotonic clock: any thread may
+    static SystemTickCounter systemTicks; // reads a monotonic clock: any thread may
+    ITickCounter *ticks = env.threads.ticks ? env.threads.ticks : &systemTicks;
+    const Link::Pump pump = env.threads.pump ? env.threads.pump : Link::Pump(&WaitForEvents);
     QList<PortRun> runs(count);
     QMutex errLock;
     std::atomic<int> left{count};
@@ -113,14 +115,18 @@ QList<PortRun> RunSideBySide(Env &env, int count, const std::function<QString(in
             };
             e.serial = env.serial;
             e.ports = table;
-            e.ticks = &ticks;
-            e.pump = &WaitForEvents;
+            e.ticks = ticks;
+            e.pump = pump;
             e.now = env.now;
             r.exit = run(i, e, &r.messages);
+            if (env.threads.run)
+                env.threads.run(false);
             --left;
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection); // wakes the waiting thread
         }));
+        if (env.threads.run)
+            env.threads.run(true);
         threads.back()->start();
     }
     while (left > 0)

@@ -42,8 +42,10 @@ struct PortRun
 // Runs `run` once per item, side by side, each in a thread of its own, and returns when all
 // have ended. Each run gets an Env of its own: its stdout lines are kept for the caller, its
 // stderr lines go out at once, marked by errPrefix(index) (after the program's name where a
-// line has it; lines given in one call, joined by newlines, go out together); time is the system's and each thread waits in its own event loop, while this
-// thread keeps pumping env's events (a simulated module in the same process needs them).
+// line has it; lines given in one call, joined by newlines, go out together); time and the
+// threads' waits are env.threads' (the system's, each thread in its own event loop, when
+// unset), while this thread keeps pumping env's events (a simulated module in the same
+// process needs them).
 QList<PortRun> RunSideBySide(Env &env, int count, const std::function<QString(int index)> &errPrefix,
                              const std::function<int(int index, Env &portEnv, QStringList *messages)> &run);
 
