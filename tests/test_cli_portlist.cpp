@@ -1,17 +1,18 @@
 // kvt4410-cli on many modules at once: port lists worked side by side against simulated modules
-// on pseudo-terminals (each port's run in its own thread, on real time), and `scan`'s lines.
+// on pseudo-terminals (each port's run in its own thread, on a clock that skips the waits when
+// all of them wait and every line is at rest), and `scan`'s lines.
 #include "cliapp.h"
 #include "clirun.h"
 #include "fakes.h"
 #include "link.h"
 #include "portlist.h"
 #include "simmodule.h"
+#include "threadclock.h"
 #include "serial/qtseriallib.h"
 
 #include "protocol/codec.h"
 #include "protocol/module.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using kvtsim::SimModule;
@@ -28,21 +30,19 @@ namespace {
 
 using Result = kvt::test::CliResult;
 
-// Simulated modules in this thread, port 1 the first; the tool on the system's clock.
+// Simulated modules in this thread, port 1 the first; the tool and the modules on one clock.
 struct Modules
 {
+    kvt::test::ThreadClock clock;
     std::vector<std::unique_ptr<SimModule>> sims;
     QMap<int, QString> extraPorts;
-    kvt::SystemTickCounter ticks;
-    QElapsedTimer clock;
     // Per module: when its first and its last request came (ms of `clock`), and how many.
     std::vector<qint64> firstRequest, lastRequest;
     std::vector<int> requests;
 
-    Modules() { clock.start(); }
-
     SimModule &add(SimOptions o = {})
     {
+        o.clockMs = [this] { return clock.now(); };
         sims.push_back(std::make_unique<SimModule>(o));
         QString error;
         if (!sims.back()->open(&error))
@@ -53,8 +53,8 @@ struct Modules
         requests.push_back(0);
         QObject::connect(sims.back().get(), &SimModule::requestReceived, [this, i] {
             if (firstRequest[i] < 0)
-                firstRequest[i] = clock.elapsed();
-            lastRequest[i] = clock.elapsed();
+                firstRequest[i] = clock.now();
+            lastRequest[i] = clock.now();
             ++requests[i];
         });
         return *sims.back();
@@ -62,6 +62,10 @@ struct Modules
     SimModule &sim(int i) { return *sims[size_t(i)]; }
     QString device(int i) { return sim(i).devicePath(); }
     quint16 reg(int i, quint16 r) { return sim(i).registers().readRegister(r, sim(i).nowMs()).value_or(0xDEAD); }
+    bool linesAtRest() const
+    {
+        return std::all_of(sims.cbegin(), sims.cend(), [](const auto &s) { return s->lineAtRest(); });
+    }
 
     Result run(const QStringList &args)
     {
@@ -70,8 +74,11 @@ struct Modules
             env.ports.set(int(i) + 1, sims[i]->devicePath());
         for (auto it = extraPorts.cbegin(); it != extraPorts.cend(); ++it)
             env.ports.set(it.key(), it.value());
-        env.ticks = &ticks;
-        env.pump = &kvt::cli::WaitForEvents;
+        env.ticks = &clock;
+        env.pump = [this](int ms) { clock.pump(ms, [this] { return linesAtRest(); }); };
+        env.threads.ticks = &clock;
+        env.threads.pump = [this](int ms) { clock.threadPump(ms); };
+        env.threads.run = [this](bool starts) { starts ? clock.runStarts() : clock.runEnds(); };
         env.now = [] { return QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7)); };
         return kvt::test::RunCli(args, env);
     }
