@@ -11,6 +11,7 @@ namespace kvt::test {
 
 namespace {
 
+// A wait may end this much late, as under a busy scheduler.
 constexpr qint64 kHiccupMs = 20;
 
 void waitForEvents(int ms)
@@ -129,7 +130,7 @@ void ThreadClock::pump(int ms, const std::function<bool()> &lineAtRest)
             skipTo(target);
             const qint64 n = now();
             for (const Waiter &w : m_waiters) {
-                if (w.deadline <= n)
+                if (w.deadline <= n && w.dispatcher)
                     w.dispatcher->wakeUp();
             }
             return;

@@ -1,8 +1,9 @@
 // A clock for tool runs in threads of their own (a port list side by side) against simulated
 // modules in the thread that made it: it follows real time, and skips ahead only while every
-// run waits in its pump and every module's line is at rest, to the earliest of their deadlines.
-// The runs stay side by side: none gets ahead of another, and bytes on a line keep their
-// real spacing.
+// run waits in its pump and every module's line is at rest, to the earliest of their deadlines
+// (and on to those due within a scheduler's hiccup of it, so that runs doing the same work stay
+// in step and their waits fall together). No run gets ahead of another, and bytes on a line
+// keep their real spacing.
 #pragma once
 
 #include "serial/tickcounter.h"
