@@ -6,12 +6,12 @@ namespace kvt::trend {
 
 TrendRecord::TrendRecord(qsizetype capacity)
     : m_capacity(std::max<qsizetype>(1, capacity))
+    , m_ring((m_capacity + kSuper - 1) / kSuper * kSuper)
 {
-    const qsizetype ring = (m_capacity + kSuper - 1) / kSuper * kSuper;
-    m_slots.resize(ring);
+    m_slots.reserve(m_ring);
     for (int c = 0; c < kChannels; ++c) {
-        m_blocks[size_t(c)].resize(ring / kBlock);
-        m_supers[size_t(c)].resize(ring / kSuper);
+        m_blocks[size_t(c)].resize(m_ring / kBlock);
+        m_supers[size_t(c)].resize(m_ring / kSuper);
     }
 }
 
@@ -28,7 +28,7 @@ bool TrendRecord::add(Sample s)
     if (m_count == m_capacity) {
         // The dropped sample's block now straddles the record's start, so no span uses that
         // block's summary whole until every slot of it has been written anew.
-        m_head = (m_head + 1) % m_slots.size();
+        m_head = (m_head + 1) % m_ring;
         --m_count;
         ++m_dropped;
         dropped = true;
@@ -37,7 +37,12 @@ bool TrendRecord::add(Sample s)
         s.ms = m_lastMs;
     m_lastMs = s.ms;
     const qsizetype p = physical(m_count);
-    m_slots[p] = s;
+    // Slots are taken in ring order: 0, 1, ... m_ring - 1, then 0 again.
+    Q_ASSERT(p <= m_slots.size());
+    if (p == m_slots.size())
+        m_slots.append(s);
+    else
+        m_slots[p] = s;
     ++m_count;
     // A block is written from its first slot on, so its summary starts afresh there and the
     // samples it held before are never counted.
@@ -118,10 +123,10 @@ Summary TrendRecord::summarise(int ch, qsizetype first, qsizetype last) const
         return {};
     const qsizetype from = physical(first);
     const qsizetype n = last - first;
-    if (from + n <= m_slots.size())
+    if (from + n <= m_ring)
         return summarisePhysical(ch, from, from + n);
-    Summary out = summarisePhysical(ch, from, m_slots.size());
-    fold(out, summarisePhysical(ch, 0, from + n - m_slots.size()));
+    Summary out = summarisePhysical(ch, from, m_ring);
+    fold(out, summarisePhysical(ch, 0, from + n - m_ring));
     return out;
 }
 

@@ -75,14 +75,17 @@ private:
     static constexpr qsizetype kBlock = 64;
     static constexpr qsizetype kSuper = kBlock * kBlock;
 
-    qsizetype physical(qsizetype i) const { return (m_head + i) % m_slots.size(); }
-    qsizetype logical(qsizetype p) const { return (p - m_head + m_slots.size()) % m_slots.size(); }
+    qsizetype physical(qsizetype i) const { return (m_head + i) % m_ring; }
+    qsizetype logical(qsizetype p) const { return (p - m_head + m_ring) % m_ring; }
     qint64 seqOf(qsizetype physicalSlot) const { return m_dropped + logical(physicalSlot); }
     Summary one(int ch, qsizetype physicalSlot) const;
     Summary summarisePhysical(int ch, qsizetype from, qsizetype to) const;
 
     qsizetype m_capacity;
-    QVector<Sample> m_slots; // physical ring, a whole number of super blocks
+    qsizetype m_ring; // slots of the physical ring, a whole number of super blocks
+    // The ring's slots are written in order, so it is reserved whole but grows slot by slot:
+    // the samples of an idle trend window cost no time or memory.
+    QVector<Sample> m_slots;
     qsizetype m_head = 0, m_count = 0;
     qint64 m_dropped = 0;
     quint64 m_generation = 0;
