@@ -40,7 +40,14 @@ const QString kRefused; // expected value: none, the write is refused
 class TestNumberBoxes : public QObject
 {
     Q_OBJECT
+    // The rows share one window: each sets every control it depends on, and starts from the
+    // window as built, put back and compared with the fresh one (a window per row took most of
+    // the unit tests' time). A row whose press changed what put-back can't undo fails.
+    SharedMainFixture m_rows;
+
 private slots:
+    void cleanup() { m_rows.rowDone(); }
+
     void write_data()
     {
         QTest::addColumn<QString>("box");
@@ -139,7 +146,9 @@ private slots:
         QFETCH(QString, sent);
         QFETCH(bool, mayRefuse);
 
-        MainFixture f;
+        MainFixture *shared = m_rows.take();
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
         f.w->CHx->setCurrentIndex(1);
         f.w->analogOutputs->DACch->setCurrentIndex(3);
         f.w->analogOutputs->AD_OR_MA->setChecked(electrical);

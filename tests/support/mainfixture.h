@@ -7,8 +7,11 @@
 #include "virtualclock.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
+#include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace kvt::test {
 
@@ -57,6 +60,16 @@ inline QRect LargeScreenArea()
     return QRect(0, 0, 1920, 1040);
 }
 
+// One thing a test can see: a field of a widget or action (owner), or of the session, the
+// request cycle or a fake (owner null).
+struct StateEntry
+{
+    const QObject *owner;
+    const char *field;
+    QVariant value;
+};
+using WindowState = std::vector<StateEntry>;
+
 struct MainFixture
 {
     std::unique_ptr<FakeSerialLib> ownLib;
@@ -87,6 +100,53 @@ struct MainFixture
     QString monitor() const;
     // Clicks a button found by object name (fails the test when missing).
     void click(const QString &objectName);
+
+    // What a test can see of the window, its session and the fakes: every widget's texts,
+    // values, states, geometry, font and palette, the actions, the timers, the other windows,
+    // the request cycle, the port and everything the fakes recorded. Virtual time itself is
+    // left out. Cheap to take and to compare; Differences() says what differs.
+    WindowState state() const;
+};
+
+// Up to `most` entries in which two states of one window differ, one line each, with the
+// owners' object paths (names: paths taken earlier, for owners that may be gone).
+QStringList Differences(const WindowState &was, const WindowState &now, const QHash<const QObject *, QString> &names,
+                        int most = 10);
+// Object paths (object names from the top, class and position where there is none).
+QHash<const QObject *, QString> ObjectPaths(const QWidget &top);
+
+// One window for all the rows of a data-driven test function, for rows that need a window as
+// it is when built, not a new one: building costs far more than a row. Before each row but the
+// first, what a row may change (the values of the controls, the monitor, the request cycle,
+// the timers, the fakes) is put back as it was when built, and state() must then equal the
+// fresh window's, or the row fails. What put-back cannot undo (bytes a session has received,
+// a popup built, a window opened) shows there too, so a row that does such things can't share.
+// A row that fails drops the window (cleanup() calls rowDone()), so the next row starts afresh.
+class SharedMainFixture
+{
+public:
+    SharedMainFixture();
+    ~SharedMainFixture();
+    // The window for this row, made as MainFixture(ports, openPort) would; null (and why()
+    // says what differs) when the shared window could not be put back as it was.
+    MainFixture *take(QSet<int> ports = {1}, bool openPort = true);
+    QString why() const { return m_why; }
+    // Call from the test class's cleanup().
+    void rowDone();
+    // Windows built so far (for the test's own check that rows share).
+    int built() const { return m_built; }
+
+private:
+    struct Fresh;
+    void remember();
+    void putBack();
+    std::unique_ptr<MainFixture> m_f;
+    std::unique_ptr<Fresh> m_fresh;
+    QByteArray m_function;
+    QSet<int> m_ports;
+    bool m_openPort = true;
+    QString m_why;
+    int m_built = 0;
 };
 
 } // namespace kvt::test
