@@ -24,16 +24,20 @@ namespace {
 QString shown(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
 QString shownWord(const std::optional<std::uint16_t> &v) { return v ? HexWord(*v) : QStringLiteral("refused"); }
 
+template<class T> T *ctl(MainFixture &f, const char *name) { return f.w->findChild<T *>(QLatin1String(name)); }
+void choose(MainFixture &f, int output) { ctl<QComboBox>(f, "DACch")->setCurrentIndex(output); }
+void setMode(MainFixture &f, ValueMode m) { ctl<QCheckBox>(f, "AD_OR_MA")->setChecked(m == ValueMode::Electrical); }
+
 // The real window with an output chosen.
 struct Window : MainFixture
 {
     explicit Window(int output = 0, bool openPort = true)
         : MainFixture({1}, openPort)
     {
-        ctl<QComboBox>("DACch")->setCurrentIndex(output);
+        choose(*this, output);
     }
-    template<class T> T *ctl(const char *name) { return w->findChild<T *>(QLatin1String(name)); }
-    void setMode(ValueMode m) { ctl<QCheckBox>("AD_OR_MA")->setChecked(m == ValueMode::Electrical); }
+    template<class T> T *ctl(const char *name) { return ::ctl<T>(*this, name); }
+    void setMode(ValueMode m) { ::setMode(*this, m); }
 };
 
 } // namespace
@@ -41,7 +45,13 @@ struct Window : MainFixture
 class TestAnalogOutputs : public QObject
 {
     Q_OBJECT
+    // Rows of the functions marked "shared window" share one window, put back before each row
+    // to the window as built and compared with it (see SharedMainFixture): a window per row
+    // took most of this test's time. Each such row sets what it depends on itself.
+    SharedMainFixture m_rows;
+
 private slots:
+    void cleanup() { m_rows.rowDone(); }
     // --- registers and request texts ---
 
     void requests_data()
@@ -244,7 +254,9 @@ private slots:
         QFETCH(QRect, geometry);
         QFETCH(double, points);
         QFETCH(QString, tooltip);
-        MainFixture f;
+        MainFixture *shared = m_rows.take(); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
         auto *frame = f.w->findChild<QGroupBox *>(QStringLiteral("Frame21"));
         QVERIFY(frame);
         auto *c = frame->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
@@ -428,8 +440,11 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, text);
         QFETCH(QString, button);
-        Window f;
-        f.setMode(electrical ? ValueMode::Electrical : ValueMode::Counts);
+        MainFixture *shared = m_rows.take(); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, 0);
+        setMode(f, electrical ? ValueMode::Electrical : ValueMode::Counts);
         f.w->findChild<QLineEdit *>(box)->setText(text);
         f.w->tx->PendingCommand = 30;
         f.click(button);
@@ -449,18 +464,21 @@ private slots:
     void noOutputChosen()
     {
         QFETCH(QString, button);
-        Window f(-1);
-        f.ctl<QComboBox>("DACOUT_Type1")->setCurrentIndex(1);
+        MainFixture *shared = m_rows.take(); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, -1);
+        ctl<QComboBox>(f, "DACOUT_Type1")->setCurrentIndex(1);
         for (const char *box : {"DAC1", "ADCOUT1_H", "ADCOUT1_L"})
-            f.ctl<QLineEdit>(box)->setText(QStringLiteral("10"));
+            ctl<QLineEdit>(f, box)->setText(QStringLiteral("10"));
         f.w->tx->PendingCommand = 9;
         f.click(button);
         QVERIFY(f.lib.written.isEmpty());
         QCOMPARE(f.w->tx->PendingCommand, 9);
         QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("请先选择\r\n")});
         QCOMPARE(f.messages.messages.first().icon, MsgIcon::None);
-        QCOMPARE(f.ctl<QComboBox>("DACOUT_Type1")->currentIndex(), 1);
-        QCOMPARE(f.ctl<QLineEdit>("DAC1")->text(), QStringLiteral("10"));
+        QCOMPARE(ctl<QComboBox>(f, "DACOUT_Type1")->currentIndex(), 1);
+        QCOMPARE(ctl<QLineEdit>(f, "DAC1")->text(), QStringLiteral("10"));
     }
 
     void sourceWriteWithoutEntry_data()
@@ -475,7 +493,10 @@ private slots:
     {
         QFETCH(int, output);
         QFETCH(bool, portOpen);
-        Window f(output, portOpen);
+        MainFixture *shared = m_rows.take({1}, portOpen); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, output);
         f.w->tx->PendingCommand = 28;
         f.click("Command47");
         QVERIFY(f.lib.written.isEmpty());

@@ -61,8 +61,13 @@ Q_DECLARE_METATYPE(std::optional<std::uint16_t>)
 class TestCommSettings : public QObject
 {
     Q_OBJECT
+    // Rows of the functions marked "shared window" share one window, put back before each row
+    // to the window as built and compared with it (see SharedMainFixture): a window per row
+    // took most of this test's time. Each such row sets what it depends on itself.
+    SharedMainFixture m_rows;
 
 private slots:
+    void cleanup() { m_rows.rowDone(); }
     // Widget-free part.
     void stationAddressValue_data();
     void stationAddressValue();
@@ -246,7 +251,9 @@ void TestCommSettings::controls()
     QFETCH(QRect, geometry);
     QFETCH(double, pointSize);
     QFETCH(QString, toolTip);
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     auto *w = child<QWidget>(f, name);
     QCOMPARE(w->parentWidget()->objectName(), parent);
     QCOMPARE(w->geometry(), geometry);
@@ -300,7 +307,9 @@ void TestCommSettings::readButtons()
     QFETCH(QString, target);
     QFETCH(int, id);
     QFETCH(QString, request);
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     auto *box = f.w->findChild<QLineEdit *>(target);
     auto *list = f.w->findChild<QComboBox *>(target);
     if (box)
@@ -491,7 +500,9 @@ void TestCommSettings::listWriteWithoutSelection()
 {
     QFETCH(QString, button);
     QFETCH(bool, portOpen);
-    MainFixture f({1}, portOpen);
+    MainFixture *shared = m_rows.take({1}, portOpen); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     f.w->tx->PendingCommand = id::ParityCode;
     f.click(button);
     QVERIFY(f.lib.written.isEmpty());
@@ -520,7 +531,9 @@ void TestCommSettings::baudRule()
     QFETCH(QString, event);
     QFETCH(int, position);
     QFETCH(int, expected);
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     auto *bt = child<QComboBox>(f, "bt");
     if (event == "change") {
         bt->setCurrentIndex(position);

@@ -23,16 +23,19 @@ QByteArray readReply(const QString &data) { return frame(QStringLiteral("01 03 0
 QString shown(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
 QString shownWord(const std::optional<std::uint16_t> &v) { return v ? HexWord(*v) : QStringLiteral("refused"); }
 
+void choose(MainFixture &f, int channel) { f.w->CHx->setCurrentIndex(channel); }
+template<class T> T *ctl(MainFixture &f, const char *name) { return f.w->findChild<T *>(QLatin1String(name)); }
+
 // The real window, with a channel chosen and the unit's controls at hand.
 struct Window : MainFixture
 {
     explicit Window(int channel = 0, bool openPort = true)
         : MainFixture({1}, openPort)
     {
-        w->CHx->setCurrentIndex(channel);
+        choose(*this, channel);
     }
     InputChannelsUnit &u() { return *w->inputChannels; }
-    template<class T> T *ctl(const char *name) { return w->findChild<T *>(QLatin1String(name)); }
+    template<class T> T *ctl(const char *name) { return ::ctl<T>(*this, name); }
 };
 
 } // namespace
@@ -40,7 +43,13 @@ struct Window : MainFixture
 class TestInputChannels : public QObject
 {
     Q_OBJECT
+    // Rows of the functions marked "shared window" share one window, put back before each row
+    // to the window as built and compared with it (see SharedMainFixture): a window per row
+    // took most of this test's time. Each such row sets what it depends on itself.
+    SharedMainFixture m_rows;
+
 private slots:
+    void cleanup() { m_rows.rowDone(); }
     // --- the input-type table ---
 
     void inputTypeTable_data()
@@ -292,7 +301,10 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QRect, geometry);
         QFETCH(bool, ownFont);
-        Window f;
+        MainFixture *shared = m_rows.take(); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, 0);
         auto *fr = f.w->findChild<QGroupBox *>(frame);
         QVERIFY(fr);
         auto *c = fr->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
@@ -450,7 +462,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, button);
         QFETCH(QString, request);
-        Window f(channel);
+        MainFixture *shared = m_rows.take(); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, channel);
         auto *e = f.w->findChild<QLineEdit *>(box);
         e->setText(text);
         f.w->tx->PendingCommand = 6;
@@ -476,7 +491,10 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, text);
         QFETCH(QString, button);
-        Window f;
+        MainFixture *shared = m_rows.take(); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, 0);
         f.w->findChild<QLineEdit *>(box)->setText(text);
         f.w->tx->PendingCommand = 4;
         f.click(button);
@@ -497,11 +515,14 @@ private slots:
     void noChannelChosen()
     {
         QFETCH(QString, button);
-        Window f(-1);
-        f.ctl<QComboBox>("IN_Type")->setCurrentIndex(2);
-        f.ctl<QComboBox>("UP_speed")->setCurrentIndex(2);
+        MainFixture *shared = m_rows.take(); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, -1);
+        ctl<QComboBox>(f, "IN_Type")->setCurrentIndex(2);
+        ctl<QComboBox>(f, "UP_speed")->setCurrentIndex(2);
         for (const char *box : {"Fullset", "Conversion_H", "Conversion_L"})
-            f.ctl<QLineEdit>(box)->setText(QStringLiteral("10"));
+            ctl<QLineEdit>(f, box)->setText(QStringLiteral("10"));
         f.w->tx->PendingCommand = 13;
         f.click(button);
         QVERIFY(f.lib.written.isEmpty());
@@ -509,8 +530,8 @@ private slots:
         QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("请先选择\r\n")});
         QCOMPARE(f.messages.messages.first().icon, MsgIcon::None);
         // Nothing was blanked either.
-        QCOMPARE(f.ctl<QComboBox>("IN_Type")->currentIndex(), 2);
-        QCOMPARE(f.ctl<QLineEdit>("Conversion_H")->text(), QStringLiteral("10"));
+        QCOMPARE(ctl<QComboBox>(f, "IN_Type")->currentIndex(), 2);
+        QCOMPARE(ctl<QLineEdit>(f, "Conversion_H")->text(), QStringLiteral("10"));
     }
 
     // The value list is examined first, before the channel and before the port.
@@ -530,7 +551,10 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, channel);
         QFETCH(bool, portOpen);
-        Window f(channel, portOpen);
+        MainFixture *shared = m_rows.take({1}, portOpen); // shared window
+        QVERIFY2(shared, qPrintable(m_rows.why()));
+        MainFixture &f = *shared;
+        choose(f, channel);
         f.w->tx->PendingCommand = 27;
         f.click(button);
         QVERIFY(f.lib.written.isEmpty());

@@ -59,8 +59,13 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 class TestLiveReadings : public QObject
 {
     Q_OBJECT
+    // Rows of the functions marked "shared window" share one window, put back before each row
+    // to the window as built and compared with it (see SharedMainFixture): a window per row
+    // took most of this test's time. Each such row sets what it depends on itself.
+    SharedMainFixture m_rows;
 
 private slots:
+    void cleanup() { m_rows.rowDone(); }
     // Widget-free part.
     void decoders_data();
     void decoders();
@@ -226,7 +231,9 @@ void TestLiveReadings::controls()
     QFETCH(QRect, geometry);
     QFETCH(double, pointSize);
     QFETCH(QString, toolTip);
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     auto *w = f.w->findChild<QWidget *>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget()->objectName(), parent);
@@ -279,7 +286,9 @@ void TestLiveReadings::readButtons()
     QFETCH(int, id);
     QFETCH(QString, request);
     QFETCH(QString, after);
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     modeBox(f, "AD_High")->setChecked(adHigh);
     modeBox(f, "temp_High")->setChecked(tempHigh);
     setFields(f, "x|x|x|x");

@@ -49,8 +49,13 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 class TestLoggingClock : public QObject
 {
     Q_OBJECT
+    // Rows of the functions marked "shared window" share one window, put back before each row
+    // to the window as built and compared with it (see SharedMainFixture): a window per row
+    // took most of this test's time. Each such row sets what it depends on itself.
+    SharedMainFixture m_rows;
 
 private slots:
+    void cleanup() { m_rows.rowDone(); }
     // Widget-free part.
     void readAndSwitchRequests_data();
     void readAndSwitchRequests();
@@ -335,7 +340,9 @@ void TestLoggingClock::controls()
     QFETCH(bool, songFont);
     QFETCH(bool, centred);
 
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     auto *fr = f.w->findChild<QGroupBox *>(frameName);
     QVERIFY(fr);
     QWidget *w = fr->findChild<QWidget *>(name);
@@ -375,7 +382,9 @@ void TestLoggingClock::readButtons()
     QFETCH(int, id);
     QFETCH(QString, request);
 
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     box(f, target)->setText(QStringLiteral("old"));
     f.click(button);
     QCOMPARE(f.w->tx->PendingCommand, id);
@@ -446,7 +455,9 @@ void TestLoggingClock::intervalWrite()
     QFETCH(QString, text);
     QFETCH(QString, request);
 
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     f.w->tx->PendingCommand = 17;
     box(f, "baocuntime")->setText(text);
     f.click("Command22");
@@ -577,7 +588,9 @@ void TestLoggingClock::badStationSendsNothing()
     QFETCH(QString, button);
     QFETCH(int, pending);
 
-    MainFixture f;
+    MainFixture *shared = m_rows.take(); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     f.w->Slaveaddr->setText(QStringLiteral("x"));
     box(f, "baocuntime")->setText(QStringLiteral("60"));
     f.w->tx->PendingCommand = 9;

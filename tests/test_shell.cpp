@@ -52,7 +52,13 @@ QWidget *child(frmMain &w, const QString &name)
 class TestShell : public QObject
 {
     Q_OBJECT
+    // Rows of the functions marked "shared window" share one window, put back before each row
+    // to the window as built and compared with it (see SharedMainFixture): a window per row
+    // took most of this test's time. Each such row sets what it depends on itself.
+    SharedMainFixture m_rows;
+
 private slots:
+    void cleanup() { m_rows.rowDone(); }
     void listsShowTheirFontInThePopup();
     void firstStartDefaults();
     void userTexts_data();
@@ -146,7 +152,9 @@ void TestShell::userTexts()
     QFETCH(QString, object);
     QFETCH(QString, what);
     QFETCH(QString, expected);
-    MainFixture f({1}, false);
+    MainFixture *shared = m_rows.take({1}, false); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     QWidget *o = child(*f.w, object);
     QVERIFY2(o, qPrintable(object));
     QString actual;
@@ -210,7 +218,9 @@ void TestShell::layout()
     QFETCH(QRect, geometry);
     QFETCH(double, points);
     QFETCH(bool, bold);
-    MainFixture f({1}, false);
+    MainFixture *shared = m_rows.take({1}, false); // shared window
+    QVERIFY2(shared, qPrintable(m_rows.why()));
+    MainFixture &f = *shared;
     QWidget *o = child(*f.w, object);
     QVERIFY2(o, qPrintable(object));
     QCOMPARE(o->parentWidget()->objectName(), parent);
