@@ -96,7 +96,7 @@ void TestPortList::openingTheListBuildsItAgain()
     QFETCH(QStringList, expected);
     QFETCH(QString, current);
 
-    MainFixture f({}, false);
+    MainFixture f(MainFixture::WindowLater{}, {});
     setPorts(f.lib, before);
     f.create();
     f.w->show();
@@ -121,7 +121,7 @@ void TestPortList::openingTheListBuildsItAgain()
 
 void TestPortList::menuRefreshesLikeOpening()
 {
-    MainFixture f({}, false);
+    MainFixture f(MainFixture::WindowLater{}, {});
     setPorts(f.lib, {{1, "/dev/ttyUSB0"}});
     f.create();
     setPorts(f.lib, {{1, "/dev/ttyACM0"}, {2, "/dev/ttyUSB0"}});
@@ -161,7 +161,7 @@ void TestPortList::refusedWhileOpenOrScanning_data()
 void TestPortList::refusedWhileOpenOrScanning()
 {
     QFETCH(bool, scan);
-    MainFixture f({}, false);
+    MainFixture f(MainFixture::WindowLater{}, {});
     setPorts(f.lib, {{1, "/dev/ttyUSB0"}, {2, "/dev/ttyUSB1"}});
     f.create();
     f.w->ComboPort->setCurrentIndex(1);

@@ -89,7 +89,7 @@ void TestScreenFit::smallScreenReachesEverything_data()
 void TestScreenFit::smallScreenReachesEverything()
 {
     QFETCH(QRect, available);
-    MainFixture f({1}, false);
+    MainFixture f(MainFixture::WindowLater{}, {1});
     f.screenArea = available;
     f.create();
     frmMain &w = *f.w;

@@ -556,12 +556,11 @@ void TestShell::restoreFromStored()
     QFETCH(QString, baudrate);
     QFETCH(int, portIndex);
     QFETCH(int, baudIndex);
-    MainFixture f({2, 5, 7}, false);
+    MainFixture f(MainFixture::WindowLater{}, {2, 5, 7});
     if (!comPort.isEmpty())
         f.settings.values.insert(key("ComPort"), comPort);
     if (!baudrate.isEmpty())
         f.settings.values.insert(key("Baudrate"), baudrate);
-    f.w.reset();
     f.create();
     QCOMPARE(f.w->ComboPort->count(), 3);
     QCOMPARE(f.w->ComboPort->currentIndex(), portIndex);
@@ -571,9 +570,8 @@ void TestShell::restoreFromStored()
 
 void TestShell::openWithoutSelectionDoesNothing()
 {
-    MainFixture f({1, 2}, false);
+    MainFixture f(MainFixture::WindowLater{}, {1, 2});
     f.settings.values.insert(key("ComPort"), QStringLiteral("7"));
-    f.w.reset();
     f.create();
     QCOMPARE(f.w->ComboPort->currentText(), QString());
     f.settings.values.clear();

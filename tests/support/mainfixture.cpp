@@ -35,6 +35,13 @@ MainFixture::MainFixture(QSet<int> ports, bool openPort, std::unique_ptr<FakeSer
     }
 }
 
+MainFixture::MainFixture(WindowLater, QSet<int> ports)
+    : ownLib(std::make_unique<FakeSerialLib>())
+    , lib(*ownLib)
+{
+    lib.present = ports;
+}
+
 MainFixture::~MainFixture() = default;
 
 void MainFixture::create()

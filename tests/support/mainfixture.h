@@ -85,6 +85,12 @@ struct MainFixture
     // Ports that exist before the window loads; the window opens with "1" in Slaveaddr when open is true.
     // line: a scripted library of the test's own kind; a plain one when none is given.
     explicit MainFixture(QSet<int> ports = {1}, bool openPort = true, std::unique_ptr<FakeSerialLib> line = nullptr);
+    // The ports and the fakes without the window: the test sets what the window finds when it
+    // loads (stored settings, device names, the screen), then calls create().
+    struct WindowLater
+    {
+    };
+    MainFixture(WindowLater, QSet<int> ports);
     ~MainFixture();
 
     void create();
