@@ -6,6 +6,7 @@
 #include "serial/tickcounter.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -58,6 +59,7 @@ public:
         int port;
         int a;
         int b;
+        bool operator==(const Call &o) const { return op == o.op && port == o.port && a == o.a && b == o.b; }
     };
 
     QSet<int> present;          // ports that open; others give ERR_BADPORT, ports already open ERR_INUSE
@@ -98,6 +100,13 @@ public:
 private:
     int result(const QString &op) const { return failOp.value(op, 0); }
 };
+
+inline QDebug operator<<(QDebug d, const FakeSerialLib::Call &c)
+{
+    QDebugStateSaver saver(d);
+    d.nospace() << c.op << '(' << c.port << ',' << c.a << ',' << c.b << ')';
+    return d;
+}
 
 // The monitor's text as lines (CR, LF or CR LF ends a line), without empty ones.
 QStringList MonitorLines(QString text);

@@ -88,20 +88,40 @@ void MainFixture::click(const QString &objectName)
     b->click();
 }
 
-namespace {
-
+// Where state() puts each entry: a list, or a comparison with an earlier list as it goes,
+// which costs no copies of the values.
 class StateOut
 {
 public:
-    explicit StateOut(WindowState &out) : m_out(out) {}
+    explicit StateOut(WindowState &out) : m_out(&out) {}
+    explicit StateOut(const WindowState &was) : m_was(&was) {}
     template<class T> void add(const QObject *owner, const char *field, const T &value)
     {
-        m_out.push_back({owner, field, QVariant::fromValue(value)});
+        if (m_out) {
+            m_out->push_back({owner, field, QVariant::fromValue(value)});
+            return;
+        }
+        if (!m_same)
+            return;
+        const size_t i = m_next++;
+        if (i >= m_was->size()) {
+            m_same = false;
+            return;
+        }
+        const StateEntry &e = (*m_was)[i];
+        m_same = e.owner == owner && e.field == field && e.value.metaType() == QMetaType::fromType<T>()
+                 && *static_cast<const T *>(e.value.constData()) == value;
     }
+    bool same() const { return m_same && m_next == m_was->size(); }
 
 private:
-    WindowState &m_out;
+    WindowState *m_out = nullptr;
+    const WindowState *m_was = nullptr;
+    size_t m_next = 0;
+    bool m_same = true;
 };
+
+namespace {
 
 void widgetState(const QWidget *w, StateOut &out)
 {
@@ -116,7 +136,8 @@ void widgetState(const QWidget *w, StateOut &out)
         out.add(w, "windowTitle", w->windowTitle());
     if (w->testAttribute(Qt::WA_SetPalette))
         out.add(w, "palette", w->palette());
-    for (const QByteArray &name : w->dynamicPropertyNames())
+    const QList<QByteArray> properties = w->dynamicPropertyNames();
+    for (const QByteArray &name : properties)
         out.add(w, "property", QVariantList{QString::fromLatin1(name), w->property(name.constData())});
     if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
         out.add(w, "text", b->text());
@@ -235,6 +256,19 @@ WindowState MainFixture::state() const
     WindowState state;
     state.reserve(2048);
     StateOut out(state);
+    stateTo(out);
+    return state;
+}
+
+bool MainFixture::sameState(const WindowState &was) const
+{
+    StateOut out(was);
+    stateTo(out);
+    return out.same();
+}
+
+void MainFixture::stateTo(StateOut &out) const
+{
     widgetState(w.get(), out);
     for (const QAction *a : w->findChildren<QAction *>()) {
         out.add(a, "text", a->text());
@@ -285,20 +319,11 @@ WindowState MainFixture::state() const
         std::sort(v.begin(), v.end());
         return v;
     };
-    QStringList ops;
-    QList<int> args;
-    ops.reserve(lib.calls.size());
-    args.reserve(3 * lib.calls.size());
-    for (const auto &call : lib.calls) {
-        ops << call.op;
-        args << call.port << call.a << call.b;
-    }
     out.add(nullptr, "line present", ints(lib.present));
     out.add(nullptr, "line open", ints(lib.openPorts));
     out.add(nullptr, "line failures", lib.failOp.keys());
     out.add(nullptr, "line failure results", lib.failOp.values());
-    out.add(nullptr, "line calls", ops);
-    out.add(nullptr, "line call arguments", args);
+    out.add(nullptr, "line calls", lib.calls);
     out.add(nullptr, "line written", lib.written);
     out.add(nullptr, "line timeouts during writes", lib.writeTimeoutsDuringWrite);
     out.add(nullptr, "line reads", QList<QByteArray>(lib.reads.begin(), lib.reads.end()));
@@ -323,7 +348,6 @@ WindowState MainFixture::state() const
     out.add(nullptr, "file dialogs asked", asked);
     out.add(nullptr, "file dialog answer", files.answer);
     out.add(nullptr, "screen area", screenArea);
-    return state;
 }
 
 // What put-back restores: the values a user or a row can change, as the fresh window had them.
@@ -369,10 +393,11 @@ MainFixture *SharedMainFixture::take(QSet<int> ports, bool openPort)
         return m_f.get();
     }
     putBack();
-    const WindowState now = m_f->state();
-    const QStringList diff = Differences(m_fresh->state, now, m_fresh->names);
-    if (diff.isEmpty())
+    if (m_f->sameState(m_fresh->state))
         return m_f.get();
+    QStringList diff = Differences(m_fresh->state, m_f->state(), m_fresh->names);
+    if (diff.isEmpty())
+        diff << QStringLiteral("an entry of another type");
     m_why = QStringLiteral("the shared window could not be put back as it was built:\n  ") + diff.join(QStringLiteral("\n  "));
     m_f.reset(); // the next row gets a new one
     return nullptr;

@@ -69,6 +69,7 @@ struct StateEntry
     QVariant value;
 };
 using WindowState = std::vector<StateEntry>;
+class StateOut;
 
 struct MainFixture
 {
@@ -112,6 +113,11 @@ struct MainFixture
     // the request cycle, the port and everything the fakes recorded. Virtual time itself is
     // left out. Cheap to take and to compare; Differences() says what differs.
     WindowState state() const;
+    // The same as state() == was, without taking a new state.
+    bool sameState(const WindowState &was) const;
+
+private:
+    void stateTo(StateOut &out) const;
 };
 
 // Up to `most` entries in which two states of one window differ, one line each, with the
