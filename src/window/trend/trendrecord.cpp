@@ -8,10 +8,10 @@ TrendRecord::TrendRecord(qsizetype capacity)
     : m_capacity(std::max<qsizetype>(1, capacity))
     , m_ring((m_capacity + kSuper - 1) / kSuper * kSuper)
 {
-    m_slots.reserve(m_ring);
+    m_slots.reserve(size_t(m_ring));
     for (int c = 0; c < kChannels; ++c) {
-        m_blocks[size_t(c)].resize(m_ring / kBlock);
-        m_supers[size_t(c)].resize(m_ring / kSuper);
+        m_blocks[size_t(c)].resize(size_t(m_ring / kBlock));
+        m_supers[size_t(c)].resize(size_t(m_ring / kSuper));
     }
 }
 
@@ -38,18 +38,18 @@ bool TrendRecord::add(Sample s)
     m_lastMs = s.ms;
     const qsizetype p = physical(m_count);
     // Slots are taken in ring order: 0, 1, ... m_ring - 1, then 0 again.
-    Q_ASSERT(p <= m_slots.size());
-    if (p == m_slots.size())
-        m_slots.append(s);
+    Q_ASSERT(size_t(p) <= m_slots.size());
+    if (size_t(p) == m_slots.size())
+        m_slots.push_back(s);
     else
-        m_slots[p] = s;
+        m_slots[size_t(p)] = s;
     ++m_count;
     // A block is written from its first slot on, so its summary starts afresh there and the
     // samples it held before are never counted.
     for (int c = 0; c < kChannels; ++c) {
         const Summary o = one(c, p);
-        Summary &block = m_blocks[size_t(c)][p / kBlock];
-        Summary &super = m_supers[size_t(c)][p / kSuper];
+        Summary &block = m_blocks[size_t(c)][size_t(p / kBlock)];
+        Summary &super = m_supers[size_t(c)][size_t(p / kSuper)];
         if (p % kBlock == 0)
             block = Summary();
         if (p % kSuper == 0)
@@ -82,7 +82,7 @@ void TrendRecord::fold(Summary &into, const Summary &later)
 Summary TrendRecord::one(int ch, qsizetype slot) const
 {
     Summary o;
-    const Sample &s = m_slots[slot];
+    const Sample &s = m_slots[size_t(slot)];
     if (!s.has(ch)) {
         o.faults = 1;
         return o;
@@ -102,10 +102,10 @@ Summary TrendRecord::summarisePhysical(int ch, qsizetype from, qsizetype to) con
     qsizetype p = from;
     while (p < to) {
         if (p % kSuper == 0 && p + kSuper <= to) {
-            fold(out, m_supers[size_t(ch)][p / kSuper]);
+            fold(out, m_supers[size_t(ch)][size_t(p / kSuper)]);
             p += kSuper;
         } else if (p % kBlock == 0 && p + kBlock <= to) {
-            fold(out, m_blocks[size_t(ch)][p / kBlock]);
+            fold(out, m_blocks[size_t(ch)][size_t(p / kBlock)]);
             p += kBlock;
         } else {
             fold(out, one(ch, p));

@@ -6,10 +6,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QPointF>
-#include <QVector>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kvt::trend {
 
@@ -85,12 +85,14 @@ private:
     qsizetype m_ring; // slots of the physical ring, a whole number of super blocks
     // The ring's slots are written in order, so it is reserved whole but grows slot by slot:
     // the samples of an idle trend window cost no time or memory.
-    QVector<Sample> m_slots;
+    std::vector<Sample> m_slots;
     qsizetype m_head = 0, m_count = 0;
     qint64 m_dropped = 0;
     quint64 m_generation = 0;
     qint64 m_lastMs = 0;
-    std::array<QVector<Summary>, kChannels> m_blocks, m_supers;
+    // Plain vectors: add() touches them for every sample, and a debug build's QList checks
+    // for sharing at each index.
+    std::array<std::vector<Summary>, kChannels> m_blocks, m_supers;
 };
 
 // The record as CSV: "time,ch1,ch2", then one line per sample, local ISO 8601 time with
