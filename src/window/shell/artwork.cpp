@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QtMath>
 
@@ -61,7 +62,9 @@ QIcon AppIcon()
     return *icon;
 }
 
-QPixmap SplashPicture(int width, int height)
+namespace {
+
+QPixmap drawSplash(int width, int height)
 {
     QPixmap pm(width, height);
     QPainter p(&pm);
@@ -117,6 +120,20 @@ QPixmap SplashPicture(int width, int height)
     QPixmap icon = AppIcon().pixmap(96, 96);
     p.drawPixmap(width - 96 - 60, 130, icon);
     p.end();
+    return pm;
+}
+
+} // namespace
+
+QPixmap SplashPicture(int width, int height)
+{
+    // The picture never changes: drawn once, not for every splash (a test makes many).
+    const QString key = QStringLiteral("kvt-splash-%1x%2").arg(width).arg(height);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = drawSplash(width, height);
+        QPixmapCache::insert(key, pm);
+    }
     return pm;
 }
 
