@@ -6,7 +6,7 @@
 #include "serial/openresult.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
-#include "serial/windowtimer.h"
+#include "protocol/windowtimer.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "serial/tickcounter.h"
-#include "serial/windowtimer.h"
+#include "protocol/windowtimer.h"
 
 #include <QElapsedTimer>
 #include <QList>

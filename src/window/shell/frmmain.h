@@ -10,7 +10,7 @@
 #include "serial/ccomm.h"
 #include "serial/siolib.h"
 #include "serial/tickcounter.h"
-#include "serial/windowtimer.h"
+#include "protocol/windowtimer.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "serial/windowtimer.h"
+#include "protocol/windowtimer.h"
 
 namespace kvt {
 
