@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/inotify.h>
@@ -68,15 +69,16 @@ SimModule::SimModule(const SimOptions &options, QObject *parent)
     for (SimRegisters &m : m_modules)
         m.setClock(QDateTime::currentDateTime(), 0);
 
-    m_silenceTimer.setSingleShot(true);
-    m_silenceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_silenceTimer, &QTimer::timeout, this, &SimModule::onSilence);
+    kvt::ITimerSource &timers = options.timers ? *options.timers : kvt::QtTimers();
+    m_silenceTimer = timers.createTimer(this, Qt::PreciseTimer);
+    m_silenceTimer->setSingleShot(true);
+    connect(m_silenceTimer, &kvt::ITimer::timeout, this, &SimModule::onSilence);
 
-    m_txDelay.setSingleShot(true);
-    m_txDelay.setTimerType(Qt::PreciseTimer);
-    connect(&m_txDelay, &QTimer::timeout, this, &SimModule::beginChunk);
-    m_txTick.setTimerType(Qt::PreciseTimer);
-    connect(&m_txTick, &QTimer::timeout, this, &SimModule::sendDue);
+    m_txDelay = timers.createTimer(this, Qt::PreciseTimer);
+    m_txDelay->setSingleShot(true);
+    connect(m_txDelay, &kvt::ITimer::timeout, this, &SimModule::beginChunk);
+    m_txTick = timers.createTimer(this, Qt::PreciseTimer);
+    connect(m_txTick, &kvt::ITimer::timeout, this, &SimModule::sendDue);
 }
 
 SimModule::~SimModule()
@@ -148,9 +150,9 @@ void SimModule::closePort()
 void SimModule::shutdown(bool notify)
 {
     const bool wasOpen = isOpen();
-    m_silenceTimer.stop();
-    m_txDelay.stop();
-    m_txTick.stop();
+    m_silenceTimer->stop();
+    m_txDelay->stop();
+    m_txTick->stop();
     m_txQueue.clear();
     m_txBusy = false;
     delete m_notifier;
@@ -206,6 +208,13 @@ int SimModule::paceRate() const
     return own > 0 ? own : 9600;
 }
 
+qint64 SimModule::paceUs() const
+{
+    if (m_options.timers)
+        return (nowMs() - m_curStartMs) * 1000;
+    return m_curClock.nsecsElapsed() / 1000;
+}
+
 int SimModule::lineMs(int bytes) const
 {
     const int rate = paceRate();
@@ -232,7 +241,22 @@ bool SimModule::lineAtRest() const
         return true;
     if (::ioctl(m_master, FIONREAD, &toModule) != 0)
         toModule = 0;
-    return toModule == 0 && !m_framer.hasPending() && !m_silenceTimer.isActive() && !m_txBusy;
+    return toModule == 0 && !m_framer.hasPending() && !m_silenceTimer->isActive() && !m_txBusy;
+}
+
+bool SimModule::nothingInTransit() const
+{
+    if (!isOpen())
+        return true;
+    // poll() on a pty end first waits for bytes the other end has written to reach it.
+    pollfd in{m_master, POLLIN, 0};
+    if (::poll(&in, 1, 0) > 0 && (in.revents & POLLIN))
+        return false;
+    pollfd out{m_slave, POLLIN, 0};
+    int toClient = 0;
+    if (::poll(&out, 1, 0) > 0 && ::ioctl(m_slave, FIONREAD, &toClient) == 0 && toClient > 0)
+        return !m_txBusy; // a whole reply waits to be read
+    return true;
 }
 
 void SimModule::onReadable()
@@ -251,6 +275,7 @@ void SimModule::onReadable()
     }
     if (got.isEmpty())
         return;
+    m_bytesReceived += quint64(got.size());
     const QList<QByteArray> frames = m_framer.feed(got);
     for (const QByteArray &f : frames) {
         process(f, false);
@@ -260,9 +285,9 @@ void SimModule::onReadable()
     if (m_framer.hasPending()) {
         // 3.5 character times at ten bits each, but never below 2 ms.
         const int rate = paceRate();
-        m_silenceTimer.start(std::max(2, int((35000 + rate - 1) / rate)));
+        m_silenceTimer->start(std::max(2, int((35000 + rate - 1) / rate)));
     } else {
-        m_silenceTimer.stop();
+        m_silenceTimer->stop();
     }
 }
 
@@ -358,15 +383,16 @@ void SimModule::startNextChunk()
     m_txBusy = true;
     m_cur = m_txQueue.takeFirst();
     m_curSent = 0;
-    m_txDelay.start(m_cur.delayMs);
+    m_txDelay->start(m_cur.delayMs);
 }
 
 void SimModule::beginChunk()
 {
     m_curRate = paceRate();
     m_curClock.start();
+    m_curStartMs = nowMs();
     // One byte time per tick, at least 1 ms; each tick writes whatever is due by then.
-    m_txTick.start(std::max(1, 10000 / m_curRate));
+    m_txTick->start(std::max(1, 10000 / m_curRate));
     sendDue();
 }
 
@@ -374,7 +400,7 @@ void SimModule::sendDue()
 {
     if (!isOpen())
         return;
-    const qint64 us = m_curClock.nsecsElapsed() / 1000;
+    const qint64 us = paceUs();
     const qint64 dueBytes = std::min<qint64>(m_cur.bytes.size(), 1 + us * m_curRate / 10000000);
     while (m_curSent < dueBytes) {
         const ssize_t n = ::write(m_master, m_cur.bytes.constData() + m_curSent, size_t(dueBytes - m_curSent));
@@ -383,10 +409,11 @@ void SimModule::sendDue()
         if (n <= 0)
             break; // pty buffer full: try again at the next tick
         m_curSent += int(n);
+        m_bytesSent += quint64(n);
     }
     if (m_curSent < m_cur.bytes.size())
         return;
-    m_txTick.stop();
+    m_txTick->stop();
     const Chunk done = m_cur;
     m_cur = {};
     if (done.endOfReply)

@@ -3,11 +3,12 @@
 
 #include "simregisters.h"
 
+#include "protocol/windowtimer.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct SimOptions {
     QList<quint16> stations;
     // The module's own time in ms (clock, logger, restart); its running time when not given.
     std::function<qint64()> clockMs;
+    // The module's timers (frame silence, reply delay, byte pacing); Qt's when not given. A test's
+    // clock gives clockMs as well: the bytes of a reply are then paced on that time.
+    kvt::ITimerSource *timers = nullptr;
 };
 
 class SimModule : public QObject {
@@ -53,6 +57,13 @@ public:
     // True while no byte is on its way to or from the module, or a whole reply waits for the
     // other end to read it: a pause of any length then cuts no frame short.
     bool lineAtRest() const;
+    // No byte is on its way: the module has read all the other end wrote, and the other end
+    // can see all the module wrote (unread bytes of a reply still going out count as on their
+    // way). A pty passes written bytes on a moment later; the look waits for that.
+    bool nothingInTransit() const;
+    // Bytes the module has written to and read from the line so far.
+    quint64 bytesSent() const { return m_bytesSent; }
+    quint64 bytesReceived() const { return m_bytesReceived; }
 
     // Faults, switchable at any time.
     void setSensorFault(int channel, bool on) // 0 = CH1, 1 = CH2; on every module of the line
@@ -93,6 +104,7 @@ private:
     void process(const QByteArray &frame, bool gapSpent);
     bool lineMatches(const SimRegisters &module) const;
     int paceRate() const;
+    qint64 paceUs() const; // since the chunk began
     void startNextChunk();
     void beginChunk();
     void sendDue();
@@ -111,7 +123,7 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     int m_watch = -1; // inotify on the slave's node: who opens it
     QSocketNotifier *m_watchNotifier = nullptr;
-    QTimer m_silenceTimer;
+    kvt::ITimer *m_silenceTimer = nullptr;
 
     QList<Chunk> m_txQueue;
     bool m_txBusy = false;
@@ -119,8 +131,11 @@ private:
     int m_curSent = 0;
     int m_curRate = 9600;
     QElapsedTimer m_curClock;
-    QTimer m_txDelay;
-    QTimer m_txTick;
+    qint64 m_curStartMs = 0; // on the injected clock
+    kvt::ITimer *m_txDelay = nullptr;
+    kvt::ITimer *m_txTick = nullptr;
+    quint64 m_bytesSent = 0;
+    quint64 m_bytesReceived = 0;
 
     bool m_corruptCrc = false;
     bool m_noReply = false;

@@ -30,9 +30,9 @@ using Result = kvt::test::CliResult;
 const QDateTime kNow(QDate(2024, 3, 6), QTime(9, 5, 7));
 
 // Simulated modules listed in a port table: port 1 the first, port 2 the second, and so on.
-// The tool's ticks and the modules' own time run on one clock that follows real time and skips
-// ahead while every module's line is at rest, so the tool's waits for silence, replies that do
-// not come and its beats cost no real time, while bytes on the line keep their real spacing.
+// The tool's ticks and the modules' own time and timers run on one clock that follows real time
+// and skips ahead while no byte is on its way, so the tool's waits, the modules' line times and
+// replies that do not come cost no real time, while bytes reach the other end before time moves on.
 struct Bench
 {
     kvt::test::VirtualClock clock;
@@ -53,12 +53,32 @@ struct Bench
                 return false;
         return true;
     }
-    // The tool's pump: lets the modules' events run, then waits ms, skipping it while at rest.
-    void pump(int ms) { clock.pumpTool(ms, [this] { return atRest(); }); }
+    bool nothingInTransit() const
+    {
+        for (const auto &s : sims)
+            if (!s->nothingInTransit())
+                return false;
+        return true;
+    }
+    quint64 bytesSent() const
+    {
+        quint64 n = 0;
+        for (const auto &s : sims)
+            n += s->bytesSent();
+        return n;
+    }
+    // The tool's pump: lets the modules' events run, then waits ms, at once while no byte is on
+    // its way (the modules' timers run on the clock too).
+    void pump(int ms)
+    {
+        clock.pumpTool(ms, kvt::test::LineWatch{[this] { return atRest(); }, [this] { return nothingInTransit(); },
+                                                [this] { return bytesSent(); }, {}});
+    }
 
     SimModule &add(SimOptions o = {})
     {
         o.clockMs = [this] { return clock.now(); };
+        o.timers = &clock;
         sims.push_back(std::make_unique<SimModule>(o));
         QString error;
         if (!sims.back()->open(&error))

@@ -12,7 +12,9 @@ E2EFixture::E2EFixture(const kvtsim::SimOptions &options, int port_, bool window
     : port(port_)
 {
     sim = makeSim(options);
-    time.followRealTime([this] { return lineAtRest(); });
+    time.followRealTime(LineWatch{[this] { return lineAtRest(); }, [this] { return nothingInTransit(); },
+                                  [this] { return sim ? sim->bytesSent() : 0; },
+                                  [this] { return sim ? sim->bytesReceived() : 0; }});
     if (window)
         createWindow();
 }
@@ -27,6 +29,7 @@ E2EFixture::~E2EFixture()
 std::unique_ptr<kvtsim::SimModule> E2EFixture::makeSim(kvtsim::SimOptions options)
 {
     options.clockMs = [this] { return time.now(); };
+    options.timers = &time;
     auto module = std::make_unique<kvtsim::SimModule>(options);
     QString error;
     if (!module->open(&error))
@@ -124,9 +127,15 @@ bool E2EFixture::lineAtRest() const
     return (!sim || sim->lineAtRest()) && (!alsoAtRest || alsoAtRest());
 }
 
+bool E2EFixture::nothingInTransit() const
+{
+    return (!sim || sim->nothingInTransit()) && (!alsoAtRest || alsoAtRest());
+}
+
 void E2EFixture::cliPump(int ms)
 {
-    time.pumpTool(ms, [this] { return lineAtRest(); });
+    time.pumpTool(ms, LineWatch{[this] { return lineAtRest(); }, [this] { return nothingInTransit(); },
+                                [this] { return sim ? sim->bytesSent() : 0; }, {}});
 }
 
 } // namespace kvt::test

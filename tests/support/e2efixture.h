@@ -1,7 +1,8 @@
 // The real main window over the real serial layer, talking to the simulated module on a
-// pseudo-terminal in this process. The window's ticks and timers and the module's own time run
-// on one virtual clock that follows real time and skips ahead while the line is at rest, so a
-// reply takes a few real milliseconds and the module's logger and clock move with the window.
+// pseudo-terminal in this process. The window's ticks and timers and the module's own time and
+// timers run on one virtual clock that follows real time and skips ahead while no byte is on its
+// way, so an exchange takes well under its line time in real time and the module's logger and
+// clock move with the window.
 #pragma once
 
 #include "window/shell/frmmain.h"
@@ -35,11 +36,13 @@ struct E2EFixture
     ~E2EFixture();
 
     // Fixture: the window's ticks and timers on the fixture's clock. Real: Qt's timers and the
-    // system's ticks, for what only real time can show (how idle the process is).
+    // system's ticks, for what only real time can show (how idle the process is); the fixture's
+    // clock then stands still, and with it the fixture's own module: the test brings its own.
     enum class TimeSource { Fixture, Real };
     SystemTickCounter realTicks;
 
-    // A simulated module on the fixture's clock, opened; the test may put it in place of `sim`.
+    // A simulated module on the fixture's clock (its time and its timers), opened; the test may
+    // put it in place of `sim`.
     std::unique_ptr<kvtsim::SimModule> makeSim(kvtsim::SimOptions options);
     // Lists `device` (the module's link, or its pty when empty) as `port` and creates the window.
     void createWindow(const QString &device = QString(), const QString &appName = QStringLiteral("kvt4410-e2e"),
@@ -67,6 +70,8 @@ struct E2EFixture
     void cliPump(int ms);
     // The module's line and the test's own part of it (alsoAtRest) carry nothing.
     bool lineAtRest() const;
+    // No byte is on its way on the module's line, and the test's own part is at rest.
+    bool nothingInTransit() const;
 };
 
 } // namespace kvt::test

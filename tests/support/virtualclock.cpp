@@ -116,14 +116,23 @@ void VirtualClock::stopFollowing()
 {
     m_pump.stop();
     m_quiet = nullptr;
+    m_line = {};
 }
 
 void VirtualClock::followRealTime(std::function<bool()> quiet)
 {
     m_quiet = std::move(quiet);
+    m_line = {};
     m_real.start();
     m_realBase = m_now;
     m_pump.start();
+}
+
+void VirtualClock::followRealTime(const LineWatch &line)
+{
+    followRealTime(std::function<bool()>());
+    m_line = line;
+    m_moved = lineMoved();
 }
 
 void VirtualClock::catchUp()
@@ -138,11 +147,23 @@ void VirtualClock::skip(qint64 ms)
     runTo(m_now + std::max<qint64>(0, ms));
 }
 
+void VirtualClock::skipTo(qint64 target)
+{
+    catchUp();
+    if (target > m_now)
+        m_realBase += target - m_now;
+    runTo(target);
+}
+
 void VirtualClock::pump()
 {
     if (m_running)
         return;
     runTo(m_realBase + m_real.elapsed());
+    if (m_line.nothingInTransit) {
+        pumpLine();
+        return;
+    }
     // A few skips per real millisecond, each after the events of the tick before have run.
     for (int i = 0; i < 8 && m_quiet && m_quiet(); ++i) {
         const qint64 next = nextDue();
@@ -151,6 +172,33 @@ void VirtualClock::pump()
         if (next > m_now)
             m_realBase += next - m_now;
         runTo(next);
+    }
+}
+
+quint64 VirtualClock::lineMoved() const
+{
+    return (m_line.bytesSent ? m_line.bytesSent() : 0) + (m_line.bytesReceived ? m_line.bytesReceived() : 0);
+}
+
+void VirtualClock::pumpLine()
+{
+    for (int i = 0; i < 8 && m_line.nothingInTransit(); ++i) {
+        const qint64 next = nextDue();
+        if (next < 0)
+            break;
+        const bool atRest = m_line.atRest();
+        if (!atRest) {
+            // The line has moved since the last look: the test looks first.
+            const quint64 moved = lineMoved();
+            if (moved != m_moved || i > 0) {
+                m_moved = moved;
+                break;
+            }
+        }
+        skipTo(next);
+        m_moved = lineMoved();
+        if (!atRest)
+            break;
     }
 }
 
@@ -179,6 +227,33 @@ void VirtualClock::pumpTool(int ms, const std::function<bool()> &lineAtRest)
         }
     }
     waitForEvents(std::min(ms, 2));
+    catchUp();
+}
+
+void VirtualClock::pumpTool(int ms, const LineWatch &line)
+{
+    if (ms <= 0)
+        return;
+    if (!line.nothingInTransit || m_running) {
+        pumpTool(ms, line.atRest);
+        return;
+    }
+    QCoreApplication::processEvents();
+    catchUp();
+    const qint64 end = m_now + ms;
+    const quint64 sent = line.bytesSent ? line.bytesSent() : 0;
+    while (line.nothingInTransit()) {
+        const qint64 next = nextDue();
+        if (line.atRest() || next < 0 || next >= end) {
+            skipTo(end);
+            return;
+        }
+        skipTo(next);
+        if (line.bytesSent && line.bytesSent() != sent)
+            return;
+    }
+    // Bytes on their way: they arrive in real time.
+    waitForEvents(std::min(int(end - m_now), 2));
     catchUp();
 }
 

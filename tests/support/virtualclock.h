@@ -53,6 +53,21 @@ private:
     quint64 m_order = 0;
 };
 
+// What a pump in virtual time needs to know of a line of simulated modules.
+struct LineWatch
+{
+    // Nothing going on: a pause of any length cuts nothing short.
+    std::function<bool()> atRest;
+    // No byte on its way (all written has reached the other end): time may run on to the next
+    // tick, since only the line's timers, all on this clock, can make anything happen. Empty: never.
+    std::function<bool()> nothingInTransit;
+    // Bytes the line's modules have written so far: a run ends at the tick that wrote some, so
+    // that the reader takes them in before time moves on.
+    std::function<quint64()> bytesSent;
+    // Bytes the modules have read so far (with bytesSent: the line has moved).
+    std::function<quint64()> bytesReceived;
+};
+
 class VirtualClock : public ITickCounter, public ITimerSource
 {
 public:
@@ -78,6 +93,10 @@ public:
     // and while quiet() holds it skips ahead to the next due tick: waits without traffic cost
     // no real time, while bytes on a real line keep their real spacing.
     void followRealTime(std::function<bool()> quiet);
+    // The same, and while no byte is on the line's way time also runs on in the middle of an
+    // exchange, one tick at a time, and only once the test has had a look since the line last
+    // moved: a test waiting for a request to arrive still acts before its reply is due.
+    void followRealTime(const LineWatch &line);
     // While following real time: catches up with it, or moves ahead by ms at once (and stays ahead).
     void catchUp();
     void skip(qint64 ms);
@@ -85,12 +104,20 @@ public:
     // ms pass, at once while lineAtRest() holds (looked at twice, a moment apart: bytes just
     // written to a pty show at its other end only then), else for at most 2 ms of real time.
     void pumpTool(int ms, const std::function<bool()> &lineAtRest);
+    // The same for a line whose modules run on this clock: while no byte is on its way, time runs
+    // on tick by tick at once, up to the first tick at which a module writes.
+    void pumpTool(int ms, const LineWatch &line);
 
 private:
     friend class VirtualTimer;
     VirtualTimer *firstDue(qint64 by) const;
     void fire(VirtualTimer *t);
     void runTo(qint64 target);
+    // While following real time: jumps ahead to target (running the ticks due on the way).
+    void skipTo(qint64 target);
+    // The pump's skips on a watched line.
+    void pumpLine();
+    quint64 lineMoved() const;
     void pump();
 
     qint64 m_now;
@@ -102,6 +129,8 @@ private:
     QElapsedTimer m_real;
     qint64 m_realBase = 0; // virtual time at real time 0, grows with each skip
     std::function<bool()> m_quiet;
+    LineWatch m_line;
+    quint64 m_moved = 0; // the line's bytes both ways, at the last pump
 };
 
 } // namespace kvt::test
