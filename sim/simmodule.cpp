@@ -416,8 +416,10 @@ void SimModule::sendDue()
     m_txTick->stop();
     const Chunk done = m_cur;
     m_cur = {};
-    if (done.endOfReply)
+    if (done.endOfReply) {
+        ++m_repliesSent;
         emit replySent(done.reply);
+    }
     if (isOpen())
         startNextChunk();
 }

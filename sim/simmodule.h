@@ -61,9 +61,10 @@ public:
     // can see all the module wrote (unread bytes of a reply still going out count as on their
     // way). A pty passes written bytes on a moment later; the look waits for that.
     bool nothingInTransit() const;
-    // Bytes the module has written to and read from the line so far.
+    // Bytes the module has written to and read from the line so far, and replies it has sent.
     quint64 bytesSent() const { return m_bytesSent; }
     quint64 bytesReceived() const { return m_bytesReceived; }
+    quint64 repliesSent() const { return m_repliesSent; }
 
     // Faults, switchable at any time.
     void setSensorFault(int channel, bool on) // 0 = CH1, 1 = CH2; on every module of the line
@@ -136,6 +137,7 @@ private:
     kvt::ITimer *m_txTick = nullptr;
     quint64 m_bytesSent = 0;
     quint64 m_bytesReceived = 0;
+    quint64 m_repliesSent = 0;
 
     bool m_corruptCrc = false;
     bool m_noReply = false;

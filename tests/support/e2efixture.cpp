@@ -14,7 +14,7 @@ E2EFixture::E2EFixture(const kvtsim::SimOptions &options, int port_, bool window
     sim = makeSim(options);
     time.followRealTime(LineWatch{[this] { return lineAtRest(); }, [this] { return nothingInTransit(); },
                                   [this] { return sim ? sim->bytesSent() : 0; },
-                                  [this] { return sim ? sim->bytesReceived() : 0; }});
+                                  [this] { return sim ? sim->bytesReceived() + sim->repliesSent() : 0; }});
     if (window)
         createWindow();
 }

@@ -177,7 +177,7 @@ void VirtualClock::pump()
 
 quint64 VirtualClock::lineMoved() const
 {
-    return (m_line.bytesSent ? m_line.bytesSent() : 0) + (m_line.bytesReceived ? m_line.bytesReceived() : 0);
+    return m_line.moved ? m_line.moved() : 0;
 }
 
 void VirtualClock::pumpLine()
@@ -186,19 +186,16 @@ void VirtualClock::pumpLine()
         const qint64 next = nextDue();
         if (next < 0)
             break;
-        const bool atRest = m_line.atRest();
-        if (!atRest) {
-            // The line has moved since the last look: the test looks first.
-            const quint64 moved = lineMoved();
-            if (moved != m_moved || i > 0) {
-                m_moved = moved;
-                break;
-            }
+        // Mid-exchange, once the line has moved the test looks first.
+        if (lineMoved() != m_moved && !m_line.atRest()) {
+            m_moved = lineMoved();
+            break;
         }
         skipTo(next);
-        m_moved = lineMoved();
-        if (!atRest)
+        if (lineMoved() != m_moved) {
+            m_moved = lineMoved();
             break;
+        }
     }
 }
 

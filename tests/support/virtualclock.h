@@ -64,8 +64,9 @@ struct LineWatch
     // Bytes the line's modules have written so far: a run ends at the tick that wrote some, so
     // that the reader takes them in before time moves on.
     std::function<quint64()> bytesSent;
-    // Bytes the modules have read so far (with bytesSent: the line has moved).
-    std::function<quint64()> bytesReceived;
+    // What a test may wait for on the line, counted (bytes the modules read, replies they sent):
+    // while it grows, a test following real time looks before time moves on.
+    std::function<quint64()> moved;
 };
 
 class VirtualClock : public ITickCounter, public ITimerSource
@@ -94,8 +95,8 @@ public:
     // no real time, while bytes on a real line keep their real spacing.
     void followRealTime(std::function<bool()> quiet);
     // The same, and while no byte is on the line's way time also runs on in the middle of an
-    // exchange, one tick at a time, and only once the test has had a look since the line last
-    // moved: a test waiting for a request to arrive still acts before its reply is due.
+    // exchange, but only up to the next time the line moves (line.moved): a test waiting for a
+    // request to arrive still acts before its reply is due.
     void followRealTime(const LineWatch &line);
     // While following real time: catches up with it, or moves ahead by ms at once (and stays ahead).
     void catchUp();
@@ -130,7 +131,7 @@ private:
     qint64 m_realBase = 0; // virtual time at real time 0, grows with each skip
     std::function<bool()> m_quiet;
     LineWatch m_line;
-    quint64 m_moved = 0; // the line's bytes both ways, at the last pump
+    quint64 m_moved = 0; // line.moved at the last look
 };
 
 } // namespace kvt::test
