@@ -5,6 +5,7 @@
 #include "protocol/module.h"
 #include "simmodule.h"
 #include "simregisters.h"
+#include "virtualclock.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -145,6 +146,20 @@ private:
 bool handled(const SimModule &sim, const QSignalSpy &requests, int count)
 {
     return ::kvt::test::WaitFor([&] { return requests.size() >= count && sim.lineAtRest(); }, 3000);
+}
+
+// The module's timers and time on `clock`, which follows real time and skips ahead while no
+// byte is on its way: for tests where only the bytes count, not their real spacing.
+void onClock(kvt::test::VirtualClock &clock, SimOptions &o)
+{
+    o.timers = &clock;
+    o.clockMs = [&clock] { return clock.now(); };
+}
+
+void follow(kvt::test::VirtualClock &clock, const SimModule &sim)
+{
+    clock.followRealTime(kvt::test::LineWatch{[&sim] { return sim.lineAtRest(); }, [&sim] { return sim.nothingInTransit(); },
+                                              {}, [&sim] { return sim.bytesReceived() + sim.repliesSent(); }});
 }
 
 } // namespace
@@ -704,7 +719,15 @@ void TestSim::ptyFaults_data()
 void TestSim::ptyFaults()
 {
     QFETCH(QString, fault);
-    SimModule sim;
+    // A delay and a pause are measured in real time; the other faults only in bytes.
+    const bool realTime = fault == QLatin1String("delay") || fault == QLatin1String("split");
+    kvt::test::VirtualClock clock;
+    SimOptions o;
+    if (!realTime)
+        onClock(clock, o);
+    SimModule sim(o);
+    if (!realTime)
+        follow(clock, sim);
     QVERIFY(sim.open());
     PtyClient client;
     QVERIFY(client.open(sim.devicePath(), B9600));
@@ -769,9 +792,12 @@ void TestSim::ptyFaults()
 // A burst is cut at 64 KiB; options given at construction work as the setters do.
 void TestSim::ptyNoiseBurstUpTo64K()
 {
+    kvt::test::VirtualClock clock;
     SimOptions o;
     o.noiseBurst = 100000;
+    onClock(clock, o);
     SimModule sim(o);
+    follow(clock, sim);
     QVERIFY(sim.open());
     PtyClient client;
     QVERIFY(client.open(sim.devicePath(), B921600));
@@ -846,15 +872,18 @@ void TestSim::ptySeveralStations()
         QCOMPARE(kvt::GetHEXString(client.waitFor(7, 2000)),
                  kvt::GetHEXString(frame(station(n) + QStringLiteral(" 03 02 00 ") + station(n))));
     }
+    QSignalSpy requests(&sim, &SimModule::requestReceived);
     for (int n : {2, 4, 6, 10}) {
         client.send(frame(station(n) + QStringLiteral(" 03 00 1E 00 01")));
-        QCOMPARE(client.waitFor(1, 300).size(), 0);
+        QVERIFY(handled(sim, requests, int(requests.size()) + 1));
+        QCOMPARE(client.waitFor(1, 50).size(), 0);
     }
     QCOMPARE(sim.registers(1).stored().address, quint16(5));
     QCOMPARE(sim.registers(2).stored().hardwareId, quint16(0x1234 + 2));
     // A broadcast write reaches them all; they stay silent.
     client.send(frame(QStringLiteral("00 06 00 18 00 1E")));
-    QCOMPARE(client.waitFor(1, 300).size(), 0);
+    QVERIFY(handled(sim, requests, int(requests.size()) + 1));
+    QCOMPARE(client.waitFor(1, 50).size(), 0);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(sim.registers(i).readRegister(kvt::reg::LoggingInterval, sim.nowMs()), std::optional<quint16>(30));
 }
