@@ -29,10 +29,10 @@ namespace {
 
 using Result = kvt::test::CliResult;
 
-// The line of one test: its modules and relays. The in-process tool's ticks run on a clock that
-// follows real time and skips ahead while every part of the line is at rest, so its waits for
-// quiet and for replies that cannot come cost no real time, while bytes on their way (a held-back,
-// split or doubled reply) keep their real spacing.
+// The line of one test: its modules and relays. The in-process tool's ticks and the timers of
+// the modules and relays run on a clock that follows real time and skips ahead while no byte is
+// on its way, so its waits for quiet, for replies that cannot come and for held-back, split or
+// doubled replies cost no real time, while every byte reaches its reader before time moves on.
 struct Line
 {
     kvt::test::VirtualClock clock;
@@ -50,7 +50,30 @@ struct Line
                 return false;
         return true;
     }
-    void pump(int ms) { clock.pumpTool(ms, [this] { return atRest(); }); }
+    bool nothingInTransit() const
+    {
+        for (const auto &s : sims)
+            if (s && !s->nothingInTransit())
+                return false;
+        for (const auto &r : relays)
+            if (r && !r->nothingInTransit())
+                return false;
+        return true;
+    }
+    quint64 bytesSent() const
+    {
+        quint64 n = 0;
+        for (const auto &s : sims)
+            n += s ? s->bytesSent() : 0;
+        for (const auto &r : relays)
+            n += r ? r->bytesSent() : 0;
+        return n;
+    }
+    void pump(int ms)
+    {
+        clock.pumpTool(ms, kvt::test::LineWatch{[this] { return atRest(); }, [this] { return nothingInTransit(); },
+                                                [this] { return bytesSent(); }, {}});
+    }
 };
 
 Line &line()
@@ -59,10 +82,30 @@ Line &line()
     return l;
 }
 
+// A relay's timer on the line's clock.
+class LineTimer : public kvt::test::RelayTimer
+{
+public:
+    explicit LineTimer(QObject *parent)
+        : RelayTimer(parent)
+        , m_timer(line().clock.createTimer(this, Qt::PreciseTimer))
+    {
+        m_timer->setSingleShot(true);
+        connect(m_timer, &kvt::ITimer::timeout, this, &RelayTimer::timeout);
+    }
+    void start(int ms) override { m_timer->start(ms); }
+    void stop() override { m_timer->stop(); }
+    bool isActive() const override { return m_timer->isActive(); }
+
+private:
+    kvt::ITimer *m_timer;
+};
+
 struct Relay : FaultRelay
 {
     explicit Relay(const QString &moduleDevice)
-        : FaultRelay(moduleDevice)
+        : FaultRelay(moduleDevice, nullptr,
+                     kvt::test::RelayTime{[](QObject *parent) { return new LineTimer(parent); }, [] { return line().clock.now(); }})
     {
         line().relays << this;
     }
@@ -110,8 +153,10 @@ QStringList lockFiles(const QString &device)
     return found;
 }
 
-std::unique_ptr<SimModule> startSim(const kvtsim::SimOptions &o = {})
+std::unique_ptr<SimModule> startSim(kvtsim::SimOptions o = {})
 {
+    o.timers = &line().clock;
+    o.clockMs = [] { return line().clock.now(); };
     auto sim = std::make_unique<SimModule>(o);
     line().sims << sim.get();
     QString error;

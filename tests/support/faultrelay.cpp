@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -64,10 +66,36 @@ QByteArray readAll(int fd, bool *ended)
 
 } // namespace
 
-FaultRelay::FaultRelay(const QString &moduleDevice, QObject *parent)
+namespace {
+
+class QtRelayTimer : public RelayTimer
+{
+public:
+    explicit QtRelayTimer(QObject *parent)
+        : RelayTimer(parent)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &RelayTimer::timeout);
+    }
+    void start(int ms) override { m_timer.start(ms); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+FaultRelay::FaultRelay(const QString &moduleDevice, QObject *parent, const RelayTime &time)
     : QObject(parent)
+    , m_nowMs(time.nowMs)
 {
     m_clock.start();
+    const auto make = [&] { return time.makeTimer ? time.makeTimer(this) : new QtRelayTimer(this); };
+    m_silence = make();
+    m_pump = make();
     char name[256] = {};
     if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
         m_master = m_slave = -1;
@@ -87,13 +115,8 @@ FaultRelay::FaultRelay(const QString &moduleDevice, QObject *parent)
     m_moduleNotifier = new QSocketNotifier(m_module, QSocketNotifier::Read, this);
     connect(m_moduleNotifier, &QSocketNotifier::activated, this, &FaultRelay::fromModule);
 
-    m_silence.setSingleShot(true);
-    m_silence.setTimerType(Qt::PreciseTimer);
-    m_silence.setInterval(3);
-    connect(&m_silence, &QTimer::timeout, this, &FaultRelay::replyComplete);
-    m_pump.setTimerType(Qt::PreciseTimer);
-    m_pump.setInterval(1);
-    connect(&m_pump, &QTimer::timeout, this, &FaultRelay::flush);
+    connect(m_silence, &RelayTimer::timeout, this, &FaultRelay::replyComplete);
+    connect(m_pump, &RelayTimer::timeout, this, &FaultRelay::flush);
 }
 
 FaultRelay::~FaultRelay()
@@ -111,7 +134,24 @@ bool FaultRelay::atRest() const
         if (fd >= 0 && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
             return false;
     }
-    return m_reply.isEmpty() && !m_silence.isActive() && m_out.isEmpty() && m_clock.elapsed() - m_lastWrite >= 2;
+    return m_reply.isEmpty() && !m_silence->isActive() && m_out.isEmpty() && now() - m_lastWrite >= 2;
+}
+
+bool FaultRelay::nothingInTransit() const
+{
+    if (m_master < 0)
+        return true;
+    // poll() on a pty end first waits for bytes the other end has written to reach it.
+    for (int fd : {m_master, m_module}) {
+        pollfd p{fd, POLLIN, 0};
+        if (fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+            return false;
+    }
+    pollfd toTest{m_slave, POLLIN, 0};
+    int unread = 0;
+    if (::poll(&toTest, 1, 0) > 0 && ::ioctl(m_slave, FIONREAD, &unread) == 0 && unread > 0)
+        return m_out.isEmpty();
+    return true;
 }
 
 void FaultRelay::doubleReply(int n, int gapMs) { m_faults[m_replies + n].doubleGapMs = gapMs; }
@@ -140,7 +180,7 @@ void FaultRelay::vanish()
 {
     delete m_testNotifier;
     m_testNotifier = nullptr;
-    m_pump.stop();
+    m_pump->stop();
     m_out.clear();
     // Both ends: whoever has the test's side open sees a hang-up.
     for (int *fd : {&m_master, &m_slave}) {
@@ -154,7 +194,7 @@ void FaultRelay::closeModule()
 {
     delete m_moduleNotifier;
     m_moduleNotifier = nullptr;
-    m_silence.stop();
+    m_silence->stop();
     if (m_module >= 0)
         ::close(m_module);
     m_module = -1;
@@ -173,7 +213,7 @@ void FaultRelay::fromTest()
         }
         if (m_module >= 0) {
             [[maybe_unused]] const ssize_t n = ::write(m_module, b.constData(), size_t(b.size()));
-            m_lastWrite = m_clock.elapsed();
+            m_lastWrite = now();
         }
     }
     // The master reads EIO while no one holds the test's side; the relay's own hold prevents that.
@@ -191,7 +231,7 @@ void FaultRelay::fromModule()
         // machine may pause the module's bytes for a few ms, and a reply cut in two would slip
         // past its fault.
         const int length = replyLength(m_reply);
-        m_silence.start(length > 0 && m_reply.size() < length ? 100 : 3);
+        m_silence->start(length > 0 && m_reply.size() < length ? 100 : 3);
     }
     if (ended) {
         // The module has gone: so has the line.
@@ -212,7 +252,7 @@ void FaultRelay::replyComplete()
     const Faults f = m_faults.take(m_replies);
     if (f.garblePos >= 0 && f.garblePos < reply.size())
         reply[f.garblePos] = char(quint8(reply[f.garblePos]) ^ f.garbleMask);
-    const qint64 start = m_clock.elapsed() + f.delayMs;
+    const qint64 start = now() + f.delayMs;
     if (f.splitAt > 0 && f.splitAt < reply.size()) {
         queue(start, reply.left(f.splitAt));
         queue(start + f.splitPauseMs, reply.mid(f.splitAt));
@@ -230,22 +270,28 @@ void FaultRelay::queue(qint64 due, const QByteArray &bytes)
     while (i > 0 && m_out[i - 1].due > due)
         --i;
     m_out.insert(i, Out{due, bytes});
-    if (!m_pump.isActive() && m_master >= 0)
-        m_pump.start();
+    schedule();
 }
 
 void FaultRelay::flush()
 {
-    const qint64 now = m_clock.elapsed();
-    while (!m_out.isEmpty() && m_out.first().due <= now && m_master >= 0) {
+    const qint64 t = now();
+    while (!m_out.isEmpty() && m_out.first().due <= t && m_master >= 0) {
         const QByteArray b = m_out.takeFirst().bytes;
         const ssize_t n = ::write(m_master, b.constData(), size_t(b.size()));
         if (n > 0)
             m_sent += b.left(int(n));
-        m_lastWrite = m_clock.elapsed();
+        m_lastWrite = now();
     }
-    if (m_out.isEmpty())
-        m_pump.stop();
+    schedule();
+}
+
+void FaultRelay::schedule()
+{
+    if (m_out.isEmpty() || m_master < 0)
+        m_pump->stop();
+    else
+        m_pump->start(int(std::max<qint64>(0, m_out.first().due - now())));
 }
 
 } // namespace kvt::test

@@ -1,6 +1,7 @@
 // A hostile line for tests: a pseudo-terminal of its own toward the test, forwarding to the
 // simulated module's pty, that doubles, delays, splits and garbles chosen replies and can vanish.
-// It knows nothing of the project's code (Qt and POSIX only), so it can't share a fault with it.
+// It knows nothing of the project's code (Qt and POSIX only), so it can't share a fault with it;
+// its timers and time may come from a test's clock.
 #pragma once
 
 #include <QByteArray>
@@ -9,18 +10,39 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <functional>
 
 class QSocketNotifier;
 
 namespace kvt::test {
+
+// A timer of the relay's: Qt's, or one on a test's clock.
+class RelayTimer : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void start(int ms) = 0; // single shot, or restarted
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+
+signals:
+    void timeout();
+};
+
+// Where the relay's timers and time come from; Qt's timers and its running time when empty.
+struct RelayTime
+{
+    std::function<RelayTimer *(QObject *parent)> makeTimer;
+    std::function<qint64()> nowMs;
+};
 
 class FaultRelay : public QObject
 {
     Q_OBJECT
 public:
     // moduleDevice: the simulated module's pty (or a link to it).
-    explicit FaultRelay(const QString &moduleDevice, QObject *parent = nullptr);
+    explicit FaultRelay(const QString &moduleDevice, QObject *parent = nullptr, const RelayTime &time = {});
     ~FaultRelay() override;
 
     bool ok() const { return m_master >= 0 && m_module >= 0; }
@@ -41,6 +63,12 @@ public:
     // being collected, nothing held back or queued for the test, and nothing written in the last
     // 2 ms (a pty shows written bytes at its other end only a moment later).
     bool atRest() const;
+    // No byte on its way through the relay, and all it wrote visible at the other end (unread
+    // bytes for the test with more still to come count as on their way). On a test's clock.
+    bool nothingInTransit() const;
+    // Bytes written toward the test so far, and requests plus replies seen.
+    quint64 bytesSent() const { return quint64(m_sent.size()); }
+    quint64 moved() const { return quint64(m_requests + m_replies); }
     int requests() const { return m_requests; }
     int replies() const { return m_replies; }
     // Bytes as they went to the test, faults included.
@@ -69,6 +97,7 @@ private:
     void replyComplete();
     void queue(qint64 due, const QByteArray &bytes);
     void flush();
+    void schedule(); // the pump for the first bytes due
     void closeModule();
 
     int m_master = -1;
@@ -77,9 +106,12 @@ private:
     QString m_device;
     QSocketNotifier *m_testNotifier = nullptr;
     QSocketNotifier *m_moduleNotifier = nullptr;
-    QTimer m_silence; // ends a reply
-    QTimer m_pump;    // sends what is due
+    qint64 now() const { return m_nowMs ? m_nowMs() : m_clock.elapsed(); }
+
+    RelayTimer *m_silence = nullptr; // ends a reply
+    RelayTimer *m_pump = nullptr;    // sends what is due
     QElapsedTimer m_clock;
+    std::function<qint64()> m_nowMs;
     QByteArray m_reply;
     QList<Out> m_out;
     QMap<int, Faults> m_faults;
