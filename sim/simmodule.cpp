@@ -248,9 +248,10 @@ bool SimModule::nothingInTransit() const
 {
     if (!isOpen())
         return true;
-    // poll() on a pty end first waits for bytes the other end has written to reach it.
-    pollfd in{m_master, POLLIN, 0};
-    if (::poll(&in, 1, 0) > 0 && (in.revents & POLLIN))
+    // poll() on a pty end first waits for bytes the other end has written to reach it. An open
+    // not yet seen comes first too: its flush would take a reply sent before it.
+    pollfd in[2] = {{m_master, POLLIN, 0}, {m_watch, POLLIN, 0}};
+    if (::poll(in, m_watch >= 0 ? 2 : 1, 0) > 0)
         return false;
     pollfd out{m_slave, POLLIN, 0};
     int toClient = 0;

@@ -59,7 +59,8 @@ public:
     bool lineAtRest() const;
     // No byte is on its way: the module has read all the other end wrote, and the other end
     // can see all the module wrote (unread bytes of a reply still going out count as on their
-    // way). A pty passes written bytes on a moment later; the look waits for that.
+    // way), and the module has seen every open of its port. A pty passes written bytes on a
+    // moment later; the look waits for that.
     bool nothingInTransit() const;
     // Bytes the module has written to and read from the line so far, and replies it has sent.
     quint64 bytesSent() const { return m_bytesSent; }
