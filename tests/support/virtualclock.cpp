@@ -147,6 +147,11 @@ void VirtualClock::skip(qint64 ms)
     runTo(m_now + std::max<qint64>(0, ms));
 }
 
+void VirtualClock::rebase()
+{
+    m_realBase = m_now - m_real.elapsed();
+}
+
 void VirtualClock::skipTo(qint64 target)
 {
     catchUp();
@@ -157,7 +162,7 @@ void VirtualClock::skipTo(qint64 target)
 
 void VirtualClock::pump()
 {
-    if (m_running)
+    if (m_running || m_inTool)
         return;
     runTo(m_realBase + m_real.elapsed());
     if (m_line.nothingInTransit) {
@@ -231,27 +236,42 @@ void VirtualClock::pumpTool(int ms, const LineWatch &line)
 {
     if (ms <= 0)
         return;
-    if (!line.nothingInTransit || m_running) {
+    if (!line.nothingInTransit || m_running || m_inTool) {
         pumpTool(ms, line.atRest);
         return;
     }
-    QCoreApplication::processEvents();
-    catchUp();
+    // The tool's own work and a busy machine are no time on the line: everything on it runs on
+    // this clock, so time moves only here, and bytes on their way take none of it.
     const qint64 end = m_now + ms;
+    rebase();
+    m_inTool = true;
+    // Counted before any event runs: the reader may already hold bytes it has not looked at.
     const quint64 sent = line.bytesSent ? line.bytesSent() : 0;
-    while (line.nothingInTransit()) {
+    const auto wrote = [&] { return line.bytesSent && line.bytesSent() != sent; };
+    QCoreApplication::processEvents();
+    while (!wrote() && m_now < end) {
+        if (!line.nothingInTransit()) {
+            // Bytes on their way arrive in a moment; should they not, time follows real time.
+            if (m_transitSince < 0) {
+                m_transitSince = m_real.elapsed();
+                m_transitFrom = m_now;
+            }
+            waitForEvents(1);
+            const qint64 waited = m_real.elapsed() - m_transitSince;
+            if (waited > 20)
+                runTo(std::min(end, m_transitFrom + waited));
+            break;
+        }
+        m_transitSince = -1;
         const qint64 next = nextDue();
         if (line.atRest() || next < 0 || next >= end) {
-            skipTo(end);
-            return;
+            runTo(end);
+            break;
         }
-        skipTo(next);
-        if (line.bytesSent && line.bytesSent() != sent)
-            return;
+        runTo(next);
     }
-    // Bytes on their way: they arrive in real time.
-    waitForEvents(std::min(int(end - m_now), 2));
-    catchUp();
+    rebase();
+    m_inTool = false;
 }
 
 } // namespace kvt::test

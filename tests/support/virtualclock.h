@@ -105,8 +105,9 @@ public:
     // ms pass, at once while lineAtRest() holds (looked at twice, a moment apart: bytes just
     // written to a pty show at its other end only then), else for at most 2 ms of real time.
     void pumpTool(int ms, const std::function<bool()> &lineAtRest);
-    // The same for a line whose modules run on this clock: while no byte is on its way, time runs
-    // on tick by tick at once, up to the first tick at which a module writes.
+    // The same for a line whose modules run on this clock: time moves only here, tick by tick at
+    // once while no byte is on its way, up to the first tick at which a module writes (bytes on
+    // their way take no time, unless they fail to arrive within 20 ms of real time).
     void pumpTool(int ms, const LineWatch &line);
 
 private:
@@ -116,6 +117,8 @@ private:
     void runTo(qint64 target);
     // While following real time: jumps ahead to target (running the ticks due on the way).
     void skipTo(qint64 target);
+    // Real time from now on starts at the present virtual time.
+    void rebase();
     // The pump's skips on a watched line.
     void pumpLine();
     quint64 lineMoved() const;
@@ -132,6 +135,9 @@ private:
     std::function<bool()> m_quiet;
     LineWatch m_line;
     quint64 m_moved = 0; // line.moved at the last look
+    bool m_inTool = false;
+    qint64 m_transitSince = -1; // real time at which bytes were first seen on their way
+    qint64 m_transitFrom = 0;   // and the virtual time then
 };
 
 } // namespace kvt::test
