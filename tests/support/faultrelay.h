@@ -66,9 +66,8 @@ public:
     // No byte on its way through the relay, and all it wrote visible at the other end (unread
     // bytes for the test with more still to come count as on their way). On a test's clock.
     bool nothingInTransit() const;
-    // Bytes written toward the test so far, and requests plus replies seen.
+    // Bytes written toward the test so far.
     quint64 bytesSent() const { return quint64(m_sent.size()); }
-    quint64 moved() const { return quint64(m_requests + m_replies); }
     int requests() const { return m_requests; }
     int replies() const { return m_replies; }
     // Bytes as they went to the test, faults included.
