@@ -3,6 +3,7 @@
 #include "clirun.h"
 #include "fakes.h"
 #include "link.h"
+#include "quickwait.h"
 #include "virtualclock.h"
 #include "simmodule.h"
 #include "serial/qtseriallib.h"
@@ -66,6 +67,12 @@ struct Bench
         for (const auto &s : sims)
             n += s->bytesSent();
         return n;
+    }
+    // Lets whatever the tool wrote reach the modules and be dealt with, before they are asked
+    // what came.
+    void settle()
+    {
+        (void)kvt::test::WaitFor([this] { return atRest() && nothingInTransit(); }, 2000);
     }
     // The tool's pump: lets the modules' events run, then waits ms, at once while no byte is on
     // its way (the modules' timers run on the clock too).
@@ -271,7 +278,7 @@ private slots:
         QCOMPARE(r.code, 6);
         QCOMPARE(r.err.size(), 1);
         QVERIFY2(r.errText().contains(reason), qPrintable(r.errText()));
-        QTest::qWait(20);
+        b.settle();
         QCOMPARE(b.requestCount(), 0);
     }
 
@@ -304,7 +311,7 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err.size(), 1);
         QVERIFY2(r.errText().contains(message), qPrintable(r.errText()));
-        QTest::qWait(20);
+        b.settle();
         QCOMPARE(b.requestCount(), 0);
     }
 
@@ -469,7 +476,7 @@ private slots:
         b.add().setNoReply(true);
         const Result r = b.on1(words(QStringLiteral("get address --timeout 100 --retries 2")));
         QCOMPARE(r.code, 2);
-        QTest::qWait(20);
+        b.settle();
         QCOMPARE(b.requestCount(), 3);
     }
 
