@@ -839,7 +839,9 @@ void TestSim::ptyNewOpenerGetsNoStaleReply()
     QVERIFY(sent.wait(2000));
     PtyClient next;
     QVERIFY(next.open(sim.devicePath(), B9600));
-    QCOMPARE(next.waitFor(1, 300).size(), 0);
+    // Once the module has seen the open, a stale reply would be there already.
+    (void)::kvt::test::WaitFor([&] { return sim.nothingInTransit(); }, 2000);
+    QCOMPARE(next.waitFor(1, 50).size(), 0);
     next.send(frame(QStringLiteral("01 03 00 21 00 01")));
     QCOMPARE(next.waitFor(7, 2000), frame(QStringLiteral("01 03 02 12 34")));
 }
