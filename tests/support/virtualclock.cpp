@@ -187,15 +187,18 @@ quint64 VirtualClock::lineMoved() const
 
 void VirtualClock::pumpLine()
 {
-    for (int i = 0; i < 8 && m_line.nothingInTransit(); ++i) {
+    // A few skips at rest, as many as the bytes of a long reply take while it goes out.
+    for (int atRest = 0, busy = 0; atRest < 8 && busy < 64 && m_line.nothingInTransit();) {
         const qint64 next = nextDue();
         if (next < 0)
             break;
         // Mid-exchange, once the line has moved the test looks first.
-        if (lineMoved() != m_moved && !m_line.atRest()) {
+        const bool rest = m_line.atRest();
+        if (lineMoved() != m_moved && !rest) {
             m_moved = lineMoved();
             break;
         }
+        ++(rest ? atRest : busy);
         skipTo(next);
         if (lineMoved() != m_moved) {
             m_moved = lineMoved();
