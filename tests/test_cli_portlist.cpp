@@ -1,6 +1,6 @@
 // kvt4410-cli on many modules at once: port lists worked side by side against simulated modules
-// on pseudo-terminals (each port's run in its own thread, on a clock that skips the waits when
-// all of them wait and every line is at rest), and `scan`'s lines.
+// on pseudo-terminals (each port's run in its own thread, on a clock in virtual time that moves
+// while all of them wait and no byte is on its way), and `scan`'s lines.
 #include "cliapp.h"
 #include "clirun.h"
 #include "fakes.h"
@@ -30,7 +30,8 @@ namespace {
 
 using Result = kvt::test::CliResult;
 
-// Simulated modules in this thread, port 1 the first; the tool and the modules on one clock.
+// Simulated modules in this thread, port 1 the first; the tool and the modules, their timers
+// too, on one clock.
 struct Modules
 {
     kvt::test::ThreadClock clock;
@@ -43,6 +44,7 @@ struct Modules
     SimModule &add(SimOptions o = {})
     {
         o.clockMs = [this] { return clock.now(); };
+        o.timers = &clock;
         sims.push_back(std::make_unique<SimModule>(o));
         QString error;
         if (!sims.back()->open(&error))
@@ -66,6 +68,20 @@ struct Modules
     {
         return std::all_of(sims.cbegin(), sims.cend(), [](const auto &s) { return s->lineAtRest(); });
     }
+    kvt::test::LineWatch lines()
+    {
+        return {[this] { return linesAtRest(); },
+                [this] {
+                    return std::all_of(sims.cbegin(), sims.cend(), [](const auto &s) { return s->nothingInTransit(); });
+                },
+                [this] {
+                    quint64 n = 0;
+                    for (const auto &s : sims)
+                        n += s->bytesSent();
+                    return n;
+                },
+                {}};
+    }
 
     Result run(const QStringList &args)
     {
@@ -75,7 +91,7 @@ struct Modules
         for (auto it = extraPorts.cbegin(); it != extraPorts.cend(); ++it)
             env.ports.set(it.key(), it.value());
         env.ticks = &clock;
-        env.pump = [this](int ms) { clock.pump(ms, [this] { return linesAtRest(); }); };
+        env.pump = [this, line = lines()](int ms) { clock.pump(ms, line); };
         env.threads.ticks = &clock;
         env.threads.pump = [this](int ms) { clock.threadPump(ms); };
         env.threads.run = [this](bool starts) { starts ? clock.runStarts() : clock.runEnds(); };

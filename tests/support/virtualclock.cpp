@@ -69,7 +69,7 @@ qint64 VirtualClock::nextDue() const
 
 void VirtualClock::fire(VirtualTimer *t)
 {
-    m_now = std::max(m_now, t->m_due);
+    m_now = std::max(m_now.load(), t->m_due);
     if (t->m_singleShot) {
         t->m_active = false;
     } else {
@@ -89,7 +89,7 @@ void VirtualClock::runTo(qint64 target)
     m_running = true;
     while (VirtualTimer *t = firstDue(target))
         fire(t);
-    m_now = std::max(m_now, target);
+    m_now = std::max(m_now.load(), target);
     m_running = false;
 }
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -124,7 +125,7 @@ private:
     quint64 lineMoved() const;
     void pump();
 
-    qint64 m_now;
+    std::atomic<qint64> m_now; // read by any thread (a tool's runs in threads of their own)
     quint64 m_order = 0;
     QList<VirtualTimer *> m_timers;
     bool m_running = false;
