@@ -12,7 +12,7 @@ namespace kvt::test {
 namespace {
 
 // No step for this long in real time (a run held up outside its pump): time follows real time.
-constexpr qint64 kStallMs = 50;
+constexpr qint64 kStallMs = 200;
 
 void waitForEvents(int ms)
 {
