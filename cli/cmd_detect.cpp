@@ -45,8 +45,8 @@ struct Found
 
 // One port's rates in turn, lowest first, up to the first answer. `progress` gets the tries;
 // grouped: a try's end and its answer in one call, lines joined by newlines (ports side by side).
-std::optional<Found> scanPort(Link &link, int port, const std::function<void(const QString &)> &progress,
-                              bool grouped, int *signalExit)
+std::optional<Found> scanPort(Link &link, int port, const std::function<void(const QString &)> &progress, bool grouped,
+                              int *signalExit)
 {
     cAutoComm detector; // the window's detector: its rates and its wait
     const QByteArray probe = detect::ProbeFrame();
@@ -163,7 +163,9 @@ int CmdDetect(Session &s)
             continue;
         const QString device = s.env().portTable().device(port);
         if (s.json())
-            s.outJson({{QStringLiteral("port"), port}, {QStringLiteral("device"), device}, {QStringLiteral("baud"), f->rate}});
+            s.outJson({{QStringLiteral("port"), port},
+                       {QStringLiteral("device"), device},
+                       {QStringLiteral("baud"), f->rate}});
         else
             s.out(QStringLiteral("port %1 (%2) baud %3").arg(port).arg(device).arg(f->rate));
         return ExitOk;
@@ -225,11 +227,10 @@ int CmdScan(Session &s)
         case ExitException:
             if (!s.json())
                 s.out(QStringLiteral("station %1 (exception %2)")
-                      .arg(n)
-                      .arg(QStringLiteral("%1").arg(o.exceptionCode, 2, 16, QLatin1Char('0')).toUpper()));
+                          .arg(n)
+                          .arg(QStringLiteral("%1").arg(o.exceptionCode, 2, 16, QLatin1Char('0')).toUpper()));
             break;
-        case ExitNoReply:
-            continue;
+        case ExitNoReply: continue;
         case ExitBadReply: // something answered, but not a station's reply: say so, go on
             s.env().err(kProgram + QStringLiteral(": station %1: %2").arg(n).arg(o.message));
             continue;

@@ -83,9 +83,9 @@ int CmdRestart(Session &s)
     LineSettings after;
     after.baud = baud.toInt();
     if (GetBaudCode(after.baud) < 0)
-        return s.fail(ExitRefused,
-                      QStringLiteral("the module's stored baud rate is %1: it would answer at no rate; not restarted")
-                          .arg(baud));
+        return s.fail(
+            ExitRefused,
+            QStringLiteral("the module's stored baud rate is %1: it would answer at no rate; not restarted").arg(baud));
     after.parity = int(comm::ParityItems().indexOf(parity));
     after.stopBits = stop == comm::StopBitItems().first() ? 1 : 2;
     const auto station = StationFromText(address);

@@ -254,7 +254,8 @@ int CmdGet(Session &s)
     if (const auto f = s.readSetting(*def, *c, &value, &reply))
         return s.fail(f->exit, f->message);
     if (s.json()) {
-        QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("value"), TypedValue(*def, value)}};
+        QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)},
+                      {QStringLiteral("value"), TypedValue(*def, value)}};
         if (def == &logging::RowOf(logging::Setting::Clock)) {
             o.insert(QStringLiteral("text"), value);
             const auto iso = logging::DecodeClockIso(reply);
@@ -294,7 +295,8 @@ int CmdSet(Session &s)
     if (const int r = s.exchangeOrFail(*w.request, nullptr); r != ExitOk)
         return r;
     if (s.json())
-        s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)}, {QStringLiteral("written"), TypedValue(*def, value)}});
+        s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)},
+                   {QStringLiteral("written"), TypedValue(*def, value)}});
     return ExitOk;
 }
 

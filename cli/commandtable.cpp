@@ -11,12 +11,12 @@ namespace kvt::cli {
 const std::vector<OptionDef> &Options()
 {
     static const std::vector<OptionDef> o = {
-        {"port", true, true},    {"baud", true, true},        {"parity", true, true},  {"stop", true, true},
-        {"address", true, true}, {"timeout", true, true},     {"retries", true, true}, {"verbose", false, true},
-        {"json", false, true},   {"ch", true, false},         {"out", true, false},    {"interval", true, false},
-        {"count", true, false},  {"ports", true, false},      {"wide", false, false},  {"electrical", false, false},
-        {"ad", false, false},    {"with-comm", false, false}, {"help", false, false},
-        {"wait", true, false},   {"addresses", true, false},
+        {"port", true, true},       {"baud", true, true},        {"parity", true, true},  {"stop", true, true},
+        {"address", true, true},    {"timeout", true, true},     {"retries", true, true}, {"verbose", false, true},
+        {"json", false, true},      {"ch", true, false},         {"out", true, false},    {"interval", true, false},
+        {"count", true, false},     {"ports", true, false},      {"wide", false, false},  {"electrical", false, false},
+        {"ad", false, false},       {"with-comm", false, false}, {"help", false, false},  {"wait", true, false},
+        {"addresses", true, false},
     };
     return o;
 }
@@ -179,8 +179,8 @@ int runHelp(Session &s)
 
 bool takesPortList(const QString &command)
 {
-    static const QStringList names = {QStringLiteral("read"),  QStringLiteral("get"),   QStringLiteral("set"),
-                                      QStringLiteral("dump"),  QStringLiteral("apply"), QStringLiteral("restart"),
+    static const QStringList names = {QStringLiteral("read"),      QStringLiteral("get"),   QStringLiteral("set"),
+                                      QStringLiteral("dump"),      QStringLiteral("apply"), QStringLiteral("restart"),
                                       QStringLiteral("sync-clock")};
     return names.contains(command);
 }

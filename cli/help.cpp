@@ -33,7 +33,8 @@ QString settingList(bool writableOnly)
         if (writableOnly && !d->writable)
             continue;
         const char *scope = d->scope == Scope::Channel ? " --ch 1|2" : d->scope == Scope::Output ? " --out 1..4" : "";
-        s += QStringLiteral("  %1%2\n      %3\n").arg(QLatin1String(d->name), QLatin1String(scope), QString::fromUtf8(d->summary));
+        s += QStringLiteral("  %1%2\n      %3\n")
+                 .arg(QLatin1String(d->name), QLatin1String(scope), QString::fromUtf8(d->summary));
         // set lists what it writes; get all the window may show.
         const QStringList items = writableOnly ? OfferedItems(*d) : SettingItems(*d);
         if (!items.isEmpty())

@@ -17,32 +17,19 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 }
 
-void NoteSignal(int sig) noexcept
-{
-    g_signal = sig;
-}
+void NoteSignal(int sig) noexcept { g_signal = sig; }
 
-int PendingSignal() noexcept
-{
-    return g_signal;
-}
+int PendingSignal() noexcept { return g_signal; }
 
-void ClearSignal() noexcept
-{
-    g_signal = 0;
-}
+void ClearSignal() noexcept { g_signal = 0; }
 
 Link::Link(ISerialLib &lib, ITickCounter &ticks, Pump pump)
     : m_lib(lib)
     , m_ticks(ticks)
     , m_pump(std::move(pump))
-{
-}
+{}
 
-Link::~Link()
-{
-    close();
-}
+Link::~Link() { close(); }
 
 int Link::open(int port, const LineSettings &line)
 {
@@ -80,10 +67,7 @@ int Link::gapMs() const
     return std::max(20, (40000 + m_baud - 1) / m_baud);
 }
 
-int Link::quietMs() const
-{
-    return std::max(20, (38500 + m_baud - 1) / m_baud);
-}
+int Link::quietMs() const { return std::max(20, (38500 + m_baud - 1) / m_baud); }
 
 int Link::read(char *buf, int len)
 {
@@ -313,8 +297,7 @@ Outcome Link::once(const QByteArray &frame)
                           .arg(ExpectedReplyLength(frame))
                           .arg(GetHEXString(received));
         return out;
-    case ReplyCheck::Incomplete:
-        break;
+    case ReplyCheck::Incomplete: break;
     }
     if (received.isEmpty()) {
         out.exit = ExitNoReply;

@@ -42,8 +42,8 @@ struct LineSettings
 struct Outcome
 {
     int exit = ExitOk;
-    QByteArray reply;   // the reply frame, CRC included (ExitOk and ExitException)
-    QString message;    // one line for stderr when exit is not ExitOk
+    QByteArray reply; // the reply frame, CRC included (ExitOk and ExitException)
+    QString message;  // one line for stderr when exit is not ExitOk
     std::uint8_t exceptionCode = 0;
 };
 

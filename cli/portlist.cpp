@@ -123,7 +123,8 @@ QList<PortRun> RunSideBySide(Env &env, int count, const std::function<QString(in
                 env.threads.run(false);
             --left;
             if (QCoreApplication *app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection); // wakes the waiting thread
+                QMetaObject::invokeMethod(
+                    app, [] {}, Qt::QueuedConnection); // wakes the waiting thread
         }));
         if (env.threads.run)
             env.threads.run(true);

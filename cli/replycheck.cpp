@@ -27,14 +27,10 @@ bool answers(const QByteArray &request, const QByteArray &f)
     if (u8(f, 1) & 0x80)
         return true;
     switch (fn) {
-    case 0x03:
-        return u8(f, 2) == f.size() - 5;
-    case 0x06:
-        return f.mid(1, 5) == request.mid(1, 5);
-    case 0x10:
-        return f.mid(1, 5) == request.mid(1, 5);
-    default:
-        return true;
+    case 0x03: return u8(f, 2) == f.size() - 5;
+    case 0x06: return f.mid(1, 5) == request.mid(1, 5);
+    case 0x10: return f.mid(1, 5) == request.mid(1, 5);
+    default: return true;
     }
 }
 
@@ -50,10 +46,8 @@ int ExpectedReplyLength(const QByteArray &request)
             return 0;
         return 5 + 2 * (u8(request, 4) * 256 + u8(request, 5));
     case 0x06:
-    case 0x10:
-        return 8;
-    default:
-        return 0;
+    case 0x10: return 8;
+    default: return 0;
     }
 }
 

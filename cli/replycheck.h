@@ -18,9 +18,9 @@ struct ReplyCheck
         WrongLength, // all that came has a good CRC, but not the length the request implies
     };
     Status status = Incomplete;
-    QByteArray frame;          // the reply (Valid, Unframed), CRC included
-    int skipped = 0;           // bytes before the reply (line noise)
-    bool exception = false;    // function code with bit 7 set
+    QByteArray frame;       // the reply (Valid, Unframed), CRC included
+    int skipped = 0;        // bytes before the reply (line noise)
+    bool exception = false; // function code with bit 7 set
     std::uint8_t exceptionCode = 0;
 };
 

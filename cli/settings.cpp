@@ -69,13 +69,11 @@ QString ExpectedText(const SettingDef &s, const SettingContext &c)
         return QStringLiteral("one of: ") + OfferedItems(s).join(QStringLiteral(", "));
     const rows::NumberForm &f = formOf(s, c);
     const auto [lo, hi] = typedRange(f);
-    return QStringLiteral("%1 %2..%3").arg(f.scaleFirst ? QStringLiteral("a number") : QStringLiteral("a whole number"), lo, hi);
+    return QStringLiteral("%1 %2..%3")
+        .arg(f.scaleFirst ? QStringLiteral("a number") : QStringLiteral("a whole number"), lo, hi);
 }
 
-QString ElectricalUnit(int output)
-{
-    return output < 2 ? QStringLiteral("mA") : QStringLiteral("V");
-}
+QString ElectricalUnit(int output) { return output < 2 ? QStringLiteral("mA") : QStringLiteral("V"); }
 
 std::optional<QString> SettingReadText(const SettingDef &s, std::uint8_t station, const SettingContext &c)
 {

@@ -10,14 +10,12 @@ namespace kvt::cli {
 QString OpenFailureText(OpenCause cause, const QString &systemText)
 {
     switch (cause) {
-    case OpenCause::NoSuchPort:
-        return QStringLiteral("no such port");
+    case OpenCause::NoSuchPort: return QStringLiteral("no such port");
     case OpenCause::AccessDenied:
-        return QStringLiteral("permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log in again)");
-    case OpenCause::InUse:
-        return QStringLiteral("in use by another program");
-    default:
-        return systemText.isEmpty() ? QStringLiteral("the system refused to open it") : systemText;
+        return QStringLiteral(
+            "permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log in again)");
+    case OpenCause::InUse: return QStringLiteral("in use by another program");
+    default: return systemText.isEmpty() ? QStringLiteral("the system refused to open it") : systemText;
     }
 }
 
@@ -27,9 +25,7 @@ SerialAccess QtSerialAccess(const PortTable &table)
     QtSerialLib *raw = lib.get();
     SerialAccess a;
     a.lib = std::move(lib);
-    a.openFailure = [raw](int) {
-        return OpenFailureText(raw->lastOpenCause(), raw->lastOpenError());
-    };
+    a.openFailure = [raw](int) { return OpenFailureText(raw->lastOpenCause(), raw->lastOpenError()); };
     return a;
 }
 

@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         const bool monitor = f.w->tx->AllowMonitor;
         // A valid reply is logged as received, a garbled frame as garbled, nothing as nothing.
         const QString want = !monitor || bytes.isEmpty() ? QString()
-                             : valid                    ? QStringLiteral("接收: ")
-                                                        : QStringLiteral("接收(校验错误): ");
+            : valid                                      ? QStringLiteral("接收: ")
+                                                         : QStringLiteral("接收(校验错误): ");
         // After "CLR" the monitor's last line holds a blank that the next line is appended to.
         if (first.trimmed() != want.trimmed())
             fail("a reply was logged as something it is not, or not logged as what it is");

@@ -12,13 +12,15 @@ namespace kvtfuzz {
 // fuzz_reply: [id choice][flags][reply bytes ...]
 // The id is kReplyIds[choice % size]: every decoder's id, then the ids that select none.
 inline constexpr std::array<int, 27> kReplyIds = {
-    kvt::id::UpperLimit,   kvt::id::LowerLimit,     kvt::id::FullScaleOffset, kvt::id::InputType,
-    kvt::id::HardwareId,   kvt::id::LoggingInterval, kvt::id::BaudCode,       kvt::id::Clock,
-    kvt::id::StationAddress, kvt::id::OutputValue,  kvt::id::RecordPosition,  kvt::id::LookupPosition,
-    kvt::id::TempCh1,      kvt::id::TempCh2,        kvt::id::TempAll,         kvt::id::UpdateRate,
-    kvt::id::OutputSource, kvt::id::OutputUpper,    kvt::id::OutputLower,     kvt::id::StopBitCode,
-    kvt::id::ParityCode,   kvt::id::AdAll,          kvt::id::AdCh1,           kvt::id::AdCh2,
-    kvt::id::Write,        kvt::id::Detecting,      99};
+    kvt::id::UpperLimit,  kvt::id::LowerLimit,     kvt::id::FullScaleOffset,
+    kvt::id::InputType,   kvt::id::HardwareId,     kvt::id::LoggingInterval,
+    kvt::id::BaudCode,    kvt::id::Clock,          kvt::id::StationAddress,
+    kvt::id::OutputValue, kvt::id::RecordPosition, kvt::id::LookupPosition,
+    kvt::id::TempCh1,     kvt::id::TempCh2,        kvt::id::TempAll,
+    kvt::id::UpdateRate,  kvt::id::OutputSource,   kvt::id::OutputUpper,
+    kvt::id::OutputLower, kvt::id::StopBitCode,    kvt::id::ParityCode,
+    kvt::id::AdAll,       kvt::id::AdCh1,          kvt::id::AdCh2,
+    kvt::id::Write,       kvt::id::Detecting,      99};
 inline constexpr int kDecoderIdCount = 24; // the first 24 entries name a decoder
 
 inline int replyIdIndex(int id)
@@ -30,12 +32,12 @@ inline int replyIdIndex(int id)
 }
 
 enum ReplyFlags : std::uint8_t {
-    kElectrical = 0x01,  // AD_OR_MA ticked
-    kAdWide = 0x02,      // AD_High ticked
-    kTempWide = 0x04,    // temp_High ticked
-    kRepairCrc = 0x08,   // the last two bytes are replaced by the CRC of the others
-    kSplitRead = 0x10,   // the bytes arrive in two reads within one frame
-    kNoMonitor = 0x20,   // AllowMonitor off
+    kElectrical = 0x01, // AD_OR_MA ticked
+    kAdWide = 0x02,     // AD_High ticked
+    kTempWide = 0x04,   // temp_High ticked
+    kRepairCrc = 0x08,  // the last two bytes are replaced by the CRC of the others
+    kSplitRead = 0x10,  // the bytes arrive in two reads within one frame
+    kNoMonitor = 0x20,  // AllowMonitor off
 };
 
 // fuzz_simrequest: [flags] then records [gap][length][bytes ...]; gap x 10 ms passes before the

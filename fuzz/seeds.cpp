@@ -22,9 +22,9 @@ namespace {
 
 struct Exchange
 {
-    int id;          // decoder id of the reply
+    int id;             // decoder id of the reply
     std::uint8_t flags; // mode boxes under which the window decodes it
-    QString text;    // request as the handler builds it
+    QString text;       // request as the handler builds it
 };
 
 QString g_root;
@@ -33,7 +33,8 @@ int g_files = 0;
 void put(const QString &harness, const QByteArray &bytes)
 {
     QDir().mkpath(g_root + '/' + harness);
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16));
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16));
     QFile f(g_root + '/' + harness + '/' + name);
     if (f.open(QIODevice::WriteOnly)) {
         f.write(bytes);
@@ -69,7 +70,8 @@ QList<Exchange> exchanges()
       << Exchange{id::Write, 0, comm::WriteStationAddressRequest(st, 1)}
       << Exchange{id::Write, 0, *comm::WriteParityRequest(st, 2)};
     using live::Which;
-    const std::pair<Which, int> temps[] = {{Which::Ch1, id::TempCh1}, {Which::Ch2, id::TempCh2}, {Which::Both, id::TempAll}};
+    const std::pair<Which, int> temps[] = {
+        {Which::Ch1, id::TempCh1}, {Which::Ch2, id::TempCh2}, {Which::Both, id::TempAll}};
     const std::pair<Which, int> ads[] = {{Which::Ch1, id::AdCh1}, {Which::Ch2, id::AdCh2}, {Which::Both, id::AdAll}};
     for (bool wide : {false, true}) {
         for (const auto &[which, i] : temps)
@@ -132,8 +134,9 @@ int main(int argc, char **argv)
 
     // Typed numbers: eight bytes of bounds (-32768, 65535), then the text.
     const char bounds[8] = {0, char(0x80), char(0xFF), char(0xFF), char(0xFF), char(0xFF), 0, 0};
-    for (const char *t : {"12.5", "13.5", "-0.5", "4000.5", "20.005", "-1", "300", " 254 ", "-3276.8", "3276.7",
-                          "65535", "65536", "-32768", "1e3", "2.5E-1", ".5", "24/3/6/9/5/7", "1e400", "nan", "--5"})
+    for (const char *t :
+         {"12.5",  "13.5",  "-0.5",   "4000.5", "20.005", "-1", "300",          " 254 ", "-3276.8", "3276.7",
+          "65535", "65536", "-32768", "1e3",    "2.5E-1", ".5", "24/3/6/9/5/7", "1e400", "nan",     "--5"})
         put(QStringLiteral("numbers"), QByteArray(bounds, 8) + QByteArray(t));
     std::printf("%d seed files in %s\n", g_files, argv[1]);
     return 0;

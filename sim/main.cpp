@@ -45,30 +45,61 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Simulated KVT-4410 temperature transmitter: a Modbus RTU slave on a pseudo-terminal.\n"
-        "Prints the pty's device path on stdout (one line) and serves until killed.\n"
-        "A pty carries no parity, so --strict-line compares baud rate and stop bits only;\n"
-        "the parity setting is stored and reported but never checked on the line."));
+    p.setApplicationDescription(
+        QStringLiteral("Simulated KVT-4410 temperature transmitter: a Modbus RTU slave on a pseudo-terminal.\n"
+                       "Prints the pty's device path on stdout (one line) and serves until killed.\n"
+                       "A pty carries no parity, so --strict-line compares baud rate and stop bits only;\n"
+                       "the parity setting is stored and reported but never checked on the line."));
     p.addHelpOption();
     p.addVersionOption();
-    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Make a symlink PATH to the pty (removed on exit)."), QStringLiteral("PATH"));
-    const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Station address 1-254 (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption stations(QStringLiteral("stations"), QStringLiteral("Several modules on the one line, at these station addresses (comma-separated, 1-254), each with its own registers; module i has hardware ID --hwid + i. A broadcast read is answered by the first only. Instead of --address."), QStringLiteral("LIST"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate: 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200 (default 9600)."), QStringLiteral("RATE"), QStringLiteral("9600"));
-    const QCommandLineOption stop(QStringLiteral("stop"), QStringLiteral("Stop bits 1 or 2 (default 1)."), QStringLiteral("1|2"), QStringLiteral("1"));
-    const QCommandLineOption parity(QStringLiteral("parity"), QStringLiteral("Parity none, odd or even (default none); stored only, see above."), QStringLiteral("none|odd|even"), QStringLiteral("none"));
-    const QCommandLineOption hwid(QStringLiteral("hwid"), QStringLiteral("Hardware ID, 0-65535, 0x prefix for hex (default 0x1234)."), QStringLiteral("N"), QStringLiteral("0x1234"));
-    const QCommandLineOption strict(QStringLiteral("strict-line"), QStringLiteral("Answer only when the other end's baud rate and stop bits match the module's."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log requests and replies in hex on stderr (RX: / TX:)."));
-    const QCommandLineOption fault(QStringLiteral("sensor-fault"), QStringLiteral("Sensor fault on channel 1 or 2 (repeatable): error values in its readings."), QStringLiteral("CH"));
-    const QCommandLineOption badCrc(QStringLiteral("corrupt-crc"), QStringLiteral("Send every reply with a wrong CRC."));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Make a symlink PATH to the pty (removed on exit)."),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Station address 1-254 (default 1)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption stations(
+        QStringLiteral("stations"),
+        QStringLiteral(
+            "Several modules on the one line, at these station addresses (comma-separated, 1-254), each with its own registers; module i has hardware ID --hwid + i. A broadcast read is answered by the first only. Instead of --address."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption baud(
+        QStringLiteral("baud"),
+        QStringLiteral("Baud rate: 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200 (default 9600)."),
+        QStringLiteral("RATE"), QStringLiteral("9600"));
+    const QCommandLineOption stop(QStringLiteral("stop"), QStringLiteral("Stop bits 1 or 2 (default 1)."),
+                                  QStringLiteral("1|2"), QStringLiteral("1"));
+    const QCommandLineOption parity(QStringLiteral("parity"),
+                                    QStringLiteral("Parity none, odd or even (default none); stored only, see above."),
+                                    QStringLiteral("none|odd|even"), QStringLiteral("none"));
+    const QCommandLineOption hwid(QStringLiteral("hwid"),
+                                  QStringLiteral("Hardware ID, 0-65535, 0x prefix for hex (default 0x1234)."),
+                                  QStringLiteral("N"), QStringLiteral("0x1234"));
+    const QCommandLineOption strict(
+        QStringLiteral("strict-line"),
+        QStringLiteral("Answer only when the other end's baud rate and stop bits match the module's."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Log requests and replies in hex on stderr (RX: / TX:)."));
+    const QCommandLineOption fault(
+        QStringLiteral("sensor-fault"),
+        QStringLiteral("Sensor fault on channel 1 or 2 (repeatable): error values in its readings."),
+        QStringLiteral("CH"));
+    const QCommandLineOption badCrc(QStringLiteral("corrupt-crc"),
+                                    QStringLiteral("Send every reply with a wrong CRC."));
     const QCommandLineOption noReply(QStringLiteral("no-reply"), QStringLiteral("Never reply."));
-    const QCommandLineOption split(QStringLiteral("split-reply"), QStringLiteral("Send each reply in two parts with a pause of MS milliseconds between."), QStringLiteral("MS"));
-    const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Send COUNT junk bytes before each reply."), QStringLiteral("COUNT"));
-    const QCommandLineOption delay(QStringLiteral("reply-delay"), QStringLiteral("Start each reply MS milliseconds after its request."), QStringLiteral("MS"));
-    const QCommandLineOption burst(QStringLiteral("noise-burst"), QStringLiteral("Answer each request with COUNT junk bytes (up to 65536) instead of its reply."), QStringLiteral("COUNT"));
-    p.addOptions({link, address, stations, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split, noise, delay, burst});
+    const QCommandLineOption split(
+        QStringLiteral("split-reply"),
+        QStringLiteral("Send each reply in two parts with a pause of MS milliseconds between."), QStringLiteral("MS"));
+    const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Send COUNT junk bytes before each reply."),
+                                   QStringLiteral("COUNT"));
+    const QCommandLineOption delay(QStringLiteral("reply-delay"),
+                                   QStringLiteral("Start each reply MS milliseconds after its request."),
+                                   QStringLiteral("MS"));
+    const QCommandLineOption burst(
+        QStringLiteral("noise-burst"),
+        QStringLiteral("Answer each request with COUNT junk bytes (up to 65536) instead of its reply."),
+        QStringLiteral("COUNT"));
+    p.addOptions({link, address, stations, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split,
+                  noise, delay, burst});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
@@ -125,7 +156,9 @@ int main(int argc, char **argv)
     }
     QSocketNotifier sn(g_signalFd[0], QSocketNotifier::Read);
     QObject::connect(&sn, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

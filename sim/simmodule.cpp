@@ -22,16 +22,17 @@ namespace kvtsim {
 
 namespace {
 
-struct SpeedEntry {
+struct SpeedEntry
+{
     speed_t code;
     int rate;
 };
 
 constexpr SpeedEntry kSpeeds[] = {
-    {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
-    {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
-    {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
-    {B460800, 460800}, {B921600, 921600},
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
 };
 
 int rateOf(speed_t s)
@@ -53,7 +54,8 @@ speed_t speedOf(int rate)
 } // namespace
 
 SimModule::SimModule(const SimOptions &options, QObject *parent)
-    : QObject(parent), m_options(options)
+    : QObject(parent)
+    , m_options(options)
 {
     m_clock.start();
     if (options.stations.isEmpty()) {
@@ -81,10 +83,7 @@ SimModule::SimModule(const SimOptions &options, QObject *parent)
     connect(m_txTick, &kvt::ITimer::timeout, this, &SimModule::sendDue);
 }
 
-SimModule::~SimModule()
-{
-    shutdown(false);
-}
+SimModule::~SimModule() { shutdown(false); }
 
 bool SimModule::open(QString *error)
 {
@@ -142,10 +141,7 @@ bool SimModule::open(QString *error)
     return true;
 }
 
-void SimModule::closePort()
-{
-    shutdown(true);
-}
+void SimModule::closePort() { shutdown(true); }
 
 void SimModule::shutdown(bool notify)
 {
@@ -195,8 +191,7 @@ bool SimModule::lineMatches(const SimRegisters &module) const
 {
     // A pty carries no parity, so only rate and stop bits can be compared.
     const SimSettings a = module.active();
-    return lineBaudRate() == SimRegisters::baudRateForCode(a.baudCode)
-        && lineTwoStopBits() == (a.stopCode != 0);
+    return lineBaudRate() == SimRegisters::baudRateForCode(a.baudCode) && lineTwoStopBits() == (a.stopCode != 0);
 }
 
 int SimModule::paceRate() const
@@ -362,8 +357,8 @@ void SimModule::process(const QByteArray &frame, bool gapSpent)
     // 3.5-character silence that ends it, then the module's turnaround.
     const int rate = paceRate();
     const int gapMs = gapSpent ? 0 : int((35000 + rate - 1) / rate);
-    const int turnaround = lineMs(int(frame.size())) + gapMs
-        + (m_options.replyDelayMs > 0 ? m_options.replyDelayMs : kTurnaroundMs);
+    const int turnaround =
+        lineMs(int(frame.size())) + gapMs + (m_options.replyDelayMs > 0 ? m_options.replyDelayMs : kTurnaroundMs);
     if (m_splitPauseMs > 0 && wire.size() >= 2) {
         const qsizetype half = wire.size() / 2;
         m_txQueue.append({wire.left(half), turnaround, false, {}});

@@ -16,7 +16,8 @@ class QSocketNotifier;
 
 namespace kvtsim {
 
-struct SimOptions {
+struct SimOptions
+{
     SimSettings settings;
     QString linkPath;        // symlink to the pty, made by open() and removed by closePort()
     bool strictLine = false; // answer only at the module's own baud rate and stop bits
@@ -33,7 +34,8 @@ struct SimOptions {
     kvt::ITimerSource *timers = nullptr;
 };
 
-class SimModule : public QObject {
+class SimModule : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int kTurnaroundMs = 3;
@@ -92,7 +94,8 @@ signals:
     void portClosed();
 
 private:
-    struct Chunk {
+    struct Chunk
+    {
         QByteArray bytes;
         int delayMs = 0;
         bool endOfReply = false;

@@ -19,12 +19,14 @@ constexpr double kPi = 3.14159265358979323846;
 // Measuring range in degrees Celsius of the resistance thermometer types.
 void rtdRange(int type, double &lo, double &hi)
 {
+    // clang-format off
     switch (type) {
     case 5: case 6: case 7: lo = -50; hi = 150; break;   // copper
     case 8: case 9: lo = -200; hi = 650; break;
     case 10: lo = -50; hi = 180; break;
     default: lo = -200; hi = 850; break;                  // platinum
     }
+    // clang-format on
 }
 
 qint64 roundHalfAway(double v) { return qint64(std::llround(v)); }
@@ -56,15 +58,12 @@ bool inRange(quint16 reg, quint16 base, int n) { return reg >= base && reg < bas
 } // namespace
 
 SimRegisters::SimRegisters(const SimSettings &settings)
-    : m_stored(settings), m_active(settings),
-      m_clockBase(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
-{
-}
+    : m_stored(settings)
+    , m_active(settings)
+    , m_clockBase(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
+{}
 
-int SimRegisters::baudRateForCode(int code)
-{
-    return (code >= 0 && code < 12) ? kBaudRates[code] : 0;
-}
+int SimRegisters::baudRateForCode(int code) { return (code >= 0 && code < 12) ? kBaudRates[code] : 0; }
 
 std::optional<quint16> SimRegisters::baudCodeForRate(int rate)
 {
@@ -90,16 +89,13 @@ bool SimRegisters::sensorFault(int channel) const
     return (channel == 0 || channel == 1) && m_sensorFault[size_t(channel)];
 }
 
-QDateTime SimRegisters::clockAt(qint64 nowMs) const
-{
-    return m_clockBase.addMSecs(nowMs - m_clockBaseMs);
-}
+QDateTime SimRegisters::clockAt(qint64 nowMs) const { return m_clockBase.addMSecs(nowMs - m_clockBaseMs); }
 
 void SimRegisters::setClock(const QDateTime &dateTime, qint64 nowMs)
 {
     advanceTo(nowMs);
-    const QDateTime naive(dateTime.date(), QTime(dateTime.time().hour(), dateTime.time().minute(),
-                                                 dateTime.time().second()), Qt::UTC);
+    const QDateTime naive(dateTime.date(),
+                          QTime(dateTime.time().hour(), dateTime.time().minute(), dateTime.time().second()), Qt::UTC);
     // The logger's record times follow the clock, so a running session restarts on the new time base.
     if (m_logging)
         closeSegment(nowMs);
@@ -255,8 +251,10 @@ std::optional<quint16> SimRegisters::read(quint16 reg, qint64 nowMs) const
     default: break;
     }
     const auto ch = [](quint16 r, quint16 base) { return size_t(r - base); };
-    if (inRange(reg, Temp16, 2)) return quint16(live(int(reg - Temp16), nowMs).temp16);
-    if (inRange(reg, Ad16, 2)) return quint16(live(int(reg - Ad16), nowMs).ad16);
+    if (inRange(reg, Temp16, 2))
+        return quint16(live(int(reg - Temp16), nowMs).temp16);
+    if (inRange(reg, Ad16, 2))
+        return quint16(live(int(reg - Ad16), nowMs).ad16);
     if (inRange(reg, Temp32, 4)) {
         const quint32 v = quint32(live(int(reg - Temp32) / 2, nowMs).temp32);
         return quint16(((reg - Temp32) % 2) ? v & 0xFFFF : v >> 16);
@@ -265,15 +263,24 @@ std::optional<quint16> SimRegisters::read(quint16 reg, qint64 nowMs) const
         const quint32 v = quint32(live(int(reg - Ad32) / 2, nowMs).ad32);
         return quint16(((reg - Ad32) % 2) ? v & 0xFFFF : v >> 16);
     }
-    if (inRange(reg, UpperLimit, 2)) return quint16(m_upperLimit[ch(reg, UpperLimit)]);
-    if (inRange(reg, LowerLimit, 2)) return quint16(m_lowerLimit[ch(reg, LowerLimit)]);
-    if (inRange(reg, InputType, 2)) return m_inputType[ch(reg, InputType)];
-    if (inRange(reg, UpdateRate, 2)) return m_updateRate[ch(reg, UpdateRate)];
-    if (inRange(reg, FullScaleOffset, 2)) return quint16(m_fullScaleOffset[ch(reg, FullScaleOffset)]);
-    if (inRange(reg, OutputValue, 4)) return outputCounts(int(reg - OutputValue), nowMs);
-    if (inRange(reg, OutputSource, 4)) return m_outSource[ch(reg, OutputSource)];
-    if (inRange(reg, OutputUpper, 4)) return quint16(m_outUpper[ch(reg, OutputUpper)]);
-    if (inRange(reg, OutputLower, 4)) return quint16(m_outLower[ch(reg, OutputLower)]);
+    if (inRange(reg, UpperLimit, 2))
+        return quint16(m_upperLimit[ch(reg, UpperLimit)]);
+    if (inRange(reg, LowerLimit, 2))
+        return quint16(m_lowerLimit[ch(reg, LowerLimit)]);
+    if (inRange(reg, InputType, 2))
+        return m_inputType[ch(reg, InputType)];
+    if (inRange(reg, UpdateRate, 2))
+        return m_updateRate[ch(reg, UpdateRate)];
+    if (inRange(reg, FullScaleOffset, 2))
+        return quint16(m_fullScaleOffset[ch(reg, FullScaleOffset)]);
+    if (inRange(reg, OutputValue, 4))
+        return outputCounts(int(reg - OutputValue), nowMs);
+    if (inRange(reg, OutputSource, 4))
+        return m_outSource[ch(reg, OutputSource)];
+    if (inRange(reg, OutputUpper, 4))
+        return quint16(m_outUpper[ch(reg, OutputUpper)]);
+    if (inRange(reg, OutputLower, 4))
+        return quint16(m_outLower[ch(reg, OutputLower)]);
     if (inRange(reg, Clock, 7)) {
         const QDateTime c = clockAt(nowMs);
         const QDate d = c.date();
@@ -289,18 +296,24 @@ SimRegisters::Write SimRegisters::check(quint16 reg, quint16 value) const
     using namespace kvt::reg;
     const quint16 low = value & 0xFF;
     switch (reg) {
-    case LookupTime: case LookupTime + 1: case LookupTime + 2: return Write::Ok;
+    case LookupTime:
+    case LookupTime + 1:
+    case LookupTime + 2: return Write::Ok;
     case LoggingSwitch: return value <= 1 ? Write::Ok : Write::BadValue;
     case LoggingInterval: return value >= 1 ? Write::Ok : Write::BadValue;
     case StationAddress: return (value >= 1 && value <= 254) ? Write::Ok : Write::BadValue;
     case BaudCode: return baudRateForCode(low) ? Write::Ok : Write::BadValue;
-    case StopBitCode: case ParityCode: return low <= 2 ? Write::Ok : Write::BadValue;
+    case StopBitCode:
+    case ParityCode: return low <= 2 ? Write::Ok : Write::BadValue;
     case Restart: return value == kvt::kRestartConfirmValue ? Write::Ok : Write::BadValue;
     default: break;
     }
-    if (inRange(reg, InputType, 2)) return isInputTypeCode(low) ? Write::Ok : Write::BadValue;
-    if (inRange(reg, UpdateRate, 2)) return low <= 6 ? Write::Ok : Write::BadValue;
-    if (inRange(reg, OutputSource, 4)) return low <= 2 ? Write::Ok : Write::BadValue;
+    if (inRange(reg, InputType, 2))
+        return isInputTypeCode(low) ? Write::Ok : Write::BadValue;
+    if (inRange(reg, UpdateRate, 2))
+        return low <= 6 ? Write::Ok : Write::BadValue;
+    if (inRange(reg, OutputSource, 4))
+        return low <= 2 ? Write::Ok : Write::BadValue;
     if (inRange(reg, UpperLimit, 2) || inRange(reg, LowerLimit, 2) || inRange(reg, FullScaleOffset, 2)
         || inRange(reg, OutputValue, 4) || inRange(reg, OutputUpper, 4) || inRange(reg, OutputLower, 4))
         return Write::Ok;
@@ -320,9 +333,9 @@ void SimRegisters::apply(quint16 reg, quint16 value, qint64 nowMs)
     const quint16 low = value & 0xFF;
     const auto ch = [](quint16 r, quint16 base) { return size_t(r - base); };
     switch (reg) {
-    case LookupTime: case LookupTime + 1: case LookupTime + 2:
-        m_lookup[size_t(reg - LookupTime)] = value;
-        return;
+    case LookupTime:
+    case LookupTime + 1:
+    case LookupTime + 2: m_lookup[size_t(reg - LookupTime)] = value; return;
     case LoggingSwitch:
         if (value && !m_logging) {
             m_logging = true;
@@ -347,15 +360,24 @@ void SimRegisters::apply(quint16 reg, quint16 value, qint64 nowMs)
     case Restart: m_restartUntil = nowMs + kRestartSilenceMs; return;
     default: break;
     }
-    if (inRange(reg, InputType, 2)) m_inputType[ch(reg, InputType)] = low;
-    else if (inRange(reg, UpdateRate, 2)) m_updateRate[ch(reg, UpdateRate)] = low;
-    else if (inRange(reg, FullScaleOffset, 2)) m_fullScaleOffset[ch(reg, FullScaleOffset)] = qint16(value);
-    else if (inRange(reg, UpperLimit, 2)) m_upperLimit[ch(reg, UpperLimit)] = qint16(value);
-    else if (inRange(reg, LowerLimit, 2)) m_lowerLimit[ch(reg, LowerLimit)] = qint16(value);
-    else if (inRange(reg, OutputValue, 4)) m_outValue[ch(reg, OutputValue)] = value;
-    else if (inRange(reg, OutputSource, 4)) m_outSource[ch(reg, OutputSource)] = low;
-    else if (inRange(reg, OutputUpper, 4)) m_outUpper[ch(reg, OutputUpper)] = qint16(value);
-    else if (inRange(reg, OutputLower, 4)) m_outLower[ch(reg, OutputLower)] = qint16(value);
+    if (inRange(reg, InputType, 2))
+        m_inputType[ch(reg, InputType)] = low;
+    else if (inRange(reg, UpdateRate, 2))
+        m_updateRate[ch(reg, UpdateRate)] = low;
+    else if (inRange(reg, FullScaleOffset, 2))
+        m_fullScaleOffset[ch(reg, FullScaleOffset)] = qint16(value);
+    else if (inRange(reg, UpperLimit, 2))
+        m_upperLimit[ch(reg, UpperLimit)] = qint16(value);
+    else if (inRange(reg, LowerLimit, 2))
+        m_lowerLimit[ch(reg, LowerLimit)] = qint16(value);
+    else if (inRange(reg, OutputValue, 4))
+        m_outValue[ch(reg, OutputValue)] = value;
+    else if (inRange(reg, OutputSource, 4))
+        m_outSource[ch(reg, OutputSource)] = low;
+    else if (inRange(reg, OutputUpper, 4))
+        m_outUpper[ch(reg, OutputUpper)] = qint16(value);
+    else if (inRange(reg, OutputLower, 4))
+        m_outLower[ch(reg, OutputLower)] = qint16(value);
 }
 
 std::optional<quint16> SimRegisters::readRegister(quint16 reg, qint64 nowMs)
@@ -492,8 +514,7 @@ std::optional<QByteArray> SimRegisters::handle(const QByteArray &f, qint64 nowMs
         r[0] = char(me);
         return kvt::WithCRC(r);
     }
-    default:
-        return writeReply(1);
+    default: return writeReply(1);
     }
 }
 

@@ -12,15 +12,17 @@
 
 namespace kvtsim {
 
-struct SimSettings {
-    quint16 address = 1;     // station address register (the line uses its low byte)
-    quint16 baudCode = 5;    // 9600
-    quint16 stopCode = 0;    // 0 one, 1 one and a half, 2 two stop bits
-    quint16 parityCode = 0;  // 0 none, 1 odd, 2 even
+struct SimSettings
+{
+    quint16 address = 1;    // station address register (the line uses its low byte)
+    quint16 baudCode = 5;   // 9600
+    quint16 stopCode = 0;   // 0 one, 1 one and a half, 2 two stop bits
+    quint16 parityCode = 0; // 0 none, 1 odd, 2 even
     quint16 hardwareId = 0x1234;
 };
 
-class SimRegisters {
+class SimRegisters
+{
 public:
     static constexpr quint16 kModel = 4410;
     static constexpr quint16 kFirmware = 0x0103; // major.minor in the two bytes
@@ -53,9 +55,10 @@ public:
     QDateTime clockAt(qint64 nowMs) const;
 
     // Live readings of one channel, all four forms computed from one sample.
-    struct Live {
-        qint16 temp16;  // tenths
-        qint32 temp32;  // hundredths
+    struct Live
+    {
+        qint16 temp16; // tenths
+        qint32 temp32; // hundredths
         qint16 ad16;
         qint32 ad32;
     };
@@ -67,7 +70,8 @@ public:
     static bool isInputTypeCode(int code);
 
 private:
-    struct Segment {
+    struct Segment
+    {
         QDateTime startClock;
         qint64 startMs = 0;
         int intervalS = 1;
@@ -112,7 +116,8 @@ private:
 };
 
 // Splits the byte stream from the master into request frames.
-class SimFramer {
+class SimFramer
+{
 public:
     static constexpr int kMaxFrame = 256;
 

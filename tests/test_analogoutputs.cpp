@@ -60,7 +60,13 @@ private slots:
         QTest::addColumn<int>("output");
         QTest::addColumn<QString>("read");
         QTest::addColumn<int>("readId");
-        const struct { Setting s; int base; int id; const char *name; } settings[] = {
+        const struct
+        {
+            Setting s;
+            int base;
+            int id;
+            const char *name;
+        } settings[] = {
             {Setting::Value, 0x01A4, 14, "value"},
             {Setting::Source, 0x0208, 28, "source"},
             {Setting::UpperLimit, 0x021C, 30, "upper"},
@@ -109,6 +115,7 @@ private slots:
         QTest::addColumn<QString>("sent");
         const auto C = ValueMode::Counts;
         const auto E = ValueMode::Electrical;
+        // clang-format off
         QTest::newRow("counts 4000") << C << "4000" << "0F A0";
         QTest::newRow("counts 65535") << C << "65535" << "FF FF";
         QTest::newRow("counts 0") << C << "0" << "00 00";
@@ -133,6 +140,7 @@ private slots:
         QTest::newRow("volts -163.85 too low") << E << "-163.85" << "refused";
         QTest::newRow("volts blank of a read") << E << " " << "refused";
         QTest::newRow("volts text") << E << "mA" << "refused";
+        // clang-format on
     }
     void outputValue()
     {
@@ -146,6 +154,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sent");
+        // clang-format off
         QTest::newRow("100") << "100" << "03 E8";
         QTest::newRow("-50") << "-50" << "FE 0C";
         QTest::newRow("12.5 to even") << "12.5" << "00 78";
@@ -155,6 +164,7 @@ private slots:
         QTest::newRow("3277") << "3277" << "refused";
         QTest::newRow("-3276.8 as shown") << "-3276.8" << "refused";
         QTest::newRow("blank of a read") << " " << "refused";
+        // clang-format on
     }
     void limitValue()
     {
@@ -178,6 +188,7 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("counts");
         QTest::addColumn<QString>("electrical");
+        // clang-format off
         QTest::newRow("0F A0") << "0F A0" << "4000" << "20";
         QTest::newRow("0F A1") << "0F A1" << "4001" << "20.005";
         QTest::newRow("FF FF unsigned") << "FF FF" << "65535" << "327.675";
@@ -185,6 +196,7 @@ private slots:
         QTest::newRow("00 01") << "00 01" << "1" << "0.005";
         QTest::newRow("00 00") << "00 00" << "0" << "0";
         QTest::newRow("bytes missing") << "" << "<none>" << "<none>";
+        // clang-format on
     }
     void decodeValue()
     {
@@ -231,6 +243,7 @@ private slots:
         QTest::addColumn<double>("points"); // 0: the inherited font
         QTest::addColumn<QString>("tooltip");
         const QString limitTip = QStringLiteral("-3276.8~3276.7");
+        // clang-format off
         QTest::newRow("AD_OR_MA") << "AD_OR_MA" << "AD值" << QRect(120, 0, 97, 19) << 9.0 << "";
         QTest::newRow("Label1") << "Label1" << "通道选择" << QRect(16, 24, 73, 17) << 10.5 << "";
         QTest::newRow("DACch") << "DACch" << "" << QRect(88, 24, 81, 22) << 10.5 << "";
@@ -246,6 +259,7 @@ private slots:
         QTest::newRow("Command53") << "Command53" << "DAC下限设置" << QRect(8, 152, 89, 25) << 10.5 << "";
         QTest::newRow("ADCOUT1_L") << "ADCOUT1_L" << "" << QRect(104, 152, 57, 25) << 0.0 << limitTip;
         QTest::newRow("Command52") << "Command52" << "读取" << QRect(168, 152, 49, 25) << 10.5 << "";
+        // clang-format on
     }
     void controls()
     {
@@ -317,6 +331,7 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("shows");
+        // clang-format off
         QTest::newRow("value Vout1") << 2 << "Command28" << "DAC1" << "01 03 01 A6 00 01" << 14 << "FF FF" << "65535";
         QTest::newRow("source Vout1") << 2 << "Command46" << "DACOUT_Type1" << "01 03 02 0A 00 01" << 28 << "00 01"
                                       << "CH1";
@@ -332,6 +347,7 @@ private slots:
                                      << "100";
         QTest::newRow("lower Iout1") << 0 << "Command52" << "ADCOUT1_L" << "01 03 02 30 00 01" << 31 << "FE 0C"
                                      << "-50";
+        // clang-format on
     }
     void readCycle()
     {
@@ -382,6 +398,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("request");
+        // clang-format off
         QTest::newRow("counts 4000 Iout1") << 0 << false << "DAC1" << "4000" << "Command27" << "01 06 01 A4 0F A0";
         QTest::newRow("counts 4000.5 Vout2") << 3 << false << "DAC1" << "4000.5" << "Command27" << "01 06 01 A7 0F A0";
         QTest::newRow("volts 20 Vout1") << 2 << true << "DAC1" << "20" << "Command27" << "01 06 01 A6 0F A0";
@@ -389,6 +406,7 @@ private slots:
         QTest::newRow("upper 100 Iout1") << 0 << false << "ADCOUT1_H" << "100" << "Command51" << "01 06 02 1C 03 E8";
         QTest::newRow("lower -50 Iout1") << 0 << true << "ADCOUT1_L" << "-50" << "Command53" << "01 06 02 30 FE 0C";
         QTest::newRow("upper 12.5 Vout2") << 3 << false << "ADCOUT1_H" << "12.5" << "Command51" << "01 06 02 1F 00 78";
+        // clang-format on
     }
     void writes()
     {
@@ -428,11 +446,13 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
+        // clang-format off
         QTest::newRow("counts -1") << false << "DAC1" << "-1" << "Command27";
         QTest::newRow("counts blank") << false << "DAC1" << " " << "Command27";
         QTest::newRow("volts 400") << true << "DAC1" << "400" << "Command27";
         QTest::newRow("upper 3277") << false << "ADCOUT1_H" << "3277" << "Command51";
         QTest::newRow("lower text") << false << "ADCOUT1_L" << "low" << "Command53";
+        // clang-format on
     }
     void refusedValues()
     {
@@ -457,8 +477,8 @@ private slots:
     void noOutputChosen_data()
     {
         QTest::addColumn<QString>("button");
-        for (const char *b : {"Command28", "Command27", "Command46", "Command47", "Command50", "Command51", "Command52",
-                              "Command53"})
+        for (const char *b :
+             {"Command28", "Command27", "Command46", "Command47", "Command50", "Command51", "Command52", "Command53"})
             QTest::newRow(b) << QString::fromLatin1(b);
     }
     void noOutputChosen()
@@ -518,8 +538,9 @@ private slots:
         f.setMode(ValueMode::Electrical);
         f.ctl<QLineEdit>("DAC1")->setText(QStringLiteral("-1"));
         f.click("Command27");
-        QCOMPARE(f.lib.written, (QList<QByteArray>{hex("01 03 01 A6 00 01 65 D5"), hex("01 06 02 1C 03 E8 49 0A"),
-                                                   hex("01 06 02 30 FE 0C C8 18"), hex("01 06 01 A5 FF 38 D8 37")}));
+        QCOMPARE(f.lib.written,
+                 (QList<QByteArray>{hex("01 03 01 A6 00 01 65 D5"), hex("01 06 02 1C 03 E8 49 0A"),
+                                    hex("01 06 02 30 FE 0C C8 18"), hex("01 06 01 A5 FF 38 D8 37")}));
     }
 
     void outputTakenAtEachPress()

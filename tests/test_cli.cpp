@@ -78,8 +78,11 @@ struct Bench
     // its way (the modules' timers run on the clock too).
     void pump(int ms)
     {
-        clock.pumpTool(ms, kvt::test::LineWatch{[this] { return atRest(); }, [this] { return nothingInTransit(); },
-                                                [this] { return bytesSent(); }, {}});
+        clock.pumpTool(ms,
+                       kvt::test::LineWatch{[this] { return atRest(); },
+                                            [this] { return nothingInTransit(); },
+                                            [this] { return bytesSent(); },
+                                            {}});
     }
 
     SimModule &add(SimOptions o = {})
@@ -198,21 +201,32 @@ private slots:
         Bench b;
         b.add(o);
         QCOMPARE(b.on1({QStringLiteral("get"), QStringLiteral("id")}).out, QStringList{QStringLiteral("48879")});
-        QCOMPARE(b.on1({QStringLiteral("get"), QStringLiteral("position")}).out, QStringList{QString::number(b.reg(kvt::reg::RecordPosition))});
+        QCOMPARE(b.on1({QStringLiteral("get"), QStringLiteral("position")}).out,
+                 QStringList{QString::number(b.reg(kvt::reg::RecordPosition))});
         // The clock as the module keeps it, second from its own register.
         QCOMPARE(b.on1({QStringLiteral("sync-clock")}).out, QStringList{QStringLiteral("2024-03-06 09:05:07")});
         const Result c = b.on1({QStringLiteral("get"), QStringLiteral("clock")});
         QCOMPARE(c.code, 0);
-        QVERIFY2(QRegularExpression(QStringLiteral("^24年3月6日9时5分[78]秒$")).match(c.out.value(0)).hasMatch(), qPrintable(c.out.value(0)));
+        QVERIFY2(QRegularExpression(QStringLiteral("^24年3月6日9时5分[78]秒$")).match(c.out.value(0)).hasMatch(),
+                 qPrintable(c.out.value(0)));
         // In JSON: the display text beside the moment in ISO 8601.
         const Result j = b.on1({QStringLiteral("get"), QStringLiteral("clock"), QStringLiteral("--json")});
         const QJsonObject clock = QJsonDocument::fromJson(j.out.value(0).toUtf8()).object();
-        QVERIFY2(QRegularExpression(QStringLiteral("^24年3月6日9时5分([78])秒$")).match(clock.value(QStringLiteral("text")).toString()).hasMatch(), qPrintable(j.out.value(0)));
-        QVERIFY2(QRegularExpression(QStringLiteral("^2024-03-06T09:05:0[78]$")).match(clock.value(QStringLiteral("time")).toString()).hasMatch(), qPrintable(j.out.value(0)));
-        QCOMPARE(clock.value(QStringLiteral("time")).toString().right(1), clock.value(QStringLiteral("text")).toString().right(2).left(1));
-        const QJsonObject id = QJsonDocument::fromJson(b.on1(words(QStringLiteral("get id --json"))).out.value(0).toUtf8()).object();
+        QVERIFY2(QRegularExpression(QStringLiteral("^24年3月6日9时5分([78])秒$"))
+                     .match(clock.value(QStringLiteral("text")).toString())
+                     .hasMatch(),
+                 qPrintable(j.out.value(0)));
+        QVERIFY2(QRegularExpression(QStringLiteral("^2024-03-06T09:05:0[78]$"))
+                     .match(clock.value(QStringLiteral("time")).toString())
+                     .hasMatch(),
+                 qPrintable(j.out.value(0)));
+        QCOMPARE(clock.value(QStringLiteral("time")).toString().right(1),
+                 clock.value(QStringLiteral("text")).toString().right(2).left(1));
+        const QJsonObject id =
+            QJsonDocument::fromJson(b.on1(words(QStringLiteral("get id --json"))).out.value(0).toUtf8()).object();
         QCOMPARE(id.value(QStringLiteral("value")), QJsonValue(48879));
-        const QJsonObject sync = QJsonDocument::fromJson(b.on1(words(QStringLiteral("sync-clock --json"))).out.value(0).toUtf8()).object();
+        const QJsonObject sync =
+            QJsonDocument::fromJson(b.on1(words(QStringLiteral("sync-clock --json"))).out.value(0).toUtf8()).object();
         QCOMPARE(sync.value(QStringLiteral("time")).toString(), QStringLiteral("2024-03-06T09:05:07"));
     }
 
@@ -255,6 +269,7 @@ private slots:
     {
         QTest::addColumn<QString>("args");
         QTest::addColumn<QString>("reason");
+        // clang-format off
         QTest::newRow("limit times ten beyond 16 bits") << "set upper 3277 --ch 1" << "数值无效或超出范围!";
         QTest::newRow("not a number") << "set offset abc --ch 1" << "数值无效或超出范围!";
         QTest::newRow("offset beyond 16 bits") << "set offset 40000 --ch 2" << "数值无效或超出范围!";
@@ -267,6 +282,7 @@ private slots:
                                             << "upper 99999 refused: 数值无效或超出范围! (accepted: -3276 … 3276 after rounding to a whole number)";
         QTest::newRow("baud: no rate") << "set baud 不支持" << "accepted: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
         QTest::newRow("baud: the rates it takes") << "set baud 56000" << "accepted: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
+        // clang-format on
     }
     void refusedValuesNeverReachTheLine()
     {
@@ -286,6 +302,7 @@ private slots:
     {
         QTest::addColumn<QString>("args");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("unknown command") << "frobnicate --port 1" << "unknown command";
         QTest::newRow("channel setting without --ch") << "get upper --port 1" << "--ch 1|2";
         QTest::newRow("--ch 3") << "get upper --ch 3 --port 1" << "--ch 1|2";
@@ -300,6 +317,7 @@ private slots:
         QTest::newRow("lookup needs six fields") << "lookup 24 3 6 --port 1" << "wrong number";
         QTest::newRow("bad hex") << "raw 01 XX --port 1" << "hex text";
         QTest::newRow("unknown option") << "read temp --colour --port 1" << "unknown option";
+        // clang-format on
     }
     void usageErrors()
     {
@@ -386,7 +404,9 @@ private slots:
             args << QStringLiteral("--wide");
         const Result r = b.on1(args);
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
-        QCOMPARE(r.out, (QStringList{QStringLiteral("time,ch1,ch2,ad1,ad2"), QStringLiteral("2024-03-06T09:05:07.000,") + fields}));
+        QCOMPARE(
+            r.out,
+            (QStringList{QStringLiteral("time,ch1,ch2,ad1,ad2"), QStringLiteral("2024-03-06T09:05:07.000,") + fields}));
 
         const Result j = b.on1(args << QStringLiteral("--json"));
         QCOMPARE(j.out.size(), 1);
@@ -406,6 +426,7 @@ private slots:
         QTest::addColumn<QString>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("no reply") << "no-reply" << "get address --timeout 150" << 2 << "no reply within 150 ms";
         QTest::newRow("bad crc") << "crc" << "get address" << 4 << "CRC";
         QTest::newRow("another station") << "" << "get address --address 9 --timeout 150" << 2 << "no reply";
@@ -413,6 +434,7 @@ private slots:
         QTest::newRow("unknown function") << "" << "raw 01 04 00 00 00 01" << 3 << "01: illegal function";
         QTest::newRow("missing port") << "" << "get address --port 9" << 5 << "no such port";
         QTest::newRow("missing device") << "" << "get address --port /dev/kvt-none" << 5 << "no such port";
+        // clang-format on
     }
     void lineFailures()
     {
@@ -432,7 +454,10 @@ private slots:
         QCOMPARE(r.err.size(), 1);
         QVERIFY2(r.errText().contains(message), qPrintable(r.errText()));
         if (code == 3) // the exception reply itself is shown
-            QVERIFY2(QRegularExpression(QStringLiteral("^01 8[34] 0[12] [0-9A-F]{2} [0-9A-F]{2}$")).match(r.out.value(0)).hasMatch(), qPrintable(r.out.value(0)));
+            QVERIFY2(QRegularExpression(QStringLiteral("^01 8[34] 0[12] [0-9A-F]{2} [0-9A-F]{2}$"))
+                         .match(r.out.value(0))
+                         .hasMatch(),
+                     qPrintable(r.out.value(0)));
     }
 
     // The serial layer's cause of a failed open, in the tool's own words.
@@ -444,7 +469,10 @@ private slots:
         QCOMPARE(holder.sio_open(1), 0);
         const Result r = b.on1(words(QStringLiteral("get address")));
         QCOMPARE(r.code, 5);
-        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(b.sim().devicePath())});
+        QCOMPARE(
+            r.err,
+            QStringList{
+                QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(b.sim().devicePath())});
         holder.sio_close(1);
         QCOMPARE(b.on1(words(QStringLiteral("get address"))).code, 0);
     }
@@ -454,6 +482,7 @@ private slots:
         QTest::addColumn<int>("cause");
         QTest::addColumn<QString>("system");
         QTest::addColumn<QString>("words");
+        // clang-format off
         QTest::newRow("no such port") << int(kvt::OpenCause::NoSuchPort) << "x" << "no such port";
         QTest::newRow("in use") << int(kvt::OpenCause::InUse) << "x" << "in use by another program";
         QTest::newRow("access") << int(kvt::OpenCause::AccessDenied) << "x"
@@ -461,6 +490,7 @@ private slots:
         QTest::newRow("other, the system's words") << int(kvt::OpenCause::Other) << "Input/output error" << "Input/output error";
         QTest::newRow("other, no words") << int(kvt::OpenCause::Other) << "" << "the system refused to open it";
         QTest::newRow("settings refused") << int(kvt::OpenCause::None) << "" << "the system refused to open it";
+        // clang-format on
     }
     void openFailureWords()
     {
@@ -487,8 +517,10 @@ private slots:
         const Result r = b.on1(words(QStringLiteral("get address --verbose")));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringList{QStringLiteral("1")});
-        QCOMPARE(r.err, (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"), QStringLiteral("接收: "),
-                                     kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))))}));
+        QCOMPARE(
+            r.err,
+            (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"), QStringLiteral("接收: "),
+                         kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))))}));
     }
 
     void rawPrintsTheReply()
@@ -558,7 +590,8 @@ private slots:
         const Result r = b.on1(words(QStringLiteral("lookup 2024 3 6 9 5 7")));
         QCOMPARE(r.code, 0);
         QCOMPARE(b.requestCount(), 4);
-        QCOMPARE(b.requests[0]->at(2).at(0).toByteArray(), kvt::test::frame(QStringLiteral("01 10 00 14 00 03 06 24 03 06 09 05 07")));
+        QCOMPARE(b.requests[0]->at(2).at(0).toByteArray(),
+                 kvt::test::frame(QStringLiteral("01 10 00 14 00 03 06 24 03 06 09 05 07")));
         QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 00 14 00 01")));
         QCOMPARE(r.out, QStringList{QString::number(b.reg(kvt::reg::LookupTime))});
     }
@@ -593,11 +626,12 @@ private slots:
         other.settings.parityCode = 1;
         b.add(other);
         // Module 1 configured through the tool itself.
-        for (const QString &cmd : {QStringLiteral("set input-type 4~20mA --ch 2"), QStringLiteral("set rate 600HZ --ch 1"),
-                                   QStringLiteral("set offset -12 --ch 2"), QStringLiteral("set upper 250 --ch 1"),
-                                   QStringLiteral("set lower -40 --ch 2"), QStringLiteral("set source CH1 --out 2"),
-                                   QStringLiteral("set output 800 --out 3"), QStringLiteral("set out-upper 150 --out 4"),
-                                   QStringLiteral("set interval 15"), QStringLiteral("set stop 2.0"), QStringLiteral("set parity EVEN")}) {
+        for (const QString &cmd :
+             {QStringLiteral("set input-type 4~20mA --ch 2"), QStringLiteral("set rate 600HZ --ch 1"),
+              QStringLiteral("set offset -12 --ch 2"), QStringLiteral("set upper 250 --ch 1"),
+              QStringLiteral("set lower -40 --ch 2"), QStringLiteral("set source CH1 --out 2"),
+              QStringLiteral("set output 800 --out 3"), QStringLiteral("set out-upper 150 --out 4"),
+              QStringLiteral("set interval 15"), QStringLiteral("set stop 2.0"), QStringLiteral("set parity EVEN")}) {
             const Result r = b.on1(words(cmd));
             QVERIFY2(r.code == 0, qPrintable(cmd + QLatin1String(": ") + r.errText()));
         }
@@ -605,7 +639,8 @@ private slots:
         QCOMPARE(b.on1({QStringLiteral("dump"), fileA}).code, 0);
 
         const QStringList line2 = words(QStringLiteral("--port 2 --address 7 --baud 19200"));
-        const Result applied = b.run(QStringList{QStringLiteral("apply"), fileA, QStringLiteral("--with-comm")} + line2);
+        const Result applied =
+            b.run(QStringList{QStringLiteral("apply"), fileA, QStringLiteral("--with-comm")} + line2);
         QVERIFY2(applied.code == 0, qPrintable(applied.errText() + applied.out.join('\n')));
         QCOMPARE(b.run(QStringList{QStringLiteral("dump"), fileB} + line2).code, 0);
 
@@ -618,10 +653,18 @@ private slots:
         };
         const QJsonObject a = load(fileA), c = load(fileB);
         QVERIFY(!a.isEmpty());
-        QCOMPARE(a.value(QStringLiteral("channels")).toArray().at(1).toObject().value(QStringLiteral("input-type")).toString(), QStringLiteral("4~20mA"));
+        QCOMPARE(a.value(QStringLiteral("channels"))
+                     .toArray()
+                     .at(1)
+                     .toObject()
+                     .value(QStringLiteral("input-type"))
+                     .toString(),
+                 QStringLiteral("4~20mA"));
         // Output 2 follows CH1: its value is live, not part of the configuration.
         QVERIFY(!a.value(QStringLiteral("outputs")).toArray().at(1).toObject().contains(QStringLiteral("output")));
-        QCOMPARE(a.value(QStringLiteral("outputs")).toArray().at(2).toObject().value(QStringLiteral("output")).toString(), QStringLiteral("800"));
+        QCOMPARE(
+            a.value(QStringLiteral("outputs")).toArray().at(2).toObject().value(QStringLiteral("output")).toString(),
+            QStringLiteral("800"));
         QCOMPARE(c, a);
         // Stored on the second module, to take effect at its restart.
         QCOMPARE(b.sim(1).registers().stored().address, quint16(1));
@@ -655,7 +698,11 @@ private slots:
         const int before = b.requestCount();
         Result r = b.on1({QStringLiteral("apply"), file});
         QCOMPARE(r.code, 6);
-        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: channels[0].upper: expected a whole number -3276..3276, found \"5000\"").arg(file)});
+        QCOMPARE(
+            r.err,
+            QStringList{QStringLiteral(
+                            "kvt4410-cli: %1: channels[0].upper: expected a whole number -3276..3276, found \"5000\"")
+                            .arg(file)});
         QCOMPARE(b.requestCount(), before);
         // Tenths can't be written (the window rounds first): the read-back shows the difference.
         withUpper(QStringLiteral("100.5"));
@@ -699,7 +746,9 @@ private slots:
             }
             return QJsonDocument(c).toJson();
         };
-        const auto apply = [&](const QStringList &extra = {}) { return b.on1(QStringList{QStringLiteral("apply"), file} + extra); };
+        const auto apply = [&](const QStringList &extra = {}) {
+            return b.on1(QStringList{QStringLiteral("apply"), file} + extra);
+        };
 
         // Cut short in its fourth line: the line, the column and the parser's reason.
         const QList<QByteArray> lines = dumped.split('\n');
@@ -708,31 +757,46 @@ private slots:
         Result r = apply();
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^kvt4410-cli: .*c\\.json: not valid JSON at line 4, column 9: .+$")).match(r.err[0]).hasMatch(), qPrintable(r.errText()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^kvt4410-cli: .*c\\.json: not valid JSON at line 4, column 9: .+$"))
+                     .match(r.err[0])
+                     .hasMatch(),
+                 qPrintable(r.errText()));
         QCOMPARE(b.requestCount(), before);
 
         // The issue's own example, and a value of no use at all.
         write(edited(QStringLiteral("logging"), -1, QStringLiteral("interval"), QStringLiteral("abc")));
         r = apply();
         QCOMPARE(r.code, 6);
-        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: logging.interval: expected a whole number 0..65535, found \"abc\"").arg(file)});
+        QCOMPARE(r.err,
+                 QStringList{QStringLiteral(
+                                 "kvt4410-cli: %1: logging.interval: expected a whole number 0..65535, found \"abc\"")
+                                 .arg(file)});
         write(edited(QStringLiteral("channels"), 1, QStringLiteral("upper"), 99999));
         r = apply();
         QCOMPARE(r.code, 6);
-        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: channels[1].upper: expected a whole number -3276..3276, found 99999").arg(file)});
+        QCOMPARE(r.err,
+                 QStringList{QStringLiteral(
+                                 "kvt4410-cli: %1: channels[1].upper: expected a whole number -3276..3276, found 99999")
+                                 .arg(file)});
         write(edited(QStringLiteral("channels"), 1, QStringLiteral("upper"), true));
         r = apply();
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: channels[1].upper: expected a whole number -3276..3276, found true").arg(file)});
+        QCOMPARE(r.err,
+                 QStringList{QStringLiteral(
+                                 "kvt4410-cli: %1: channels[1].upper: expected a whole number -3276..3276, found true")
+                                 .arg(file)});
         write(edited(QStringLiteral("outputs"), 3, QStringLiteral("source"), QJsonValue()));
         r = apply();
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.errText().startsWith(QStringLiteral("kvt4410-cli: %1: outputs[3].source: expected one of: ").arg(file)), qPrintable(r.errText()));
+        QVERIFY2(
+            r.errText().startsWith(QStringLiteral("kvt4410-cli: %1: outputs[3].source: expected one of: ").arg(file)),
+            qPrintable(r.errText()));
         QVERIFY2(r.errText().endsWith(QStringLiteral(", found null")), qPrintable(r.errText()));
         QCOMPARE(b.requestCount(), before);
 
         // Numbers where dump writes texts: a limit, and a list entry by its number.
-        QJsonObject c = QJsonDocument::fromJson(edited(QStringLiteral("logging"), -1, QStringLiteral("interval"), 42)).object();
+        QJsonObject c =
+            QJsonDocument::fromJson(edited(QStringLiteral("logging"), -1, QStringLiteral("interval"), 42)).object();
         QJsonObject comm = c.value(QStringLiteral("comm")).toObject();
         comm.insert(QStringLiteral("stop"), 2);
         comm.insert(QStringLiteral("colour"), QStringLiteral("red"));
@@ -744,8 +808,10 @@ private slots:
         QCOMPARE(b.reg(kvt::reg::LoggingInterval), quint16(42));
         QCOMPARE(b.sim().registers().stored().stopCode, quint16(2));
         // Unknown keys are named on stderr and otherwise ignored.
-        QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key extra ignored").arg(file)), qPrintable(r.errText()));
-        QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key comm.colour ignored").arg(file)), qPrintable(r.errText()));
+        QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key extra ignored").arg(file)),
+                 qPrintable(r.errText()));
+        QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key comm.colour ignored").arg(file)),
+                 qPrintable(r.errText()));
 
         // format and version are checked; the version, a number in dump's file, is taken as a text too.
         c = config;
@@ -763,7 +829,10 @@ private slots:
         write(QJsonDocument(c).toJson());
         r = apply();
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: format: expected \"kvt4410-config\", found \"other\"").arg(file)});
+        QCOMPARE(
+            r.err,
+            QStringList{
+                QStringLiteral("kvt4410-cli: %1: format: expected \"kvt4410-config\", found \"other\"").arg(file)});
         QCOMPARE(b.requestCount(), before);
         c = config;
         c.insert(QStringLiteral("version"), QStringLiteral("1"));
@@ -787,11 +856,17 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QJsonObject config = QJsonDocument::fromJson(f.readAll()).object();
-        QCOMPARE(config.value(QStringLiteral("comm")).toObject().value(QStringLiteral("baud")).toString(), QStringLiteral("不支持"));
+        QCOMPARE(config.value(QStringLiteral("comm")).toObject().value(QStringLiteral("baud")).toString(),
+                 QStringLiteral("不支持"));
         const int before = b.requestCount();
         const Result r = b.on1({QStringLiteral("apply"), file, QStringLiteral("--with-comm")});
         QCOMPARE(r.code, 6);
-        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1: comm.baud: expected one of: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, found \"不支持\"").arg(file)});
+        QCOMPARE(
+            r.err,
+            QStringList{
+                QStringLiteral(
+                    "kvt4410-cli: %1: comm.baud: expected one of: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, found \"不支持\"")
+                    .arg(file)});
         QCOMPARE(b.requestCount(), before);
         // Without its line settings the rest of the file is applied.
         QCOMPARE(b.on1({QStringLiteral("apply"), file}).code, 0);
@@ -886,12 +961,14 @@ private slots:
         b.add(o);
         const Result r = b.on1(words(args));
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
-        QCOMPARE(r.out, (QStringList{QStringLiteral("station 1"), QStringLiteral("station 5"), QStringLiteral("station 9")}));
+        QCOMPARE(r.out,
+                 (QStringList{QStringLiteral("station 1"), QStringLiteral("station 5"), QStringLiteral("station 9")}));
         QVERIFY(r.err.isEmpty());
         // One read of the station address per address, in order.
         const int addresses = args.contains(QLatin1String("300")) ? 12 : 254;
         QCOMPARE(b.requestCount(), addresses);
-        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("%1 03 00 1E 00 01").arg(addresses, 2, 16, QLatin1Char('0'))));
+        QCOMPARE(b.lastRequest(),
+                 kvt::test::frame(QStringLiteral("%1 03 00 1E 00 01").arg(addresses, 2, 16, QLatin1Char('0'))));
     }
 
     void scanInJsonAndWithItsWaitSet()
@@ -920,11 +997,13 @@ private slots:
         const QByteArray send("  --verbose          every request and reply in hex on stderr "
                               "(\"\xE5\x8F\x91\xE9\x80\x81: \" / \"\xE6\x8E\xA5\xE6\x94\xB6: \")\n");
         QTest::newRow("overview") << "" << send;
-        QTest::newRow("get: the source's summary") << "get"
+        QTest::newRow("get: the source's summary")
+            << "get"
             << QByteArray("      input source of an output: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n"
                           "      values: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n");
         QTest::newRow("apply") << "apply" << QByteArray("\xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC. --with-comm");
-        for (const char *c : {"ports", "read", "set", "restart", "sync-clock", "logging", "lookup", "dump", "watch", "detect", "scan", "raw"})
+        for (const char *c : {"ports", "read", "set", "restart", "sync-clock", "logging", "lookup", "dump", "watch",
+                              "detect", "scan", "raw"})
             QTest::newRow(c) << c << QByteArray("Exit codes: 0 success");
     }
     void helpPrintsChineseAsUtf8()
@@ -935,7 +1014,8 @@ private slots:
         QVERIFY2(!bin.isEmpty(), "KVT4410_BIN_DIR is not set");
         QProcess p;
         p.start(bin + QStringLiteral("/kvt4410-cli"),
-                command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")});
+                command.isEmpty() ? QStringList{QStringLiteral("--help")}
+                                  : QStringList{command, QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         const QByteArray out = p.readAllStandardOutput();
@@ -952,7 +1032,9 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("options");
-        const QString line = QStringLiteral("--port --baud --parity --stop --address --timeout --retries --verbose --json");
+        const QString line =
+            QStringLiteral("--port --baud --parity --stop --address --timeout --retries --verbose --json");
+        // clang-format off
         QTest::newRow("overview") << "" << line + " ports read get set restart sync-clock logging lookup dump apply watch detect scan raw";
         QTest::newRow("read") << "read" << line + " --wide";
         QTest::newRow("get") << "get" << line + " --ch --out --electrical address baud parity stop id input-type rate offset upper lower output source out-upper out-lower interval position clock";
@@ -962,6 +1044,7 @@ private slots:
         QTest::newRow("watch") << "watch" << line + " --interval --count --ad";
         QTest::newRow("detect") << "detect" << "--ports";
         QTest::newRow("scan") << "scan" << line + " --addresses";
+        // clang-format on
         for (const char *c : {"ports", "sync-clock", "logging", "lookup", "dump", "raw"})
             QTest::newRow(c) << c << "Usage";
     }
@@ -970,7 +1053,8 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, options);
         Bench b;
-        const Result r = b.run(command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")});
+        const Result r = b.run(command.isEmpty() ? QStringList{QStringLiteral("--help")}
+                                                 : QStringList{command, QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         const QString text = r.out.join(QLatin1Char('\n'));
         for (const QString &o : words(options))
@@ -984,13 +1068,16 @@ private slots:
     {
         Bench b;
         const auto baudValues = [&](const QString &command) {
-            const QStringList lines = b.run({command, QStringLiteral("--help")}).out.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+            const QStringList lines =
+                b.run({command, QStringLiteral("--help")}).out.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
             const int at = int(lines.indexOf(QStringLiteral("  baud")));
             return at < 0 ? QString() : lines.value(at + 2).trimmed();
         };
-        QCOMPARE(baudValues(QStringLiteral("set")), QStringLiteral("values: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"));
+        QCOMPARE(baudValues(QStringLiteral("set")),
+                 QStringLiteral("values: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"));
         QCOMPARE(baudValues(QStringLiteral("get")),
-                 QStringLiteral("values: 不支持, 不支持, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200"));
+                 QStringLiteral(
+                     "values: 不支持, 不支持, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200"));
     }
 };
 

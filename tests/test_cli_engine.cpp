@@ -111,23 +111,31 @@ private slots:
         QTest::newRow("bad crc") << rd << bad << ReplyCheck::BadCrc << 0 << 0;
         QTest::newRow("other station") << rd << frame("02 03 02 00 05") << ReplyCheck::Mismatch << 0 << 0;
         QTest::newRow("other function") << rd << frame("01 04 02 00 05") << ReplyCheck::Mismatch << 0 << 0;
-        QTest::newRow("byte count not the request's") << rd << frame("01 03 04 00 05") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("byte count not the request's")
+            << rd << frame("01 03 04 00 05") << ReplyCheck::Mismatch << 0 << 0;
         QTest::newRow("exception") << rd << frame("01 83 02") << ReplyCheck::Valid << 0 << 2;
         QTest::newRow("exception of another function") << rd << frame("01 86 02") << ReplyCheck::Mismatch << 0 << 0;
-        QTest::newRow("noise before the reply") << rd << hex("FF 00") + frame("01 03 02 00 05") << ReplyCheck::Valid << 2 << 0;
-        QTest::newRow("broadcast request takes any station") << "00 03 00 00 00 05"
-                                                             << frame("07 03 0A 11 3A 01 03 12 34 00 07 00 06") << ReplyCheck::Valid << 0 << 0;
+        QTest::newRow("noise before the reply")
+            << rd << hex("FF 00") + frame("01 03 02 00 05") << ReplyCheck::Valid << 2 << 0;
+        QTest::newRow("broadcast request takes any station")
+            << "00 03 00 00 00 05" << frame("07 03 0A 11 3A 01 03 12 34 00 07 00 06") << ReplyCheck::Valid << 0 << 0;
         QTest::newRow("06 echo") << "01 06 00 17 00 01" << frame("01 06 00 17 00 01") << ReplyCheck::Valid << 0 << 0;
-        QTest::newRow("06 echo with another value") << "01 06 00 17 00 01" << frame("01 06 00 17 00 00") << ReplyCheck::Mismatch << 0 << 0;
+        QTest::newRow("06 echo with another value")
+            << "01 06 00 17 00 01" << frame("01 06 00 17 00 00") << ReplyCheck::Mismatch << 0 << 0;
         QTest::newRow("10 echo") << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07"
                                  << frame("01 10 00 F0 00 07") << ReplyCheck::Valid << 0 << 0;
         QTest::newRow("10 echo of another count") << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07"
                                                   << frame("01 10 00 F0 00 06") << ReplyCheck::Mismatch << 0 << 0;
-        QTest::newRow("unknown function, good crc") << "01 04 00 00 00 01" << frame("01 04 02 12 34") << ReplyCheck::Unframed << 0 << 0;
-        QTest::newRow("unknown function, bad crc") << "01 04 00 00 00 01" << hex("01 04 02 12 34 00 00") << ReplyCheck::BadCrc << 0 << 0;
-        QTest::newRow("good crc, two bytes too many") << rd << frame("01 03 04 00 05 00 06") << ReplyCheck::WrongLength << 0 << 0;
-        QTest::newRow("good crc, two bytes short") << "01 03 00 1E 00 02" << frame("01 03 02 00 05") << ReplyCheck::WrongLength << 0 << 0;
-        QTest::newRow("06 echo, good crc, too long") << "01 06 00 17 00 01" << frame("01 06 00 17 00 01 00") << ReplyCheck::WrongLength << 0 << 0;
+        QTest::newRow("unknown function, good crc")
+            << "01 04 00 00 00 01" << frame("01 04 02 12 34") << ReplyCheck::Unframed << 0 << 0;
+        QTest::newRow("unknown function, bad crc")
+            << "01 04 00 00 00 01" << hex("01 04 02 12 34 00 00") << ReplyCheck::BadCrc << 0 << 0;
+        QTest::newRow("good crc, two bytes too many")
+            << rd << frame("01 03 04 00 05 00 06") << ReplyCheck::WrongLength << 0 << 0;
+        QTest::newRow("good crc, two bytes short")
+            << "01 03 00 1E 00 02" << frame("01 03 02 00 05") << ReplyCheck::WrongLength << 0 << 0;
+        QTest::newRow("06 echo, good crc, too long")
+            << "01 06 00 17 00 01" << frame("01 06 00 17 00 01 00") << ReplyCheck::WrongLength << 0 << 0;
     }
     void checkReply()
     {
@@ -267,8 +275,9 @@ private slots:
         s.link.trace = [&](const QString &l) { lines << l; };
         s.perRequest[0] = {{2, frame("01 03 02 00 05")}};
         QCOMPARE(s.link.transact(hex("01 03 00 1E 00 01")).exit, 0);
-        QCOMPARE(lines, (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
-                                     QStringLiteral("接收: "), kvt::GetHEXString(frame("01 03 02 00 05"))}));
+        QCOMPARE(lines,
+                 (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
+                              QStringLiteral("接收: "), kvt::GetHEXString(frame("01 03 02 00 05"))}));
     }
 
     // A device that goes away ends the request at once, is not retried, and ends every later one.

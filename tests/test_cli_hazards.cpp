@@ -39,7 +39,10 @@ struct Line
     QList<QPointer<SimModule>> sims;
     QList<QPointer<FaultRelay>> relays;
 
-    Line() { clock.followRealTime([] { return false; }); }
+    Line()
+    {
+        clock.followRealTime([] { return false; });
+    }
     bool atRest() const
     {
         for (const auto &s : sims)
@@ -71,8 +74,11 @@ struct Line
     }
     void pump(int ms)
     {
-        clock.pumpTool(ms, kvt::test::LineWatch{[this] { return atRest(); }, [this] { return nothingInTransit(); },
-                                                [this] { return bytesSent(); }, {}});
+        clock.pumpTool(ms,
+                       kvt::test::LineWatch{[this] { return atRest(); },
+                                            [this] { return nothingInTransit(); },
+                                            [this] { return bytesSent(); },
+                                            {}});
     }
 };
 
@@ -105,7 +111,8 @@ struct Relay : FaultRelay
 {
     explicit Relay(const QString &moduleDevice)
         : FaultRelay(moduleDevice, nullptr,
-                     kvt::test::RelayTime{[](QObject *parent) { return new LineTimer(parent); }, [] { return line().clock.now(); }})
+                     kvt::test::RelayTime{[](QObject *parent) { return new LineTimer(parent); },
+                                          [] { return line().clock.now(); }})
     {
         line().relays << this;
     }
@@ -131,7 +138,10 @@ struct Program
         p.setArguments(args);
         p.start();
     }
-    bool finish(int ms = 20000) { return ::kvt::test::WaitFor([this] { return p.state() == QProcess::NotRunning; }, ms); }
+    bool finish(int ms = 20000)
+    {
+        return ::kvt::test::WaitFor([this] { return p.state() == QProcess::NotRunning; }, ms);
+    }
     QString out() { return QString::fromUtf8(p.readAllStandardOutput()); }
     QString err() { return QString::fromUtf8(p.readAllStandardError()); }
 };
@@ -146,8 +156,8 @@ QStringList lockFiles(const QString &device)
         name = name.mid(5);
     name = QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
     QStringList found;
-    for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
-                               QStringLiteral("/var/spool/uucp"), QDir::tempPath()})
+    for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+                               QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"), QDir::tempPath()})
         if (QFileInfo::exists(dir + QLatin1Char('/') + name))
             found << dir + QLatin1Char('/') + name;
     return found;
@@ -184,7 +194,8 @@ private slots:
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
         QTest::newRow("clean") << "" << 0 << "";
-        QTest::newRow("doubled 5 ms apart") << "double" << 4 << "kvt4410-cli: unexpected bytes after the reply: 01 03 02 0E 10 ";
+        QTest::newRow("doubled 5 ms apart")
+            << "double" << 4 << "kvt4410-cli: unexpected bytes after the reply: 01 03 02 0E 10 ";
         QTest::newRow("split, 5 ms pause") << "split" << 0 << "";
         QTest::newRow("garbled CRC") << "garble" << 4 << "kvt4410-cli: reply failed its CRC check: ";
         QTest::newRow("later than the time-out") << "delay" << 2 << "kvt4410-cli: no reply within 200 ms";
@@ -205,7 +216,8 @@ private slots:
             relay.garbleReply(1, 6, 0x01);
         else if (fault == QLatin1String("delay"))
             relay.delayReply(1, 300);
-        const Result r = run(QStringList{QStringLiteral("get"), QStringLiteral("interval"), QStringLiteral("--timeout"), QStringLiteral("200")}
+        const Result r = run(QStringList{QStringLiteral("get"), QStringLiteral("interval"), QStringLiteral("--timeout"),
+                                         QStringLiteral("200")}
                              + portArg(relay.device()));
         QCOMPARE(r.code, exit);
         if (exit == 0) {
@@ -260,9 +272,11 @@ private slots:
         QVERIFY(relay.ok());
         relay.delayReply(1, 300);
         relay.delayReply(2, 150); // the next reply is slow enough for a late one to get in first
-        const QStringList first = QStringList{QStringLiteral("get"), QStringLiteral("address"), QStringLiteral("--timeout"), QStringLiteral("200")}
-                                  + portArg(relay.device());
-        const QStringList second = QStringList{QStringLiteral("get"), QStringLiteral("interval")} + portArg(relay.device());
+        const QStringList first = QStringList{QStringLiteral("get"), QStringLiteral("address"),
+                                              QStringLiteral("--timeout"), QStringLiteral("200")}
+            + portArg(relay.device());
+        const QStringList second =
+            QStringList{QStringLiteral("get"), QStringLiteral("interval")} + portArg(relay.device());
         if (ownProgram) {
             Program a(first);
             QVERIFY(a.finish());
@@ -309,8 +323,9 @@ private slots:
             device = relay->device();
             relay->vanishAtRequest(4);
         }
-        const Result r = run(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QString::number(interval),
-                                         QStringLiteral("--timeout"), QStringLiteral("60000"), QStringLiteral("--retries"), QStringLiteral("3")}
+        const Result r = run(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"),
+                                         QString::number(interval), QStringLiteral("--timeout"),
+                                         QStringLiteral("60000"), QStringLiteral("--retries"), QStringLiteral("3")}
                              + portArg(device));
         QCOMPARE(r.code, 5);
         // Exit 5, not the 2 or 4 of a minute's time-out.
@@ -337,7 +352,8 @@ private slots:
         const Result r = run(QStringList{QStringLiteral("apply"), file} + portArg(relay.device()));
         QCOMPARE(r.code, 5);
         QCOMPARE(r.err.size(), 2);
-        QVERIFY2(r.err[0].endsWith(QStringLiteral(": the port went away (adapter unplugged?): ") + relay.device()), qPrintable(r.err[0]));
+        QVERIFY2(r.err[0].endsWith(QStringLiteral(": the port went away (adapter unplugged?): ") + relay.device()),
+                 qPrintable(r.err[0]));
         static const QRegularExpression nOfM(QStringLiteral("^kvt4410-cli: 5 of (\\d+) values written$"));
         const auto m = nOfM.match(r.err[1]);
         QVERIFY2(m.hasMatch(), qPrintable(r.err[1]));
@@ -357,9 +373,15 @@ private slots:
         QFETCH(int, sig);
         QFETCH(int, exit);
         auto sim = startSim();
-        Program w(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("50")} + portArg(sim->devicePath()));
+        Program w(QStringList{QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("50")}
+                  + portArg(sim->devicePath()));
         QString out;
-        QVERIFY(::kvt::test::WaitFor([&] { out += w.out(); return out.count(QLatin1Char('\n')) >= 3; }, 10000));
+        QVERIFY(::kvt::test::WaitFor(
+            [&] {
+                out += w.out();
+                return out.count(QLatin1Char('\n')) >= 3;
+            },
+            10000));
         QVERIFY(!lockFiles(sim->devicePath()).isEmpty()); // the check below would otherwise prove nothing
         QCOMPARE(::kill(pid_t(w.p.processId()), sig), 0);
         QVERIFY(w.finish());
@@ -418,7 +440,8 @@ private slots:
             QVERIFY(b.sio_open(1) != 0);
             const Result r = run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(target));
             QCOMPARE(r.code, 5);
-            QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(target)});
+            QCOMPARE(r.err,
+                     QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(target)});
         }
         {
             kvt::QtSerialLib a(byTarget), b(byLink);
@@ -426,7 +449,8 @@ private slots:
             QVERIFY(b.sio_open(1) != 0);
             const Result r = run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(o.linkPath));
             QCOMPARE(r.code, 5);
-            QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(target)});
+            QCOMPARE(r.err,
+                     QStringList{QStringLiteral("kvt4410-cli: cannot open %1: in use by another program").arg(target)});
         }
         const Result ok = run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(o.linkPath));
         QCOMPARE(ok.code, 0);

@@ -131,8 +131,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("items"); // each item's --port value; empty: refused
         QTest::newRow("one number") << "3" << QStringList{"3"};
-        QTest::newRow("numbers, a range, a path") << "1-3, 7,/dev/ttyUSB0"
-                                                 << QStringList{"1", "2", "3", "7", "/dev/ttyUSB0"};
+        QTest::newRow("numbers, a range, a path")
+            << "1-3, 7,/dev/ttyUSB0" << QStringList{"1", "2", "3", "7", "/dev/ttyUSB0"};
         QTest::newRow("a slash makes a path of a range") << "/dev/tty1-3" << QStringList{"/dev/tty1-3"};
         QTest::newRow("a one-port range") << "4-4" << QStringList{"4"};
         QTest::newRow("a name") << "COM3,2" << QStringList{"COM3", "2"};
@@ -167,11 +167,13 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("name");
+        // clang-format off
         QTest::newRow("extension") << "conf.json" << "3" << "conf-3.json";
         QTest::newRow("last extension") << "/tmp/a/conf.v2.json" << "ttyUSB0" << "/tmp/a/conf.v2-ttyUSB0.json";
         QTest::newRow("none") << "conf" << "12" << "conf-12";
         QTest::newRow("dot in a folder only") << "/tmp/d.d/conf" << "1" << "/tmp/d.d/conf-1";
         QTest::newRow("leading dot") << "/tmp/.conf" << "1" << "/tmp/.conf-1";
+        // clang-format on
     }
     void perPortFileNames()
     {
@@ -191,9 +193,12 @@ private slots:
             m.add(); // ports 2 to 5
         using namespace kvt::reg;
         SimModule &source = m.sim(0);
-        QCOMPARE(source.registers().writeRegisters(LoggingInterval, {3600}, source.nowMs()), kvtsim::SimRegisters::Write::Ok);
-        QCOMPARE(source.registers().writeRegisters(UpperLimit + 1, {900}, source.nowMs()), kvtsim::SimRegisters::Write::Ok);
-        QCOMPARE(source.registers().writeRegisters(OutputSource + 3, {2}, source.nowMs()), kvtsim::SimRegisters::Write::Ok);
+        QCOMPARE(source.registers().writeRegisters(LoggingInterval, {3600}, source.nowMs()),
+                 kvtsim::SimRegisters::Write::Ok);
+        QCOMPARE(source.registers().writeRegisters(UpperLimit + 1, {900}, source.nowMs()),
+                 kvtsim::SimRegisters::Write::Ok);
+        QCOMPARE(source.registers().writeRegisters(OutputSource + 3, {2}, source.nowMs()),
+                 kvtsim::SimRegisters::Write::Ok);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("conf.json"));
         const Result d = m.run({QStringLiteral("dump"), file, QStringLiteral("--port"), QStringLiteral("1")});
@@ -205,10 +210,12 @@ private slots:
         QStringList want;
         for (int i = 1; i <= 4; ++i)
             want << QStringLiteral("port %1 (%2): ok").arg(i + 1).arg(m.device(i));
-        want << QStringLiteral("port 6: cannot open port 6: no such port (not in the port table; see `kvt4410-cli ports`) (exit 5)")
+        want << QStringLiteral(
+            "port 6: cannot open port 6: no such port (not in the port table; see `kvt4410-cli ports`) (exit 5)")
              << QStringLiteral("4 of 5 ports ok");
         QCOMPARE(r.out, want);
-        QVERIFY(r.err.contains(QStringLiteral("kvt4410-cli: port 6: cannot open port 6: no such port (not in the port table; see `kvt4410-cli ports`)")));
+        QVERIFY(r.err.contains(QStringLiteral(
+            "kvt4410-cli: port 6: cannot open port 6: no such port (not in the port table; see `kvt4410-cli ports`)")));
         for (int i = 1; i <= 4; ++i) {
             QCOMPARE(m.reg(i, LoggingInterval), quint16(3600));
             QCOMPARE(m.reg(i, UpperLimit + 1), quint16(900));
@@ -223,8 +230,8 @@ private slots:
         QVERIFY2(latestFirst < earliestLast, qPrintable(QStringLiteral("%1 %2").arg(latestFirst).arg(earliestLast)));
 
         // The same in JSON: one object per port, in list order.
-        const Result j = m.run({QStringLiteral("apply"), file, QStringLiteral("--port"), QStringLiteral("6,2"),
-                                QStringLiteral("--json")});
+        const Result j = m.run(
+            {QStringLiteral("apply"), file, QStringLiteral("--port"), QStringLiteral("6,2"), QStringLiteral("--json")});
         QCOMPARE(j.code, 5);
         QCOMPARE(j.out.size(), 1);
         const QJsonArray list = QJsonDocument::fromJson(j.out[0].toUtf8()).array();
@@ -289,7 +296,8 @@ private slots:
         QCOMPARE(r.out.last(), QStringLiteral("3 of 3 ports ok"));
         QCOMPARE(r.out[2], dir.filePath(QStringLiteral("bench-c")) + QStringLiteral(": ok")); // a path: only the path
         QVERIFY(!QFile::exists(file));
-        const QStringList names = {QStringLiteral("conf-1.json"), QStringLiteral("conf-2.json"), QStringLiteral("conf-bench-c.json")};
+        const QStringList names = {QStringLiteral("conf-1.json"), QStringLiteral("conf-2.json"),
+                                   QStringLiteral("conf-bench-c.json")};
         for (int i = 0; i < 3; ++i) {
             QFile f(dir.filePath(names[i]));
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(names[i]));
@@ -308,9 +316,10 @@ private slots:
         m.add(o);
         const Result r = m.run(words(QStringLiteral("get baud --port 1-2")));
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
-        QCOMPARE(r.out, (QStringList{QStringLiteral("port 1 (%1): ok").arg(m.device(0)), QStringLiteral("  9600"),
-                                     QStringLiteral("port 2 (%1): ok").arg(m.device(1)), QStringLiteral("  19200"),
-                                     QStringLiteral("2 of 2 ports ok")}));
+        QCOMPARE(r.out,
+                 (QStringList{QStringLiteral("port 1 (%1): ok").arg(m.device(0)), QStringLiteral("  9600"),
+                              QStringLiteral("port 2 (%1): ok").arg(m.device(1)), QStringLiteral("  19200"),
+                              QStringLiteral("2 of 2 ports ok")}));
         // A list for a command that works on one port only is refused before any port is opened.
         const Result w = m.run(words(QStringLiteral("watch --count 1 --port 1,2")));
         QCOMPARE(w.code, 1);

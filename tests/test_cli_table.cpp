@@ -63,7 +63,8 @@ private slots:
                 QCOMPARE(ends.size(), 2);
                 const kvt::rows::NumberForm &f = electrical ? d->electrical : d->number;
                 const double step = f.scaleFirst ? f.div / f.mul : 1;
-                const QString what = QLatin1String(d->name) + (electrical ? QLatin1String(" electrical") : QLatin1String(""));
+                const QString what =
+                    QLatin1String(d->name) + (electrical ? QLatin1String(" electrical") : QLatin1String(""));
                 QVERIFY2(SettingWriteText(*d, 1, c, ends[0]).request, qPrintable(what + QLatin1Char(' ') + ends[0]));
                 QVERIFY2(SettingWriteText(*d, 1, c, ends[1]).request, qPrintable(what + QLatin1Char(' ') + ends[1]));
                 const QString below = QString::number(ends[0].toDouble() - step, 'g', 12);
@@ -72,19 +73,23 @@ private slots:
                 QVERIFY2(!lo.request, qPrintable(what + QLatin1Char(' ') + below));
                 QVERIFY2(!hi.request, qPrintable(what + QLatin1Char(' ') + above));
                 QCOMPARE(hi.reason, QStringLiteral("数值无效或超出范围! (accepted: %1)").arg(accepted));
-                QCOMPARE(ExpectedText(*d, c), QStringLiteral("%1 %2..%3").arg(f.scaleFirst ? "a number" : "a whole number", ends[0], ends[1]));
+                QCOMPARE(
+                    ExpectedText(*d, c),
+                    QStringLiteral("%1 %2..%3").arg(f.scaleFirst ? "a number" : "a whole number", ends[0], ends[1]));
                 ++checked;
             }
         }
         QCOMPARE(checked, 9); // address, offset, upper, lower, output (two forms), out-upper, out-lower, interval
-        QCOMPARE(AcceptedText(*FindSetting(QStringLiteral("upper")), {}), QStringLiteral("-3276 … 3276 after rounding to a whole number"));
+        QCOMPARE(AcceptedText(*FindSetting(QStringLiteral("upper")), {}),
+                 QStringLiteral("-3276 … 3276 after rounding to a whole number"));
     }
 
     // A list takes the entries it offers and lists exactly those; the baud rate only real rates.
     void listsOfferWhatTheModuleTakes()
     {
         const SettingDef &baud = *FindSetting(QStringLiteral("baud"));
-        QCOMPARE(OfferedItems(baud), QStringList({"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
+        QCOMPARE(OfferedItems(baud),
+                 QStringList({"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
         for (const SettingDef *d : Settings()) {
             if (d->kind != kvt::rows::Kind::List)
                 continue;
@@ -92,12 +97,15 @@ private slots:
             QVERIFY(!offered.isEmpty());
             for (const QString &item : SettingItems(*d)) {
                 const WriteText w = SettingWriteText(*d, 1, {}, item);
-                QVERIFY2(bool(w.request) == offered.contains(item), qPrintable(QLatin1String(d->name) + QLatin1Char(' ') + item));
+                QVERIFY2(bool(w.request) == offered.contains(item),
+                         qPrintable(QLatin1String(d->name) + QLatin1Char(' ') + item));
                 if (!w.request)
-                    QVERIFY2(w.reason.endsWith(QStringLiteral("accepted: ") + offered.join(QStringLiteral(", "))), qPrintable(w.reason));
+                    QVERIFY2(w.reason.endsWith(QStringLiteral("accepted: ") + offered.join(QStringLiteral(", "))),
+                             qPrintable(w.reason));
             }
         }
-        QVERIFY(SettingWriteText(baud, 1, {}, QStringLiteral("不支持")).reason.contains(QStringLiteral("不支持 is not offered")));
+        QVERIFY(SettingWriteText(baud, 1, {}, QStringLiteral("不支持"))
+                    .reason.contains(QStringLiteral("不支持 is not offered")));
     }
 };
 

@@ -132,7 +132,8 @@ private slots:
 
     void frameFromText()
     {
-        QCOMPARE(GetHEXString(FrameFromHexText(QStringLiteral("01 03 00 1E 00 01")).value()), QStringLiteral("01 03 00 1E 00 01 E4 0C"));
+        QCOMPARE(GetHEXString(FrameFromHexText(QStringLiteral("01 03 00 1E 00 01")).value()),
+                 QStringLiteral("01 03 00 1E 00 01 E4 0C"));
         QVERIFY(!FrameFromHexText(QStringLiteral("01 0x")));
     }
 };

@@ -24,8 +24,7 @@ namespace {
 QString framed(const QString &text) { return GetHEXString(frame(text)); }
 QString written(const MainFixture &f) { return GetHEXString(f.lastWritten()); }
 
-template<class T>
-T *child(MainFixture &f, const QString &name)
+template<class T> T *child(MainFixture &f, const QString &name)
 {
     auto *w = f.w->findChild<T *>(name);
     if (!w)
@@ -167,10 +166,11 @@ void TestCommSettings::decoders_data()
 {
     QTest::addColumn<QString>("decoder");
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<std::optional<QString>>("text");   // text decoders
-    QTest::addColumn<std::optional<int>>("position");   // list decoders
+    QTest::addColumn<std::optional<QString>>("text"); // text decoders
+    QTest::addColumn<std::optional<int>>("position"); // list decoders
     using T = std::optional<QString>;
     using P = std::optional<int>;
+    // clang-format off
     QTest::newRow("address 00 05") << "address" << "01 03 02 00 05" << T("5") << P();
     QTest::newRow("address 01 2C: low byte") << "address" << "01 03 02 01 2C" << T("44") << P();
     QTest::newRow("address FF") << "address" << "01 03 02 00 FF" << T("255") << P();
@@ -193,6 +193,7 @@ void TestCommSettings::decoders_data()
     QTest::newRow("parity 00 03") << "parity" << "01 03 02 00 03" << T() << P();
     QTest::newRow("stop 00 01") << "stop" << "01 03 02 00 01" << T() << P(1);
     QTest::newRow("stop 00 03") << "stop" << "01 03 02 00 03" << T() << P();
+    // clang-format on
 }
 
 void TestCommSettings::decoders()
@@ -225,6 +226,7 @@ void TestCommSettings::controls_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<double>("pointSize"); // 0: the window font, inherited
     QTest::addColumn<QString>("toolTip");
+    // clang-format off
     QTest::newRow("Command21") << "Command21" << "Frame5" << "设置" << QRect(8, 24, 57, 25) << 0.0 << "";
     QTest::newRow("fhGPRSaddr") << "fhGPRSaddr" << "Frame5" << "" << QRect(72, 24, 81, 25) << 0.0 << "1~254";
     QTest::newRow("Command20") << "Command20" << "Frame5" << "读取" << QRect(160, 24, 57, 25) << 0.0 << "";
@@ -241,6 +243,7 @@ void TestCommSettings::controls_data()
     QTest::newRow("random_ID") << "random_ID" << "Frame11" << "" << QRect(7, 21, 145, 25) << 0.0 << "硬件随机编号";
     QTest::newRow("Command29") << "Command29" << "Frame11" << "读取" << QRect(160, 21, 57, 25) << 0.0 << "";
     QTest::newRow("Command38") << "Command38" << "frmMain" << "重启模块" << QRect(464, 80, 89, 41) << 0.0 << "";
+    // clang-format on
 }
 
 void TestCommSettings::controls()
@@ -282,8 +285,9 @@ void TestCommSettings::listItems()
             out << c->itemText(i);
         return out;
     };
-    QCOMPARE(items("bt"), (QStringList{"不支持", "不支持", "1200", "2400", "4800", "9600", "19200", "38400",
-                                       "43000", "56000", "57600", "115200"}));
+    QCOMPARE(items("bt"),
+             (QStringList{"不支持", "不支持", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000",
+                          "57600", "115200"}));
     QCOMPARE(items("usart_PS"), (QStringList{"NONE", "ODD", "EVEN"}));
     QCOMPARE(items("usart_stop"), (QStringList{"1.0", "1.5", "2.0"}));
 }
@@ -294,11 +298,13 @@ void TestCommSettings::readButtons_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("request");
+    // clang-format off
     QTest::newRow("station address") << "Command20" << "fhGPRSaddr" << id::StationAddress << "01 03 00 1E 00 01";
     QTest::newRow("baud") << "Command7" << "bt" << id::BaudCode << "01 03 00 1F 00 01";
     QTest::newRow("hardware ID") << "Command29" << "random_ID" << id::HardwareId << "01 03 00 21 00 01";
     QTest::newRow("stop bits") << "Command65" << "usart_stop" << id::StopBitCode << "01 03 00 22 00 01";
     QTest::newRow("parity") << "Command55" << "usart_PS" << id::ParityCode << "01 03 00 23 00 01";
+    // clang-format on
 }
 
 void TestCommSettings::readButtons()
@@ -358,6 +364,7 @@ void TestCommSettings::repliesSetTheirControl_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("expected"); // text of the box or of the selected entry; "" = none selected
+    // clang-format off
     QTest::newRow("station address 00 05") << "Command20" << "fhGPRSaddr" << "01 03 02 00 05" << "5";
     QTest::newRow("station address 01 2C") << "Command20" << "fhGPRSaddr" << "01 03 02 01 2C" << "44";
     QTest::newRow("hardware ID 12 34") << "Command29" << "random_ID" << "01 03 02 12 34" << "4660";
@@ -370,6 +377,7 @@ void TestCommSettings::repliesSetTheirControl_data()
     QTest::newRow("parity 00 03") << "Command55" << "usart_PS" << "01 03 02 00 03" << "";
     QTest::newRow("stop 00 01") << "Command65" << "usart_stop" << "01 03 02 00 01" << "1.5";
     QTest::newRow("stop 00 02") << "Command65" << "usart_stop" << "01 03 02 00 02" << "2.0";
+    // clang-format on
 }
 
 void TestCommSettings::repliesSetTheirControl()
@@ -408,6 +416,7 @@ void TestCommSettings::stationAddressWrite_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("request"); // empty: refused
+    // clang-format off
     QTest::newRow("300") << "300" << "01 06 00 1E 01 2C";
     QTest::newRow("12.5") << "12.5" << "01 06 00 1E 00 0C";
     QTest::newRow("13.5") << "13.5" << "01 06 00 1E 00 0E";
@@ -417,6 +426,7 @@ void TestCommSettings::stationAddressWrite_data()
     QTest::newRow("70000") << "70000" << "";
     QTest::newRow("abc") << "abc" << "";
     QTest::newRow("blank left by a read") << " " << "";
+    // clang-format on
 }
 
 void TestCommSettings::stationAddressWrite()
@@ -454,6 +464,7 @@ void TestCommSettings::listWrites_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("request");
+    // clang-format off
     QTest::newRow("baud second 不支持") << "bt" << 1 << "Command6" << "01 06 00 1F 00 01";
     QTest::newRow("baud 9600") << "bt" << 5 << "Command6" << "01 06 00 1F 00 05";
     QTest::newRow("baud 115200") << "bt" << 11 << "Command6" << "01 06 00 1F 00 0B";
@@ -463,6 +474,7 @@ void TestCommSettings::listWrites_data()
     QTest::newRow("parity NONE") << "usart_PS" << 0 << "Command60" << "01 06 00 23 00 00";
     QTest::newRow("stop 2.0") << "usart_stop" << 2 << "Command64" << "01 06 00 22 00 02";
     QTest::newRow("stop 1.5") << "usart_stop" << 1 << "Command64" << "01 06 00 22 00 01";
+    // clang-format on
 }
 
 void TestCommSettings::listWrites()

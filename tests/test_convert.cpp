@@ -100,6 +100,7 @@ private slots:
         QTest::addColumn<qint64>("value");
         QTest::addColumn<QString>("byte");
         QTest::addColumn<QString>("word");
+        // clang-format off
         QTest::newRow("300") << qint64(300) << "2C" << "01 2C";
         QTest::newRow("-1") << qint64(-1) << "FF" << "FF FF";
         QTest::newRow("0") << qint64(0) << "00" << "00 00";
@@ -108,6 +109,7 @@ private slots:
         QTest::newRow("-32768") << qint64(-32768) << "00" << "80 00";
         QTest::newRow("65535") << qint64(65535) << "FF" << "FF FF";
         QTest::newRow("70000") << qint64(70000) << "70" << "11 70";
+        // clang-format on
     }
     void hexBytes()
     {

@@ -102,7 +102,6 @@ private:
     double m_start = 0;
 };
 
-
 // The lines a port without an answer adds, from its first rate up to (not including) `upTo`.
 QStringList silentTries(int port, const QVector<qint32> &rates, int upTo = 0)
 {
@@ -166,16 +165,18 @@ struct DetectorRig
         lib.clock = &clock;
         comm = std::make_unique<cComm>(lib, clock);
         comm->InitObject(&pollTimer);
-        QObject::connect(&detector, &cAutoComm::StartDetect, [this](qint32 p, qint32 r) {
-            events << QStringLiteral("start %1 %2").arg(p).arg(r);
-        });
+        QObject::connect(&detector, &cAutoComm::StartDetect,
+                         [this](qint32 p, qint32 r) { events << QStringLiteral("start %1 %2").arg(p).arg(r); });
         QObject::connect(&detector, &cAutoComm::EndDetect, [this](qint32 p, qint32 r, bool ok) {
             events << QStringLiteral("end %1 %2 %3").arg(p).arg(r).arg(ok ? "ok" : "timeout");
         });
         QObject::connect(
             &detector, &cAutoComm::RecvData, &detector,
             [this](QByteArray &data, bool &isContinue) {
-                events << QStringLiteral("recv %1 %2 %3").arg(detector.ComPort()).arg(detector.Baudrate()).arg(GetHEXString(data));
+                events << QStringLiteral("recv %1 %2 %3")
+                              .arg(detector.ComPort())
+                              .arg(detector.Baudrate())
+                              .arg(GetHEXString(data));
                 continueWhenRaised << isContinue;
                 isContinue = continueAnswers.isEmpty() ? false : continueAnswers.takeFirst();
             },
@@ -273,11 +274,9 @@ void TestDetect::continueGoesOnWithNextRateOfSamePort()
     rig.detector.StartAutoDetect();
     QVERIFY(rig.waitDone(10000));
 
-    const QStringList expected{
-        "start 1 300", "end 1 300 timeout", // absent: the port's other rates are skipped
-        "start 2 300", "recv 2 300 12 34 56", "end 2 300 ok",
-        "start 2 600", "recv 2 600 12 34 56", "end 2 600 ok",
-        "all ok"};
+    const QStringList expected{"start 1 300",         "end 1 300 timeout", // absent: the port's other rates are skipped
+                               "start 2 300",         "recv 2 300 12 34 56", "end 2 300 ok", "start 2 600",
+                               "recv 2 600 12 34 56", "end 2 600 ok",        "all ok"};
     QCOMPARE(rig.events, expected);
     QCOMPARE(rig.continueWhenRaised, (QList<bool>{false, false}));
     QCOMPARE(rig.detector.AnswerBuf(), hex(QStringLiteral("12 34 56")));
@@ -300,7 +299,8 @@ void TestDetect::refusedRateEndsOnlyThatTry()
     QMap<int, qint64> tryMs;
     qint64 tryStart = 0;
     QObject::connect(&rig.detector, &cAutoComm::StartDetect, [&](qint32, qint32) { tryStart = rig.clock.now(); });
-    QObject::connect(&rig.detector, &cAutoComm::EndDetect, [&](qint32, qint32 r, bool) { tryMs[r] = rig.clock.now() - tryStart; });
+    QObject::connect(&rig.detector, &cAutoComm::EndDetect,
+                     [&](qint32, qint32 r, bool) { tryMs[r] = rig.clock.now() - tryStart; });
 
     rig.detector.InitComm(*rig.comm, rig.timer1, kProbe);
     rig.detector.StartAutoDetect();
@@ -310,7 +310,8 @@ void TestDetect::refusedRateEndsOnlyThatTry()
     for (int r : kRates) {
         expected << QStringLiteral("start 1 %1").arg(r);
         if (r == 57600 || r == 115200)
-            expected << QStringLiteral("recv 1 %1 %2").arg(r).arg(GetHEXString(kAnswer)) << QStringLiteral("end 1 %1 ok").arg(r);
+            expected << QStringLiteral("recv 1 %1 %2").arg(r).arg(GetHEXString(kAnswer))
+                     << QStringLiteral("end 1 %1 ok").arg(r);
         else
             expected << QStringLiteral("end 1 %1 timeout").arg(r);
     }
@@ -403,11 +404,13 @@ void TestDetect::answerSelectsPortAndRate_data()
     QTest::addColumn<QString>("portBefore");
     QTest::addColumn<QString>("portAfter");
 
+    // clang-format off
     QTest::newRow("module on COM1 at 300") << QList<int>{1} << QList<int>{1} << 1 << 300 << "COM1" << "COM1";
     QTest::newRow("COM1 and COM3 listed, answer on 3")
         << QList<int>{1, 3} << QList<int>{3} << 3 << 300 << "COM1" << "COM3";
     QTest::newRow("answering port not listed") << QList<int>{1, 3} << QList<int>{5} << 5 << 300 << "COM3" << "COM3";
     QTest::newRow("module on COM1 at 115200") << QList<int>{1} << QList<int>{1} << 1 << 115200 << "COM1" << "COM1";
+    // clang-format on
 }
 
 void TestDetect::answerSelectsPortAndRate()
@@ -502,8 +505,8 @@ void TestDetect::menuItemScansAsTheButtonDoes()
         for (int p = 1; p <= 16; ++p)
             expected << DetectStartLine(p, 300) << DetectEndLine(p, 300, false);
     } else {
-        expected << DetectStartLine(1, 300) << QStringLiteral("收到: ") << QStringLiteral("    ") + GetHEXString(kAnswer)
-                 << DetectEndLine(1, 300, true);
+        expected << DetectStartLine(1, 300) << QStringLiteral("收到: ")
+                 << QStringLiteral("    ") + GetHEXString(kAnswer) << DetectEndLine(1, 300, true);
     }
     expected << QStringLiteral("检测完成!");
     QCOMPARE(runs[0], expected);

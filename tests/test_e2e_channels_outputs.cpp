@@ -39,14 +39,14 @@ QString shownValue(const E2EFixture &f, const QString &control)
 
 void addColumns()
 {
-    QTest::addColumn<int>("selector");   // channel or output
+    QTest::addColumn<int>("selector"); // channel or output
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("writeButton");
     QTest::addColumn<QString>("readButton");
     QTest::addColumn<int>("reg");
-    QTest::addColumn<int>("stored");     // register value the module keeps
-    QTest::addColumn<QString>("shows");  // what the read shows
+    QTest::addColumn<int>("stored");    // register value the module keeps
+    QTest::addColumn<QString>("shows"); // what the read shows
     QTest::addColumn<bool>("electricalWrite");
     QTest::addColumn<bool>("electricalRead");
 }
@@ -100,6 +100,7 @@ private slots:
     void inputChannelCh2_data()
     {
         addColumns();
+        // clang-format off
         QTest::newRow("input type") << 1 << "IN_Type" << "4~20mA" << "Command31" << "Command30" << int(reg::InputType + 1)
                                     << 0x42 << "4~20mA" << false << false;
         QTest::newRow("rate") << 1 << "UP_speed" << "330HZ" << "Command58" << "Command59" << int(reg::UpdateRate + 1) << 4
@@ -110,6 +111,7 @@ private slots:
                                      << int(reg::UpperLimit + 1) << 260 << "26" << false << false;
         QTest::newRow("lower limit") << 1 << "Conversion_L" << "-100" << "Command13" << "Command12"
                                      << int(reg::LowerLimit + 1) << 0xFC18 << "-100" << false << false;
+        // clang-format on
     }
     void inputChannelCh2() { roundTrip(QStringLiteral("CHx")); }
 
@@ -117,6 +119,7 @@ private slots:
     {
         addColumns();
         const int k = 3; // "Vout2(CH4)"
+        // clang-format off
         QTest::newRow("value, counts") << k << "DAC1" << "4000" << "Command27" << "Command28" << reg::OutputValue + k
                                        << 4000 << "4000" << false << false;
         QTest::newRow("value, electrical") << k << "DAC1" << "12.345" << "Command27" << "Command28"
@@ -130,6 +133,7 @@ private slots:
                                      << 1500 << "150" << false << false;
         QTest::newRow("lower limit") << k << "ADCOUT1_L" << "-20" << "Command53" << "Command52" << reg::OutputLower + k
                                      << 0xFF38 << "-20" << false << false;
+        // clang-format on
     }
     void outputVout2() { roundTrip(QStringLiteral("DACch")); }
 

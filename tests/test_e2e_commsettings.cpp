@@ -15,7 +15,10 @@ namespace {
 
 QComboBox *list(E2EFixture &f, const QString &name) { return f.w->findChild<QComboBox *>(name); }
 
-quint16 stored(E2EFixture &f, quint16 reg) { return f.sim->registers().readRegister(reg, f.sim->nowMs()).value_or(0xDEAD); }
+quint16 stored(E2EFixture &f, quint16 reg)
+{
+    return f.sim->registers().readRegister(reg, f.sim->nowMs()).value_or(0xDEAD);
+}
 
 } // namespace
 
@@ -63,6 +66,7 @@ void TestE2eCommSettings::writeThenReadBack_data()
     QTest::addColumn<QString>("readButton");
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("code");
+    // clang-format off
     QTest::newRow("station address") << "fhGPRSaddr" << "7" << "Command21" << "Command20" << int(reg::StationAddress) << 7;
     QTest::newRow("station address rounded") << "fhGPRSaddr" << "12.5" << "Command21" << "Command20"
                                              << int(reg::StationAddress) << 12;
@@ -70,6 +74,7 @@ void TestE2eCommSettings::writeThenReadBack_data()
     QTest::newRow("baud 1200") << "bt" << "1200" << "Command6" << "Command7" << int(reg::BaudCode) << 2;
     QTest::newRow("parity ODD") << "usart_PS" << "ODD" << "Command60" << "Command55" << int(reg::ParityCode) << 1;
     QTest::newRow("stop 1.5") << "usart_stop" << "1.5" << "Command64" << "Command65" << int(reg::StopBitCode) << 1;
+    // clang-format on
 }
 
 void TestE2eCommSettings::writeThenReadBack()

@@ -119,7 +119,8 @@ private slots:
         KVT_TRY_VERIFY(f.monitorLines().contains(kNoReply), 5000);
         QVERIFY2(f.time.now() - sent >= 990, qPrintable(QString::number(f.time.now() - sent)));
         f.settle(1200);
-        QCOMPARE(f.monitorLines().mid(base), QStringList({QStringLiteral("发送: "), GetHEXString(kReadStation), kNoReply}));
+        QCOMPARE(f.monitorLines().mid(base),
+                 QStringList({QStringLiteral("发送: "), GetHEXString(kReadStation), kNoReply}));
         QCOMPARE(f.text(QStringLiteral("fhGPRSaddr")), QStringLiteral(" "));
         QVERIFY(f.messages.messages.isEmpty());
     }
@@ -198,7 +199,8 @@ private slots:
         } else {
             QCOMPARE(wire.size(), 7);
         }
-        QCOMPARE(f.monitorLines().mid(base), QStringList({QStringLiteral("发送: "), GetHEXString(kReadStation), kGarbled, trace}));
+        QCOMPARE(f.monitorLines().mid(base),
+                 QStringList({QStringLiteral("发送: "), GetHEXString(kReadStation), kGarbled, trace}));
         QCOMPARE(f.w->tx->ReplyBuf, wire);
         QCOMPARE(f.text(QStringLiteral("fhGPRSaddr")), QStringLiteral(" "));
         QCOMPARE(f.w->tx->PendingCommand, id::StationAddress);

@@ -47,6 +47,7 @@ void TestE2eLiveReadings::singleChannel_data()
     QTest::addColumn<double>("low");   // what the simulated sensor can show
     QTest::addColumn<double>("high");
     // Default input: PT100, -200 to 850 degrees over 250000 converter counts.
+    // clang-format off
     QTest::newRow("CH1 temp 16") << "Command41" << "temp_High" << false << "PT_T1" << 10.0 << 24.0 << 26.0;
     QTest::newRow("CH1 temp 32") << "Command41" << "temp_High" << true << "PT_T1" << 100.0 << 24.0 << 26.0;
     QTest::newRow("CH2 temp 16") << "Command43" << "temp_High" << false << "PT_T2" << 10.0 << 61.5 << 63.5;
@@ -55,6 +56,7 @@ void TestE2eLiveReadings::singleChannel_data()
     QTest::newRow("CH1 AD 32") << "Command14" << "AD_High" << true << "ADCH1" << 1.0 << 53000.0 << 54200.0;
     QTest::newRow("CH2 AD 16") << "Command9" << "AD_High" << false << "ADCH2" << 1.0 << 6230.0 << 6350.0;
     QTest::newRow("CH2 AD 32") << "Command9" << "AD_High" << true << "ADCH2" << 1.0 << 62300.0 << 63500.0;
+    // clang-format on
 }
 
 void TestE2eLiveReadings::singleChannel()
@@ -92,10 +94,12 @@ void TestE2eLiveReadings::bothChannels_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<double>("scale");
+    // clang-format off
     QTest::newRow("temp 16") << "Command45" << "temp_High" << false << "PT_T1" << "PT_T2" << 10.0;
     QTest::newRow("temp 32") << "Command45" << "temp_High" << true << "PT_T1" << "PT_T2" << 100.0;
     QTest::newRow("AD 16") << "Command8" << "AD_High" << false << "ADCH1" << "ADCH2" << 1.0;
     QTest::newRow("AD 32") << "Command8" << "AD_High" << true << "ADCH1" << "ADCH2" << 1.0;
+    // clang-format on
 }
 
 void TestE2eLiveReadings::bothChannels()
@@ -131,10 +135,12 @@ void TestE2eLiveReadings::sensorFaultShowsError_data()
     QTest::addColumn<bool>("wide");
     QTest::addColumn<QString>("healthy");
     QTest::addColumn<QString>("faulty");
+    // clang-format off
     QTest::newRow("temp 16") << "Command45" << "temp_High" << false << "PT_T1" << "PT_T2";
     QTest::newRow("temp 32") << "Command45" << "temp_High" << true << "PT_T1" << "PT_T2";
     QTest::newRow("AD 16") << "Command8" << "AD_High" << false << "ADCH1" << "ADCH2";
     QTest::newRow("AD 32") << "Command8" << "AD_High" << true << "ADCH1" << "ADCH2";
+    // clang-format on
 }
 
 void TestE2eLiveReadings::sensorFaultShowsError()

@@ -31,8 +31,8 @@ struct LoggingWindow : E2EFixture
 
 } // namespace
 
-#define START(win)                                                                                         \
-    LoggingWindow win;                                                                                     \
+#define START(win)                                                                                                     \
+    LoggingWindow win;                                                                                                 \
     QVERIFY2(win.ok, "port did not open")
 
 #define PRESS_AND_WAIT(win, name) QVERIFY2((win).pressAndWait(QStringLiteral(name)), name)
@@ -53,9 +53,11 @@ void TestE2eLoggingClock::intervalRoundTrip_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("5") << "5" << "5";
     QTest::newRow("40000, above the signed range") << "40000" << "40000";
     QTest::newRow("12.5 rounds to 12") << "12.5" << "12";
+    // clang-format on
 }
 
 void TestE2eLoggingClock::intervalRoundTrip()

@@ -56,7 +56,8 @@ public:
         connect(&m_pump, &QTimer::timeout, this, [this] {
             if (m_toWindow.isEmpty())
                 return;
-            const ssize_t n = ::write(m_master, m_toWindow.constData(), size_t(std::min<qsizetype>(m_toWindow.size(), 4096)));
+            const ssize_t n =
+                ::write(m_master, m_toWindow.constData(), size_t(std::min<qsizetype>(m_toWindow.size(), 4096)));
             if (n > 0)
                 m_toWindow.remove(0, n);
         });
@@ -171,7 +172,8 @@ private slots:
         r.w->Slaveaddr->setText(QStringLiteral("7"));
         cs->Command20->click();
         KVT_TRY_COMPARE(cs->fhGPRSaddr->text(), QStringLiteral("7"), 3000);
-        KVT_TRY_VERIFY(r.w->txtMonitor->toPlainText().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
+        KVT_TRY_VERIFY(
+            r.w->txtMonitor->toPlainText().contains(GetHEXString(WithCRC(QByteArray::fromHex("07030200 07")))), 1000);
     }
 
     // A device gone with the port open must not keep a core busy.

@@ -164,6 +164,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sent");
+        // clang-format off
         QTest::newRow("100") << "100" << "03 E8";
         QTest::newRow("-100") << "-100" << "FC 18";
         QTest::newRow("25.5 rounds up to even") << "25.5" << "01 04";
@@ -182,6 +183,7 @@ private slots:
         QTest::newRow("empty") << "" << "refused";
         QTest::newRow("not a number") << "12a" << "refused";
         QTest::newRow("comma") << "1,5" << "refused";
+        // clang-format on
     }
     void limitValue()
     {
@@ -194,6 +196,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sent");
+        // clang-format off
         QTest::newRow("-5") << "-5" << "FF FB";
         QTest::newRow("-1000") << "-1000" << "FC 18";
         QTest::newRow("1000") << "1000" << "03 E8";
@@ -207,6 +210,7 @@ private slots:
         QTest::newRow("-32769") << "-32769" << "refused";
         QTest::newRow("blank of a read") << " " << "refused";
         QTest::newRow("not a number") << "x" << "refused";
+        // clang-format on
     }
     void fullScaleOffsetValue()
     {
@@ -249,6 +253,7 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("offset");
         QTest::addColumn<QString>("limit");
+        // clang-format off
         QTest::newRow("FF FB") << "FF FB" << "-5" << "-0.5";
         QTest::newRow("03 E8") << "03 E8" << "1000" << "100";
         QTest::newRow("03 ED") << "03 ED" << "1005" << "100.5";
@@ -258,6 +263,7 @@ private slots:
         QTest::newRow("00 05") << "00 05" << "5" << "0.5";
         QTest::newRow("00 00") << "00 00" << "0" << "0";
         QTest::newRow("bytes missing") << "" << "<none>" << "<none>";
+        // clang-format on
     }
     void decodeNumbers()
     {
@@ -278,6 +284,7 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<bool>("ownFont"); // "宋体" 10.5 set on the control, else inherited
+        // clang-format off
         QTest::newRow("Command31") << "Frame12" << "Command31" << "设置" << QRect(8, 24, 49, 25) << false;
         QTest::newRow("IN_Type") << "Frame12" << "IN_Type" << "" << QRect(64, 24, 97, 22) << true;
         QTest::newRow("Command30") << "Frame12" << "Command30" << "读取" << QRect(168, 24, 49, 25) << false;
@@ -293,6 +300,7 @@ private slots:
         QTest::newRow("Command13") << "Frame8" << "Command13" << "下限设置" << QRect(8, 56, 73, 25) << true;
         QTest::newRow("Conversion_L") << "Frame8" << "Conversion_L" << "" << QRect(88, 56, 57, 25) << false;
         QTest::newRow("Command12") << "Frame8" << "Command12" << "下限读取" << QRect(152, 56, 65, 25) << true;
+        // clang-format on
     }
     void controls()
     {
@@ -352,6 +360,7 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("shows");
+        // clang-format off
         QTest::newRow("type CH2") << 1 << "Command30" << "IN_Type" << "01 03 00 DD 00 01" << 7 << "00 42" << "4~20mA";
         QTest::newRow("type high byte") << 0 << "Command30" << "IN_Type" << "01 03 00 DC 00 01" << 7 << "01 42"
                                         << "4~20mA";
@@ -366,6 +375,7 @@ private slots:
                                    << "100.5";
         QTest::newRow("lower CH2") << 1 << "Command12" << "Conversion_L" << "01 03 00 51 00 01" << 5 << "80 00"
                                    << "-3276.8";
+        // clang-format on
     }
     void readCycle()
     {
@@ -416,10 +426,12 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("request");
+        // clang-format off
         QTest::newRow("4~20mA CH2") << 1 << "IN_Type" << 21 << "Command31" << "01 06 00 DD 00 42";
         QTest::newRow("0~1V CH1") << 0 << "IN_Type" << 15 << "Command31" << "01 06 00 DC 00 26";
         QTest::newRow("1000HZ CH1") << 0 << "UP_speed" << 6 << "Command58" << "01 06 02 58 00 06";
         QTest::newRow("45HZ CH2") << 1 << "UP_speed" << 1 << "Command58" << "01 06 02 59 00 01";
+        // clang-format on
     }
     void listWrites()
     {
@@ -449,11 +461,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("request");
+        // clang-format off
         QTest::newRow("lower -100 CH1") << 0 << "Conversion_L" << "-100" << "Command13" << "01 06 00 50 FC 18";
         QTest::newRow("offset -5 CH1") << 0 << "Fullset" << "-5" << "Command3" << "01 06 02 F8 FF FB";
         QTest::newRow("offset 1000 CH2") << 1 << "Fullset" << "1000" << "Command3" << "01 06 02 F9 03 E8";
         QTest::newRow("upper 25.5 CH2") << 1 << "Conversion_H" << "25.5" << "Command11" << "01 06 00 3D 01 04";
         QTest::newRow("upper -3276 CH1") << 0 << "Conversion_H" << "-3276" << "Command11" << "01 06 00 3C 80 08";
+        // clang-format on
     }
     void numberWrites()
     {
@@ -481,10 +495,12 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
+        // clang-format off
         QTest::newRow("limit 3277") << "Conversion_H" << "3277" << "Command11";
         QTest::newRow("limit blank of a read") << "Conversion_L" << " " << "Command13";
         QTest::newRow("offset 32768") << "Fullset" << "32768" << "Command3";
         QTest::newRow("offset text") << "Fullset" << "abc" << "Command3";
+        // clang-format on
     }
     void refusedNumbers()
     {
@@ -589,9 +605,10 @@ private slots:
         f.click("Command13");
         f.ctl<QLineEdit>("Fullset")->setText(QStringLiteral("-5"));
         f.click("Command3");
-        QCOMPARE(f.lib.written, (QList<QByteArray>{hex("01 03 00 DD 00 01 14 30"), hex("01 06 00 DD 00 42 99 C1"),
-                                                   hex("01 06 02 58 00 06 89 A3"), hex("01 06 00 50 FC 18 C8 D1"),
-                                                   hex("01 06 02 F8 FF FB 09 F0")}));
+        QCOMPARE(f.lib.written,
+                 (QList<QByteArray>{hex("01 03 00 DD 00 01 14 30"), hex("01 06 00 DD 00 42 99 C1"),
+                                    hex("01 06 02 58 00 06 89 A3"), hex("01 06 00 50 FC 18 C8 D1"),
+                                    hex("01 06 02 F8 FF FB 09 F0")}));
     }
 
     // One set of controls serves both channels: the channel is taken at each press.

@@ -153,7 +153,8 @@ void TestLiveReadings::decoders()
     else
         QCOMPARE(live::DecodeAd(reply, slot, wide), text);
     // The value for scripts tells the same: a fault where the text is 错误, else the same number.
-    const auto v = live::DecodeValue(kind == "temp" ? live::Quantity::Temperature : live::Quantity::Ad, reply, slot, wide);
+    const auto v =
+        live::DecodeValue(kind == "temp" ? live::Quantity::Temperature : live::Quantity::Ad, reply, slot, wide);
     QCOMPARE(v.has_value(), text.has_value());
     if (v) {
         QCOMPARE(v->fault, *text == QStringLiteral("错误"));
@@ -169,6 +170,7 @@ void TestLiveReadings::valuesForScripts_data()
     QTest::addColumn<bool>("wide");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("fixed");
+    // clang-format off
     QTest::newRow("tenths 25") << "temp" << false << "00 FA" << "25.0";
     QTest::newRow("tenths 25.1") << "temp" << false << "00 FB" << "25.1";
     QTest::newRow("tenths -0.5") << "temp" << false << "FF FB" << "-0.5";
@@ -183,6 +185,7 @@ void TestLiveReadings::valuesForScripts_data()
     QTest::newRow("ad16 fault") << "ad" << false << "75 31" << "";
     QTest::newRow("ad32 300000") << "ad" << true << "00 04 93 E0" << "300000";
     QTest::newRow("ad32 fault") << "ad" << true << "00 04 93 E1" << "";
+    // clang-format on
 }
 
 void TestLiveReadings::valuesForScripts()
@@ -209,6 +212,7 @@ void TestLiveReadings::controls_data()
     QTest::addColumn<double>("pointSize"); // 0: the window font, inherited
     QTest::addColumn<QString>("toolTip");
     const QString tip = QStringLiteral("实时温度");
+    // clang-format off
     QTest::newRow("ADCH1") << "ADCH1" << "Frame1" << "" << QRect(8, 24, 137, 25) << 0.0 << tip;
     QTest::newRow("Command14") << "Command14" << "Frame1" << "CH1读取" << QRect(152, 24, 65, 25) << 10.5 << "";
     QTest::newRow("ADCH2") << "ADCH2" << "Frame1" << "" << QRect(8, 56, 137, 25) << 0.0 << tip;
@@ -221,6 +225,7 @@ void TestLiveReadings::controls_data()
     QTest::newRow("Command43") << "Command43" << "Frame20" << "CH2读取" << QRect(152, 56, 65, 25) << 10.5 << "";
     QTest::newRow("Command45") << "Command45" << "Frame20" << "读取全部" << QRect(32, 88, 89, 25) << 10.5 << "";
     QTest::newRow("temp_High") << "temp_High" << "Frame20" << "0.01度" << QRect(152, 0, 73, 19) << 12.0 << "";
+    // clang-format on
 }
 
 void TestLiveReadings::controls()
@@ -260,6 +265,7 @@ void TestLiveReadings::readButtons_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("after"); // the four fields after the press, all "x" before
+    // clang-format off
     QTest::newRow("CH1 AD") << "Command14" << false << false << id::AdCh1 << "01 03 01 90 00 01" << " |x|x|x";
     QTest::newRow("CH2 AD") << "Command9" << false << false << id::AdCh2 << "01 03 01 91 00 01" << "x| |x|x";
     QTest::newRow("both AD") << "Command8" << false << false << id::AdAll << "01 03 01 90 00 02" << " | |x|x";
@@ -276,6 +282,7 @@ void TestLiveReadings::readButtons_data()
     QTest::newRow("both temp 32") << "Command45" << false << true << id::TempAll << "01 03 02 A8 00 04" << "x|x| | ";
     QTest::newRow("CH1 temp, only AD_High") << "Command41" << true << false << id::TempCh1 << "01 03 00 28 00 01"
                                            << "x|x| |x";
+    // clang-format on
 }
 
 void TestLiveReadings::readButtons()
@@ -318,6 +325,7 @@ void TestLiveReadings::repliesFillTheirFields_data()
     QTest::addColumn<bool>("wide");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("after"); // all "x" before the press
+    // clang-format off
     QTest::newRow("CH1 temp") << "Command41" << false << "01 03 02 00 FD" << "x|x|25.3|x";
     QTest::newRow("CH2 temp") << "Command43" << false << "01 03 02 FF FB" << "x|x|x|-0.5";
     QTest::newRow("CH2 temp error") << "Command43" << false << "01 03 02 F8 00" << "x|x|x|错误";
@@ -334,6 +342,7 @@ void TestLiveReadings::repliesFillTheirFields_data()
     QTest::newRow("CH2 AD 32") << "Command9" << true << "01 03 04 FF FF FF FF" << "x|-1|x|x";
     QTest::newRow("both AD 32, CH2 error") << "Command8" << true << "01 03 08 00 00 01 00 00 04 93 E1"
                                           << "256|错误|x|x";
+    // clang-format on
 }
 
 void TestLiveReadings::repliesFillTheirFields()
@@ -359,6 +368,7 @@ void TestLiveReadings::modeBoxCountsAtDecoding_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("after");
     // 00 00 09 E6: 25.34 in hundredths; its first two bytes alone are 0 in tenths.
+    // clang-format off
     QTest::newRow("temp ticked after the press") << "Command41" << "temp_High" << false << "01 03 04 00 00 09 E6"
                                                  << " | |25.34| ";
     QTest::newRow("temp unticked after the press") << "Command41" << "temp_High" << true << "01 03 04 00 00 09 E6"
@@ -367,6 +377,7 @@ void TestLiveReadings::modeBoxCountsAtDecoding_data()
                                                << "01 03 08 00 00 01 00 00 00 00 02" << "256|2| | ";
     QTest::newRow("AD unticked after the press") << "Command8" << "AD_High" << true
                                                  << "01 03 08 00 00 01 00 00 00 00 02" << "0|256| | ";
+    // clang-format on
 }
 
 void TestLiveReadings::modeBoxCountsAtDecoding()

@@ -23,8 +23,8 @@ QString hexText(const QByteArray &b) { return GetHEXString(b); }
 // The frame as it goes on the line, in hex, for readable comparisons.
 QString framed(const QString &text) { return hexText(frame(text)); }
 
-const QStringList kBoxes = {"baocuntime", "readtime", "listnum", "dateaddr",
-                            "date1", "date2", "date3", "date4", "date5", "date6"};
+const QStringList kBoxes = {"baocuntime", "readtime", "listnum", "dateaddr", "date1",
+                            "date2",      "date3",    "date4",   "date5",    "date6"};
 
 QMap<QString, QString> boxTexts(MainFixture &f)
 {
@@ -157,21 +157,16 @@ void TestLoggingClock::clockSync_data()
 {
     QTest::addColumn<QDateTime>("moment");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Wednesday 2024-03-06 09:05:07")
-        << QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7))
-        << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07";
-    QTest::newRow("Sunday 2024-03-10 weekday 07")
-        << QDateTime(QDate(2024, 3, 10), QTime(0, 0, 0))
-        << "01 10 00 F0 00 07 0E 00 24 00 03 00 10 00 00 00 00 00 07 00 00";
-    QTest::newRow("Monday 2024-03-11 weekday 01")
-        << QDateTime(QDate(2024, 3, 11), QTime(12, 30, 45))
-        << "01 10 00 F0 00 07 0E 00 24 00 03 00 11 00 12 00 30 00 01 00 45";
-    QTest::newRow("Thursday 2009-12-31 23:59:59")
-        << QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59))
-        << "01 10 00 F0 00 07 0E 00 09 00 12 00 31 00 23 00 59 00 04 00 59";
-    QTest::newRow("year 2000 gives 00")
-        << QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))
-        << "01 10 00 F0 00 07 0E 00 00 00 01 00 01 00 00 00 00 00 06 00 00";
+    QTest::newRow("Wednesday 2024-03-06 09:05:07") << QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7))
+                                                   << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07";
+    QTest::newRow("Sunday 2024-03-10 weekday 07") << QDateTime(QDate(2024, 3, 10), QTime(0, 0, 0))
+                                                  << "01 10 00 F0 00 07 0E 00 24 00 03 00 10 00 00 00 00 00 07 00 00";
+    QTest::newRow("Monday 2024-03-11 weekday 01") << QDateTime(QDate(2024, 3, 11), QTime(12, 30, 45))
+                                                  << "01 10 00 F0 00 07 0E 00 24 00 03 00 11 00 12 00 30 00 01 00 45";
+    QTest::newRow("Thursday 2009-12-31 23:59:59") << QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59))
+                                                  << "01 10 00 F0 00 07 0E 00 09 00 12 00 31 00 23 00 59 00 04 00 59";
+    QTest::newRow("year 2000 gives 00") << QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))
+                                        << "01 10 00 F0 00 07 0E 00 00 00 01 00 01 00 00 00 00 00 06 00 00";
 }
 
 void TestLoggingClock::clockSync()
@@ -250,16 +245,13 @@ void TestLoggingClock::clockDecoder_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<std::optional<QString>>("expected");
     QTest::newRow("2024-03-06, weekday 3, second 07")
-        << frame("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07")
-        << std::optional<QString>("24年3月6日9时5分7秒");
-    QTest::newRow("24 12 31 23 59, second 59")
-        << frame("01 03 0E 00 24 00 12 00 31 00 23 00 59 00 07 00 59")
-        << std::optional<QString>("24年12月31日23时59分59秒");
+        << frame("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07") << std::optional<QString>("24年3月6日9时5分7秒");
+    QTest::newRow("24 12 31 23 59, second 59") << frame("01 03 0E 00 24 00 12 00 31 00 23 00 59 00 07 00 59")
+                                               << std::optional<QString>("24年12月31日23时59分59秒");
     QTest::newRow("BCD readings 0A and 1A, high bytes ignored")
-        << frame("01 03 0E FF 0A 00 1A 00 A5 00 00 00 99 00 01 55 0A")
-        << std::optional<QString>("0年1月0日0时99分0秒");
-    QTest::newRow("ends just before byte 16") << hex("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00")
-                                              << std::optional<QString>();
+        << frame("01 03 0E FF 0A 00 1A 00 A5 00 00 00 99 00 01 55 0A") << std::optional<QString>("0年1月0日0时99分0秒");
+    QTest::newRow("ends just before byte 16")
+        << hex("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00") << std::optional<QString>();
     QTest::newRow("ends at byte 16") << hex("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 08")
                                      << std::optional<QString>("24年3月6日9时5分8秒");
     QTest::newRow("exception reply") << frame("01 83 02") << std::optional<QString>();
@@ -282,13 +274,14 @@ void TestLoggingClock::clockIso_data()
     QTest::newRow("2026-12-31 06:24:48") << frame("01 03 0E 00 26 00 12 00 31 00 06 00 24 00 04 00 48")
                                          << std::optional<QString>("2026-12-31T06:24:48");
     QTest::newRow("day 0") << frame("01 03 0E FF 0A 00 1A 00 A5 00 00 00 99 00 01 55 0A") << std::optional<QString>();
-    QTest::newRow("29 February of a leap year") << frame("01 03 0E 00 24 00 02 00 29 00 00 00 00 00 04 00 00")
-                                                << std::optional<QString>("2024-02-29T00:00:00");
-    QTest::newRow("29 February otherwise") << frame("01 03 0E 00 25 00 02 00 29 00 00 00 00 00 04 00 00")
-                                           << std::optional<QString>();
-    QTest::newRow("minute 60") << frame("01 03 0E 00 24 00 03 00 06 00 09 00 60 00 03 00 07") << std::optional<QString>();
-    QTest::newRow("ends just before byte 16") << hex("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00")
-                                              << std::optional<QString>();
+    QTest::newRow("29 February of a leap year")
+        << frame("01 03 0E 00 24 00 02 00 29 00 00 00 00 00 04 00 00") << std::optional<QString>("2024-02-29T00:00:00");
+    QTest::newRow("29 February otherwise")
+        << frame("01 03 0E 00 25 00 02 00 29 00 00 00 00 00 04 00 00") << std::optional<QString>();
+    QTest::newRow("minute 60") << frame("01 03 0E 00 24 00 03 00 06 00 09 00 60 00 03 00 07")
+                               << std::optional<QString>();
+    QTest::newRow("ends just before byte 16")
+        << hex("01 03 0E 00 24 00 03 00 06 00 09 00 05 00 03 00") << std::optional<QString>();
 }
 
 void TestLoggingClock::clockIso()
@@ -306,9 +299,10 @@ void TestLoggingClock::controls_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption"); // button caption or text box tooltip
     QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<bool>("songFont");   // "宋体" 10.5 pt, else the window font
+    QTest::addColumn<bool>("songFont"); // "宋体" 10.5 pt, else the window font
     QTest::addColumn<bool>("centred");
 
+    // clang-format off
     QTest::newRow("Command16") << "Frame9" << "Command16" << "同步设备时间" << QRect(80, 0, 97, 25) << true << false;
     QTest::newRow("Command17") << "Frame9" << "Command17" << "记录开" << QRect(8, 32, 65, 25) << true << false;
     QTest::newRow("Command18") << "Frame9" << "Command18" << "记录关" << QRect(80, 32, 65, 25) << true << false;
@@ -322,13 +316,16 @@ void TestLoggingClock::controls_data()
                                << false;
     QTest::newRow("listnum") << "Frame9" << "listnum" << "" << QRect(144, 192, 57, 25) << true << true;
     QTest::newRow("Command63") << "Frame18" << "Command63" << "设置日期" << QRect(8, 24, 89, 25) << false << false;
+    // clang-format on
     for (int i = 0; i < 6; ++i) {
         const QString n = QStringLiteral("date%1").arg(i + 1);
         QTest::newRow(qPrintable(n)) << "Frame18" << n << "" << QRect(104 + 40 * i, 24, 33, 27) << false << false;
     }
+    // clang-format off
     QTest::newRow("Command61") << "Frame18" << "Command61" << "现在时间" << QRect(344, 24, 89, 25) << false << false;
     QTest::newRow("Command62") << "Frame18" << "Command62" << "读取位置" << QRect(8, 56, 89, 25) << false << false;
     QTest::newRow("dateaddr") << "Frame18" << "dateaddr" << "" << QRect(104, 56, 105, 27) << false << true;
+    // clang-format on
 }
 
 void TestLoggingClock::controls()
@@ -369,10 +366,12 @@ void TestLoggingClock::readButtons_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("request");
+    // clang-format off
     QTest::newRow("Command19 interval") << "Command19" << "baocuntime" << 9 << "01 03 00 18 00 01";
     QTest::newRow("Command36 position") << "Command36" << "listnum" << 17 << "01 03 00 19 00 01";
     QTest::newRow("Command62 lookup") << "Command62" << "dateaddr" << 19 << "01 03 00 14 00 01";
     QTest::newRow("Command33 clock") << "Command33" << "readtime" << 12 << "01 03 00 F0 00 07";
+    // clang-format on
 }
 
 void TestLoggingClock::readButtons()
@@ -400,6 +399,7 @@ void TestLoggingClock::repliesFillTheirBox_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("interval 0E 10") << "Command19" << "baocuntime" << frame("01 03 02 0E 10") << "3600";
     QTest::newRow("interval FF FF") << "Command19" << "baocuntime" << frame("01 03 02 FF FF") << "65535";
     QTest::newRow("position 00 00") << "Command36" << "listnum" << frame("01 03 02 00 00") << "0";
@@ -414,6 +414,7 @@ void TestLoggingClock::repliesFillTheirBox_data()
                                      << "0年1月6日9时5分1秒";
     QTest::newRow("clock, exception reply keeps the blank") << "Command33" << "readtime" << frame("01 83 02") << " ";
     QTest::newRow("bad CRC keeps the blank") << "Command19" << "baocuntime" << hex("01 03 02 0E 10 00 00") << " ";
+    // clang-format on
 }
 
 void TestLoggingClock::repliesFillTheirBox()
@@ -440,6 +441,7 @@ void TestLoggingClock::intervalWrite_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("request"); // empty: refused
+    // clang-format off
     QTest::newRow("60") << "60" << "01 06 00 18 00 3C";
     QTest::newRow("3600") << "3600" << "01 06 00 18 0E 10";
     QTest::newRow("40000") << "40000" << "01 06 00 18 9C 40";
@@ -448,6 +450,7 @@ void TestLoggingClock::intervalWrite_data()
     QTest::newRow("65536") << "65536" << "";
     QTest::newRow("text") << "abc" << "";
     QTest::newRow("blank") << " " << "";
+    // clang-format on
 }
 
 void TestLoggingClock::intervalWrite()
@@ -524,12 +527,14 @@ void TestLoggingClock::writesChangeNoBox_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("request");
     QTest::addColumn<QByteArray>("echo");
+    // clang-format off
     QTest::newRow("记录开") << "Command17" << "01 06 00 17 00 01" << frame("01 06 00 17 00 01");
     QTest::newRow("记录关") << "Command18" << "01 06 00 17 00 00" << frame("01 06 00 17 00 00");
     QTest::newRow("同步设备时间") << "Command16" << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07"
                             << frame("01 10 00 F0 00 07");
     QTest::newRow("设置日期") << "Command63" << "01 10 00 14 00 03 06 24 03 06 09 05 07" << frame("01 10 00 14 00 03");
     QTest::newRow("记录间隔设置") << "Command22" << "01 06 00 18 0E 10" << frame("01 06 00 18 0E 10");
+    // clang-format on
 }
 
 void TestLoggingClock::writesChangeNoBox()

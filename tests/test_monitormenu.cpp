@@ -133,6 +133,7 @@ void TestMonitorMenu::stampsFrameLines_data()
     QTest::addColumn<QStringList>("plain"); // the same, time off
 
     const QString t = QStringLiteral("09:05:07.042");
+    // clang-format off
     QTest::newRow("发送 from a request")
         << "request" << "01 03 00 28 00 01" << QStringList{"发送: " + t, "01 03 00 28 00 01 04 02"}
         << QStringList{"发送: ", "01 03 00 28 00 01 04 02"};
@@ -155,6 +156,7 @@ void TestMonitorMenu::stampsFrameLines_data()
                                           << QStringList{"开始检测: COM-1, 波特率 = 300"}
                                           << QStringList{"开始检测: COM-1, 波特率 = 300"};
     QTest::newRow("a word inside a line") << "log" << "x 发送: " << QStringList{"x 发送: "} << QStringList{"x 发送: "};
+    // clang-format on
 }
 
 void TestMonitorMenu::stampsFrameLines()
@@ -195,7 +197,8 @@ void TestMonitorMenu::stampsFrameLines()
     // The time of the moment the line is logged.
     f.clock.moment.setTime(QTime(23, 59, 59, 999));
     const QStringList later = logOnce();
-    QCOMPARE(later.value(0), QString(lines.value(0)).replace(QStringLiteral("09:05:07.042"), QStringLiteral("23:59:59.999")));
+    QCOMPARE(later.value(0),
+             QString(lines.value(0)).replace(QStringLiteral("09:05:07.042"), QStringLiteral("23:59:59.999")));
     QVERIFY(choose(w, QStringLiteral("显示时间")));
     QCOMPARE(logOnce(), plain);
 }
@@ -207,12 +210,14 @@ void TestMonitorMenu::saveWritesTheTextWithCrLf_data()
     QTest::addColumn<QByteArray>("existing"); // what the file held before
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray exchange = QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02\r\n接收: \r\n01 03 02 00 05 78 47\r\n").toUtf8();
+    const QByteArray exchange =
+        QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02\r\n接收: \r\n01 03 02 00 05 78 47\r\n").toUtf8();
     QTest::newRow("as opened, then an exchange") << false << false << QByteArray() << (kOpening.toUtf8() + exchange);
     QTest::newRow("after CLR") << true << false << QByteArray() << (" " + exchange);
     QTest::newRow("with the time")
         << true << true << QByteArray()
-        << QStringLiteral(" 发送: 09:05:07.000\r\n01 03 00 28 00 01 04 02\r\n接收: 09:05:07.000\r\n01 03 02 00 05 78 47\r\n")
+        << QStringLiteral(
+               " 发送: 09:05:07.000\r\n01 03 00 28 00 01 04 02\r\n接收: 09:05:07.000\r\n01 03 02 00 05 78 47\r\n")
                .toUtf8();
     QTest::newRow("over a longer file") << true << false << QByteArray(4096, 'x') << (" " + exchange);
 }

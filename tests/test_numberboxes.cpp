@@ -55,8 +55,8 @@ private slots:
         QTest::addColumn<int>("reg");
         QTest::addColumn<bool>("electrical");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("sent");      // value bytes, or empty when refused
-        QTest::addColumn<bool>("mayRefuse");   // a value that may also be refused, but never sent otherwise
+        QTest::addColumn<QString>("sent");   // value bytes, or empty when refused
+        QTest::addColumn<bool>("mayRefuse"); // a value that may also be refused, but never sent otherwise
 
         const auto row = [](const Box &b, const char *tag, const QString &typed, const QString &sent,
                             bool mayRefuse = false) {
@@ -85,8 +85,8 @@ private slots:
             row(b, "1000 letters", QString(1000, QLatin1Char('x')), kRefused);
             row(b, "1 and 999 zeros", QLatin1Char('1') + QString(999, QLatin1Char('0')), kRefused);
             // Numerically 5: refusing the length is fine, sending anything but 5 is not.
-            row(b, "999 zeros then 5", QString(999, QLatin1Char('0')) + QLatin1Char('5'),
-                QString::fromLatin1(b.five), true);
+            row(b, "999 zeros then 5", QString(999, QLatin1Char('0')) + QLatin1Char('5'), QString::fromLatin1(b.five),
+                true);
         }
 
         // Unsigned 16-bit registers.
@@ -167,11 +167,15 @@ private slots:
             QCOMPARE(edit->text(), typed);
             return;
         }
-        QVERIFY2(!sent.isEmpty(), qPrintable(QStringLiteral("sent %1").arg(QString::fromLatin1(f.lastWritten().toHex(' ')))));
+        QVERIFY2(!sent.isEmpty(),
+                 qPrintable(QStringLiteral("sent %1").arg(QString::fromLatin1(f.lastWritten().toHex(' ')))));
         QVERIFY2(!refused, qPrintable(f.messages.texts().join(QLatin1Char('|'))));
         QVERIFY(f.messages.texts().isEmpty());
         QCOMPARE(f.lib.written.size(), 1);
-        const QString request = QStringLiteral("01 06 %1 %2 ").arg(reg >> 8, 2, 16, QLatin1Char('0')).arg(reg & 0xFF, 2, 16, QLatin1Char('0')) + sent;
+        const QString request = QStringLiteral("01 06 %1 %2 ")
+                                    .arg(reg >> 8, 2, 16, QLatin1Char('0'))
+                                    .arg(reg & 0xFF, 2, 16, QLatin1Char('0'))
+            + sent;
         QCOMPARE(f.lastWritten().toHex(' '), frame(request).toHex(' '));
     }
 };

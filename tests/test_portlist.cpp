@@ -74,10 +74,10 @@ void TestPortList::openingTheListBuildsItAgain_data()
     QTest::newRow("new adapter sorts first")
         << two << "COM2" << Devices{{1, "/dev/ttyACM0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB1"}}
         << QStringList{"COM1=/dev/ttyACM0", "COM2=/dev/ttyUSB0", "COM3=/dev/ttyUSB1"} << "COM3";
-    QTest::newRow("one before it vanished") << two << "COM2" << Devices{{1, "/dev/ttyUSB1"}}
-                                            << QStringList{"COM1=/dev/ttyUSB1"} << "COM1";
-    QTest::newRow("the selected one vanished") << two << "COM2" << Devices{{1, "/dev/ttyUSB0"}}
-                                               << QStringList{"COM1=/dev/ttyUSB0"} << "";
+    QTest::newRow("one before it vanished")
+        << two << "COM2" << Devices{{1, "/dev/ttyUSB1"}} << QStringList{"COM1=/dev/ttyUSB1"} << "COM1";
+    QTest::newRow("the selected one vanished")
+        << two << "COM2" << Devices{{1, "/dev/ttyUSB0"}} << QStringList{"COM1=/dev/ttyUSB0"} << "";
     QTest::newRow("nothing selected") << two << "" << Devices{{1, "/dev/ttyACM0"}, {2, "/dev/ttyUSB0"}}
                                       << QStringList{"COM1=/dev/ttyACM0", "COM2=/dev/ttyUSB0"} << "";
     QTest::newRow("freed port") << Devices{{1, "/dev/ttyS0"}, {4, "/dev/ttyS3"}} << "COM4"
@@ -196,10 +196,11 @@ void TestPortList::refusedWhileOpenOrScanning()
 
 void TestPortList::panelMenu_data()
 {
-    QTest::addColumn<QString>("target");  // where the user right-clicks
-    QTest::addColumn<QString>("state");   // "closed", "failed open", "open", "scanning"
+    QTest::addColumn<QString>("target"); // where the user right-clicks
+    QTest::addColumn<QString>("state");  // "closed", "failed open", "open", "scanning"
     QTest::addColumn<bool>("enabled");
 
+    // clang-format off
     QTest::newRow("on the frame, port closed") << "StopBits" << "closed" << true;
     QTest::newRow("on the list, port closed") << "ComboPort" << "closed" << true;
     QTest::newRow("on a disabled button, port closed") << "cmdClosePort" << "closed" << true;
@@ -207,6 +208,7 @@ void TestPortList::panelMenu_data()
     QTest::newRow("port open") << "StopBits" << "open" << false;
     QTest::newRow("on a disabled list, port open") << "ComboPort" << "open" << false;
     QTest::newRow("scanning") << "Combt" << "scanning" << false;
+    // clang-format on
 }
 
 void TestPortList::panelMenu()

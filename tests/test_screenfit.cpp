@@ -19,8 +19,10 @@ const QSize kClient(705, 806);
 // The window with its frame allowance.
 QRect outer(const QPoint &pos, const QSize &client)
 {
-    return QRect(pos, client + QSize(kFrameAllowance.left() + kFrameAllowance.right(),
-                                     kFrameAllowance.top() + kFrameAllowance.bottom()));
+    return QRect(pos,
+                 client
+                     + QSize(kFrameAllowance.left() + kFrameAllowance.right(),
+                             kFrameAllowance.top() + kFrameAllowance.bottom()));
 }
 
 } // namespace
@@ -46,12 +48,14 @@ void TestScreenFit::fit_data()
     QTest::newRow("exactly the window and its frame") << QRect(0, 0, 721, 845) << false << kClient;
     // No room for the vertical bar beside the content: both bars.
     QTest::newRow("one row short") << QRect(0, 0, 721, 844) << true << QSize(705, 844 - 39);
-    QTest::newRow("one row short, room for a bar") << QRect(0, 0, 721 + kBar, 844) << true << QSize(705 + kBar, 844 - 39);
+    QTest::newRow("one row short, room for a bar")
+        << QRect(0, 0, 721 + kBar, 844) << true << QSize(705 + kBar, 844 - 39);
     QTest::newRow("laptop 1366x768 with a panel") << QRect(0, 27, 1366, 741) << true << QSize(705 + kBar, 741 - 39);
     QTest::newRow("1280x720") << QRect(0, 0, 1280, 720) << true << QSize(705 + kBar, 720 - 39);
     // The horizontal bar then costs height that was only just there.
     QTest::newRow("narrow") << QRect(100, 0, 700, 1040) << true << QSize(700 - 16, 806 + kBar);
-    QTest::newRow("narrow, height just enough without a bar") << QRect(0, 0, 700, 845) << true << QSize(700 - 16, 845 - 39);
+    QTest::newRow("narrow, height just enough without a bar")
+        << QRect(0, 0, 700, 845) << true << QSize(700 - 16, 845 - 39);
     QTest::newRow("640x480") << QRect(0, 0, 640, 480) << true << QSize(640 - 16, 480 - 39);
 }
 
@@ -64,7 +68,8 @@ void TestScreenFit::fit()
     QCOMPARE(f.scrolled, scrolled);
     QCOMPARE(f.client, client);
     if (scrolled)
-        QVERIFY2(available.contains(outer(f.position, f.client)), qPrintable(QStringLiteral("%1,%2").arg(f.position.x()).arg(f.position.y())));
+        QVERIFY2(available.contains(outer(f.position, f.client)),
+                 qPrintable(QStringLiteral("%1,%2").arg(f.position.x()).arg(f.position.y())));
 }
 
 void TestScreenFit::largeScreenKeepsTheWindow()

@@ -75,12 +75,14 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("seen");
+        // clang-format off
         QTest::newRow("enabled") << "enabled" << "frmMain/Command23 enabled";
         QTest::newRow("geometry") << "geometry" << "frmMain/Frame9/Command19 geometry";
         QTest::newRow("font") << "font" << "frmMain/Frame21/DAC1 font";
         QTest::newRow("caption") << "caption" << "frmMain/Frame5/Command21 text";
         QTest::newRow("hidden") << "hidden" << "frmMain/Label5 hidden";
         QTest::newRow("port") << "port" << "session open";
+        // clang-format on
     }
     void stateSeesEveryWidget()
     {

@@ -27,10 +27,7 @@ QSet<int> portsUpTo(int n)
     return s;
 }
 
-QString key(const char *k)
-{
-    return QStringLiteral("kvt4410/Config/") + QLatin1String(k);
-}
+QString key(const char *k) { return QStringLiteral("kvt4410/Config/") + QLatin1String(k); }
 
 QString items(const QComboBox *c)
 {
@@ -118,16 +115,31 @@ void TestShell::userTexts_data()
     QTest::addColumn<QString>("what"); // a property name, or "items"
     QTest::addColumn<QString>("expected");
 
+    // clang-format off
     QTest::newRow("caption") << "frmMain" << "windowTitle" << "KVT-4410 调试软件 WWW.QUORVANE.COM V1.0";
     QTest::newRow("Label5") << "Label5" << "text" << "KVT-4410调试软件";
+    // clang-format on
     const char *frames[][2] = {
-        {"StopBits", "通迅口"}, {"Frame4", "通道选择"}, {"Frame15", "地址"}, {"Frame5", "站地址设置"},
-        {"Frame2", "满量程偏移值设置"}, {"Frame8", "物理量设置"}, {"Frame22", "数据更新速率"},
-        {"Frame12", "输入类型"}, {"Frame24", "停止位"}, {"Frame23", "校验"}, {"Frame11", "ID"},
-        {"Frame21", "模拟量输出设置"}, {"Frame7", "波特率"}, {"Frame1", "实时AD值(0.1)"},
-        {"Frame18", "数据位置查找（年月日时分秒）"}, {"Frame9", "记录功能"}, {"Frame20", "实时温度/物理量(0.1)"},
+        {"StopBits", "通迅口"},
+        {"Frame4", "通道选择"},
+        {"Frame15", "地址"},
+        {"Frame5", "站地址设置"},
+        {"Frame2", "满量程偏移值设置"},
+        {"Frame8", "物理量设置"},
+        {"Frame22", "数据更新速率"},
+        {"Frame12", "输入类型"},
+        {"Frame24", "停止位"},
+        {"Frame23", "校验"},
+        {"Frame11", "ID"},
+        {"Frame21", "模拟量输出设置"},
+        {"Frame7", "波特率"},
+        {"Frame1", "实时AD值(0.1)"},
+        {"Frame18", "数据位置查找（年月日时分秒）"},
+        {"Frame9", "记录功能"},
+        {"Frame20", "实时温度/物理量(0.1)"},
     };
     for (const auto &fr : frames)
+        // clang-format off
         QTest::newRow(fr[0]) << fr[0] << "title" << QString::fromUtf8(fr[1]);
     QTest::newRow("Frame2 tip") << "Frame2" << "toolTip" << "(-12.8-12.7)";
     QTest::newRow("cmdClosePort") << "cmdClosePort" << "text" << "关闭";
@@ -145,6 +157,7 @@ void TestShell::userTexts_data()
     QTest::newRow("Command1 tip") << "Command1" << "toolTip" << "请先关闭串口";
     QTest::newRow("CHx tip") << "CHx" << "toolTip" << "先选择再操作";
     QTest::newRow("Slaveaddr tip") << "Slaveaddr" << "toolTip" << "需要配置的设备的站地址";
+    // clang-format on
 }
 
 void TestShell::userTexts()
@@ -370,6 +383,7 @@ void TestShell::openFailureSaysWhy_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("rate not in the table") << "56000" << "本软件不支持该波特率!";
     QTest::newRow("port gone") << "gone" << "串口不存在!";
     QTest::newRow("held by another program") << "busy" << "串口被占用!";
@@ -377,6 +391,7 @@ void TestShell::openFailureSaysWhy_data()
     QTest::newRow("system error") << "system" << "串口打开失败!";
     QTest::newRow("setting refused") << "ioctl" << "串口打开失败!";
     QTest::newRow("DTR refused") << "dtr" << "串口打开失败!";
+    // clang-format on
 }
 
 void TestShell::openFailureSaysWhy()
@@ -386,7 +401,8 @@ void TestShell::openFailureSaysWhy()
     MainFixture f({1, 2}, false);
     frmMain &w = *f.w;
     w.ComboPort->setCurrentIndex(1);
-    w.Combt->setCurrentIndex(w.Combt->findText(failure == QLatin1String("56000") ? QStringLiteral("56000") : QStringLiteral("9600")));
+    w.Combt->setCurrentIndex(
+        w.Combt->findText(failure == QLatin1String("56000") ? QStringLiteral("56000") : QStringLiteral("9600")));
     if (failure == QLatin1String("gone"))
         f.lib.present.remove(2);
     else if (failure == QLatin1String("busy"))
@@ -530,11 +546,12 @@ void TestShell::savedThenRestored()
 
 void TestShell::restoreFromStored_data()
 {
-    QTest::addColumn<QString>("comPort");   // empty: not stored
-    QTest::addColumn<QString>("baudrate");  // empty: not stored
-    QTest::addColumn<int>("portIndex");     // of three entries
+    QTest::addColumn<QString>("comPort");  // empty: not stored
+    QTest::addColumn<QString>("baudrate"); // empty: not stored
+    QTest::addColumn<int>("portIndex");    // of three entries
     QTest::addColumn<int>("baudIndex");
 
+    // clang-format off
     QTest::newRow("absent") << "" << "" << 0 << 0;
     QTest::newRow("first") << "0" << "0" << 0 << 0;
     QTest::newRow("last") << "2" << "11" << 2 << 11;
@@ -548,6 +565,7 @@ void TestShell::restoreFromStored_data()
     QTest::newRow("baud not a number") << "1" << "9600" << 1 << 0;
     QTest::newRow("baud text") << "1" << "fast" << 1 << 0;
     QTest::newRow("blanks around") << " 2 " << " 3 " << 2 << 3;
+    // clang-format on
 }
 
 void TestShell::restoreFromStored()
@@ -606,8 +624,9 @@ void TestShell::monitorLinesAndClear()
     MainFixture f({1}, false);
     frmMain &w = *f.w;
     w.LogMonitor(QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02"));
-    QCOMPARE(f.monitor(), QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n"
-                                         "发送: \n01 03 00 28 00 01 04 02\n"));
+    QCOMPARE(f.monitor(),
+             QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n"
+                            "发送: \n01 03 00 28 00 01 04 02\n"));
     QVERIFY(w.txtMonitor->textCursor().atEnd());
 
     f.click(QStringLiteral("Command23"));

@@ -55,7 +55,8 @@ QVector<quint16> readRegs(SimRegisters &s, quint16 first, int count, qint64 now)
 qint32 join(quint16 hi, quint16 lo) { return qint32((quint32(hi) << 16) | lo); }
 
 // A plain POSIX client on the pty's slave side, read through the Qt event loop.
-class PtyClient {
+class PtyClient
+{
 public:
     ~PtyClient() { close(); }
 
@@ -158,13 +159,16 @@ void onClock(kvt::test::VirtualClock &clock, SimOptions &o)
 
 void follow(kvt::test::VirtualClock &clock, const SimModule &sim)
 {
-    clock.followRealTime(kvt::test::LineWatch{[&sim] { return sim.lineAtRest(); }, [&sim] { return sim.nothingInTransit(); },
-                                              {}, [&sim] { return sim.bytesReceived() + sim.repliesSent(); }});
+    clock.followRealTime(kvt::test::LineWatch{[&sim] { return sim.lineAtRest(); },
+                                              [&sim] { return sim.nothingInTransit(); },
+                                              {},
+                                              [&sim] { return sim.bytesReceived() + sim.repliesSent(); }});
 }
 
 } // namespace
 
-class TestSim : public QObject {
+class TestSim : public QObject
+{
     Q_OBJECT
 private slots:
     void handler_data();
@@ -206,6 +210,7 @@ void TestSim::handler_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("reply"); // "none" for silence
 
+    // clang-format off
     QTest::newRow("station address") << "01 03 00 1E 00 01" << "01 03 02 00 01";
     QTest::newRow("baud code") << "01 03 00 1F 00 01" << "01 03 02 00 05";
     QTest::newRow("hardware id") << "01 03 00 21 00 01" << "01 03 02 12 34";
@@ -220,6 +225,7 @@ void TestSim::handler_data()
     QTest::newRow("write clock") << "01 10 00 F0 00 07 0E 00 24 00 03 00 06 00 09 00 05 00 03 00 07"
                                  << "01 10 00 F0 00 07";
     QTest::newRow("restart") << QStringLiteral("01 06 00 25 %1 %2")
+                                    // clang-format on
                                     .arg(kvt::kRestartConfirmValue >> 8, 2, 16, QLatin1Char('0'))
                                     .arg(kvt::kRestartConfirmValue & 0xFF, 2, 16, QLatin1Char('0'))
                              << QStringLiteral("01 06 00 25 %1 %2")
@@ -227,6 +233,7 @@ void TestSim::handler_data()
                                     .arg(kvt::kRestartConfirmValue & 0xFF, 2, 16, QLatin1Char('0'))
                                     .toUpper();
 
+    // clang-format off
     QTest::newRow("function 04") << "01 04 00 28 00 01" << "01 84 01";
     QTest::newRow("function 05") << "01 05 00 17 FF 00" << "01 85 01";
     QTest::newRow("gap at 0x0020") << "01 03 00 20 00 01" << "01 83 02";
@@ -250,6 +257,7 @@ void TestSim::handler_data()
     QTest::newRow("clock month 13") << "01 10 00 F1 00 01 02 00 13" << "01 90 03";
     QTest::newRow("clock 30 February") << "01 10 00 F1 00 02 04 00 02 00 30" << "01 90 03";
     QTest::newRow("clock not BCD") << "01 06 00 F6 00 1A" << "01 86 03";
+    // clang-format on
     {
         QString big = QStringLiteral("01 10 00 00 00 7C F8");
         for (int i = 0; i < 248; ++i)
@@ -257,6 +265,7 @@ void TestSim::handler_data()
         QTest::newRow("multiple count 124") << big << "01 90 03";
     }
 
+    // clang-format off
     QTest::newRow("other station read") << "02 03 00 1E 00 01" << "none";
     QTest::newRow("other station bad function") << "02 04 00 1E 00 01" << "none";
     QTest::newRow("broadcast write") << "00 06 00 18 00 3C" << "none";
@@ -264,6 +273,7 @@ void TestSim::handler_data()
     QTest::newRow("broadcast bad function") << "00 04 00 00 00 01" << "none";
     QTest::newRow("too short for a request") << "01" << "none";
     QTest::newRow("read without its fields") << "01 03" << "01 83 03";
+    // clang-format on
 }
 
 void TestSim::handler()
@@ -413,7 +423,8 @@ void TestSim::liveReadingsAgreeAndVary()
         const qint32 hundredths = join(t32[2 * channel], t32[2 * channel + 1]);
         const qint32 ad16 = qint16(a16[channel]);
         const qint32 ad32 = join(a32[2 * channel], a32[2 * channel + 1]);
-        QVERIFY2(qAbs(hundredths - tenths * 10) <= 5, qPrintable(QStringLiteral("%1 vs %2").arg(hundredths).arg(tenths)));
+        QVERIFY2(qAbs(hundredths - tenths * 10) <= 5,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(hundredths).arg(tenths)));
         QVERIFY2(qAbs(ad32 - ad16 * 10) <= 5, qPrintable(QStringLiteral("%1 vs %2").arg(ad32).arg(ad16)));
         QVERIFY(hundredths > lo * 100 && hundredths < hi * 100);
         QVERIFY(ad16 > 0 && ad16 <= 30000 && ad32 <= 300000);
@@ -481,8 +492,7 @@ void TestSim::loggingAndLookup()
 
     QCOMPARE(readRegs(sim, kvt::reg::RecordPosition, 1, 9000), QVector<quint16>{0});
     QCOMPARE(readRegs(sim, kvt::reg::RecordPosition, 1, 35000), QVector<quint16>{3});
-    QCOMPARE(readRegs(sim, kvt::reg::Clock, 7, 35000),
-             (QVector<quint16>{0x24, 0x03, 0x06, 0x09, 0x05, 0x03, 0x35}));
+    QCOMPARE(readRegs(sim, kvt::reg::Clock, 7, 35000), (QVector<quint16>{0x24, 0x03, 0x06, 0x09, 0x05, 0x03, 0x35}));
     QVERIFY(sim.handle(frame(QStringLiteral("01 06 00 17 00 00")), 35000));
     QCOMPARE(readRegs(sim, kvt::reg::RecordPosition, 1, 100000), QVector<quint16>{3}); // stopped
 
@@ -544,10 +554,10 @@ void TestSim::framer_data()
         << QByteArrayList{wm.left(7), wm.mid(7, 3), wm.mid(10)} << QByteArrayList{wm} << "none";
     QTest::newRow("other function needs the silence")
         << QByteArrayList{f04} << QByteArrayList{} << kvt::GetHEXString(f04);
-    QTest::newRow("junk before a request") << QByteArrayList{hex(QStringLiteral("FF 13")) + rd}
-                                           << QByteArrayList{} << kvt::GetHEXString(rd);
-    QTest::newRow("junk only") << QByteArrayList{hex(QStringLiteral("12 03 56 00 00 00 01 02"))}
-                               << QByteArrayList{} << "none";
+    QTest::newRow("junk before a request")
+        << QByteArrayList{hex(QStringLiteral("FF 13")) + rd} << QByteArrayList{} << kvt::GetHEXString(rd);
+    QTest::newRow("junk only") << QByteArrayList{hex(QStringLiteral("12 03 56 00 00 00 01 02"))} << QByteArrayList{}
+                               << "none";
     QTest::newRow("request then partial") << QByteArrayList{rd + wr.left(3)} << QByteArrayList{rd} << "none";
 }
 
@@ -868,7 +878,8 @@ void TestSim::ptySeveralStations()
         client.send(frame(station(n) + QStringLiteral(" 03 00 18 00 01")));
         const int interval = n == 5 ? 120 : 60;
         QCOMPARE(kvt::GetHEXString(client.waitFor(7, 2000)),
-                 kvt::GetHEXString(frame(station(n) + QStringLiteral(" 03 02 00 ") + QStringLiteral("%1").arg(interval, 2, 16, QLatin1Char('0')))));
+                 kvt::GetHEXString(frame(station(n) + QStringLiteral(" 03 02 00 ")
+                                         + QStringLiteral("%1").arg(interval, 2, 16, QLatin1Char('0')))));
         // The station address register holds each one's own.
         client.send(frame(station(n) + QStringLiteral(" 03 00 1E 00 01")));
         QCOMPARE(kvt::GetHEXString(client.waitFor(7, 2000)),
@@ -912,8 +923,11 @@ void TestSim::ptyRequestSpendsItsLineTime()
     QCOMPARE(client.waitFor(7, 3000).size(), 7);
     const double requestMs = 8 * 10 * 1000.0 / rate + 35 * 1000.0 / rate;
     const double lineMs = requestMs + 7 * 10 * 1000.0 / rate; // 22.9 ms at 9600
-    QVERIFY2(client.msToByte(0) >= qint64(requestMs),
-             qPrintable(QStringLiteral("first byte after %1 ms, the request needs %2 ms").arg(client.msToByte(0)).arg(requestMs)));
-    QVERIFY2(client.msToByte(6) >= qint64(lineMs * 0.95),
-             qPrintable(QStringLiteral("exchange took %1 ms, the line needs %2 ms").arg(client.msToByte(6)).arg(lineMs)));
+    QVERIFY2(
+        client.msToByte(0) >= qint64(requestMs),
+        qPrintable(
+            QStringLiteral("first byte after %1 ms, the request needs %2 ms").arg(client.msToByte(0)).arg(requestMs)));
+    QVERIFY2(
+        client.msToByte(6) >= qint64(lineMs * 0.95),
+        qPrintable(QStringLiteral("exchange took %1 ms, the line needs %2 ms").arg(client.msToByte(6)).arg(lineMs)));
 }

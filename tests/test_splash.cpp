@@ -262,10 +262,7 @@ void TestSplash::clicksOnFrameDontClose()
     QCOMPARE(f.splash->tickCount(), 3);
 }
 
-void TestSplash::clickOnFrameAfterTick15StopsTimer_data()
-{
-    clicksOnFrameDontClose_data();
-}
+void TestSplash::clickOnFrameAfterTick15StopsTimer_data() { clicksOnFrameDontClose_data(); }
 
 void TestSplash::clickOnFrameAfterTick15StopsTimer()
 {

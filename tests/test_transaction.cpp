@@ -24,7 +24,8 @@ struct Cycle
     QString slaveAddr = QStringLiteral("1");
     QStringList monitor;
     cComm comm{lib, clock};
-    cTransaction tx{comm, timer1, noReplyTimer, messages, [this] { return slaveAddr; }, [this](const QString &l) { monitor << l; }};
+    cTransaction tx{
+        comm, timer1, noReplyTimer, messages, [this] { return slaveAddr; }, [this](const QString &l) { monitor << l; }};
     QList<QByteArray> decoded; // what the test decoder saw
 
     explicit Cycle(bool open = true)
@@ -169,8 +170,8 @@ private slots:
         c.tick();
         QVERIFY(c.decoded.isEmpty());
         // A garbled frame leaves one trace; nothing received leaves none.
-        const QStringList trace = bytes.isEmpty() ? QStringList{}
-                                                  : QStringList{QStringLiteral("接收(校验错误): \r\n") + GetHEXString(bytes)};
+        const QStringList trace =
+            bytes.isEmpty() ? QStringList{} : QStringList{QStringLiteral("接收(校验错误): \r\n") + GetHEXString(bytes)};
         QCOMPARE(c.monitor, trace);
         QCOMPARE(c.comm.DataLen(), 0); // taken and dropped
     }
@@ -268,8 +269,9 @@ private slots:
         QVERIFY(c.noReplyTimer.isSingleShot());
         QCOMPARE(c.noReplyTimer.interval(), 1000);
         c.noReplyTick();
-        QCOMPARE(c.monitor, QStringList({QStringLiteral("发送: \r\n") + GetHEXString(frame("01 03 00 28 00 01")),
-                                         QStringLiteral("无应答")}));
+        QCOMPARE(c.monitor,
+                 QStringList({QStringLiteral("发送: \r\n") + GetHEXString(frame("01 03 00 28 00 01")),
+                              QStringLiteral("无应答")}));
         QVERIFY(!c.noReplyTimer.isActive());
         QCOMPARE(c.tx.PendingCommand, 22);
         // A reply that comes later still counts as today.
@@ -390,7 +392,8 @@ private slots:
         Cycle c;
         c.tx.RefuseSelection();
         c.tx.RefuseValue();
-        QCOMPARE(c.messages.texts(), QStringList({QStringLiteral("请先选择\r\n"), QStringLiteral("数值无效或超出范围!")}));
+        QCOMPARE(c.messages.texts(),
+                 QStringList({QStringLiteral("请先选择\r\n"), QStringLiteral("数值无效或超出范围!")}));
         QCOMPARE(c.messages.messages[0].icon, MsgIcon::None);
         QCOMPARE(c.messages.messages[1].icon, MsgIcon::Information);
     }
@@ -427,7 +430,8 @@ private slots:
         c.slaveAddr = QStringLiteral("7"); // read when the press goes out, not when it was made
         c.tx.WhenLineFree([&] {
             c.tx.PendingCommand = 22;
-            c.tx.SendHexCommand(QStringLiteral("%1 03 00 28 00 01").arg(*c.tx.StationAddress(), 2, 16, QLatin1Char('0')));
+            c.tx.SendHexCommand(
+                QStringLiteral("%1 03 00 28 00 01").arg(*c.tx.StationAddress(), 2, 16, QLatin1Char('0')));
         });
         QCOMPARE(c.lib.written.size(), 1);
         c.arrive(frame(QStringLiteral("01 03 04 00 FD 00 FA")));
@@ -489,15 +493,19 @@ private slots:
         Cycle c;
         c.tx.SetSharing(true);
         c.tx.SendPoll(QStringLiteral("01 03 00 28 00 02"), false, [](const auto &) {});
-        c.tx.Press([&] { SendWrite(c.tx, false, Refusal::Value, {}, [](std::uint8_t) { return std::optional<QString>(); }); });
+        c.tx.Press(
+            [&] { SendWrite(c.tx, false, Refusal::Value, {}, [](std::uint8_t) { return std::optional<QString>(); }); });
         QCOMPARE(c.messages.texts(), QStringList{QStringLiteral("数值无效或超出范围!")});
         QString count = QStringLiteral("01");
         int blanks = 0;
         c.tx.PendingCommand = 7;
         c.tx.Press([&] {
-            SendRead(c.tx, 22, {}, [&] { ++blanks; }, [&](std::uint8_t st) {
-                return std::optional<QString>(QStringLiteral("%1 03 00 28 00 %2").arg(st, 2, 16, QLatin1Char('0')).arg(count));
-            });
+            SendRead(
+                c.tx, 22, {}, [&] { ++blanks; },
+                [&](std::uint8_t st) {
+                    return std::optional<QString>(
+                        QStringLiteral("%1 03 00 28 00 %2").arg(st, 2, 16, QLatin1Char('0')).arg(count));
+                });
         });
         QCOMPARE(c.lib.written.size(), 1);
         QCOMPARE(blanks, 0);
@@ -513,7 +521,10 @@ private slots:
         // Outside a flight a press runs at once.
         c.arrive(frame(QStringLiteral("01 03 04 00 FD 00 FA")));
         c.tick();
-        c.tx.Press([&] { SendRead(c.tx, 22, {}, {}, [](std::uint8_t) { return std::optional<QString>(QStringLiteral("01 03 00 28 00 01")); }); });
+        c.tx.Press([&] {
+            SendRead(c.tx, 22, {}, {},
+                     [](std::uint8_t) { return std::optional<QString>(QStringLiteral("01 03 00 28 00 01")); });
+        });
         QCOMPARE(c.lib.written.size(), 3);
     }
 
@@ -534,6 +545,7 @@ private slots:
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("fits");
+        // clang-format off
         QTest::newRow("read") << "01 03 00 28 00 02" << "01 03 04 00 FD 00 FA" << true;
         QTest::newRow("read, other count") << "01 03 00 28 00 01" << "01 03 04 00 FD 00 FA" << false;
         QTest::newRow("read, other station") << "01 03 00 28 00 02" << "02 03 04 00 FD 00 FA" << false;
@@ -543,6 +555,7 @@ private slots:
         QTest::newRow("write, other value") << "01 06 00 1E 00 05" << "01 06 00 1E 00 06" << false;
         QTest::newRow("multiple write") << "01 10 00 14 00 03 06 24 03 06 09 05 07" << "01 10 00 14 00 03" << true;
         QTest::newRow("count byte lies") << "01 03 00 28 00 02" << "01 03 04 00 FD 00" << false;
+        // clang-format on
     }
     void replyFitsRequest()
     {

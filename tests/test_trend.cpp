@@ -48,10 +48,7 @@ Summary plain(const TrendRecord &r, int ch, qsizetype first, qsizetype last)
     return s;
 }
 
-int points(const kvt::trend::Line &line)
-{
-    return int(line.points.size());
-}
+int points(const kvt::trend::Line &line) { return int(line.points.size()); }
 
 bool contains(const kvt::trend::Line &line, double y)
 {

@@ -189,7 +189,8 @@ private slots:
         QTemporaryDir dir;
         r.chosen = dir.filePath(QStringLiteral("t.csv"));
         r.w->ExportCsv->click();
-        QCOMPARE(r.dialogs(), QStringList{QStringLiteral("导出CSV|/home/user/Documents/kvt4410-trend-20261231-062449.csv")});
+        QCOMPARE(r.dialogs(),
+                 QStringList{QStringLiteral("导出CSV|/home/user/Documents/kvt4410-trend-20261231-062449.csv")});
         r.questions.clear();
         QSignalSpy closing(r.w.get(), &TrendWindow::closing);
         QVERIFY(r.w->close());

@@ -88,7 +88,9 @@ void settle(int ms)
 class TimedSerialLib : public ISerialLib
 {
 public:
-    explicit TimedSerialLib(ISerialLib &inner) : m(inner) {}
+    explicit TimedSerialLib(ISerialLib &inner)
+        : m(inner)
+    {}
     double lastBytesAt = 0;
     int sio_open(int p) override { return m.sio_open(p); }
     int sio_close(int p) override { return m.sio_close(p); }
@@ -194,11 +196,14 @@ int idleMode(const QString &device, int seconds)
     }
     settle(1000);
     std::printf("open_rss_kb %ld\n", rssKb());
-    struct Counter : QObject {
+    struct Counter : QObject
+    {
         QMap<QString, int> n;
-        bool eventFilter(QObject *o, QEvent *e) override {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
             if (e->type() == QEvent::Timer || e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest)
-                ++n[QString::number(int(e->type())) + QLatin1Char(' ') + QLatin1String(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName()];
+                ++n[QString::number(int(e->type())) + QLatin1Char(' ') + QLatin1String(o->metaObject()->className())
+                    + QLatin1Char(' ') + o->objectName()];
             return false;
         }
     } counter;
@@ -289,8 +294,8 @@ int trendMode()
     test::RecordingMessageSink messages;
     qint64 now = QDateTime(QDate(2026, 12, 31), QTime(6, 0, 0)).toMSecsSinceEpoch();
     test::RecordingFileDialogs files;
-    trend::TrendWindow w(trend::TrendDeps{messages, [](const QString &) { return true; }, files,
-                                          [&now] { return now; }, QString()});
+    trend::TrendWindow w(
+        trend::TrendDeps{messages, [](const QString &) { return true; }, files, [&now] { return now; }, QString()});
     w.resize(1000, 600);
     w.show();
     w.Span->setCurrentIndex(3); // "全部"
@@ -368,7 +373,8 @@ int trendMode()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     g_clock.start();
     const QStringList a = app.arguments();

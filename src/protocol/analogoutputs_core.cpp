@@ -38,10 +38,7 @@ QStringList OutputItems()
             QStringLiteral("Vout2(CH4)")};
 }
 
-QStringList SourceItems()
-{
-    return {QStringLiteral("设定值"), QStringLiteral("CH1"), QStringLiteral("CH2")};
-}
+QStringList SourceItems() { return {QStringLiteral("设定值"), QStringLiteral("CH1"), QStringLiteral("CH2")}; }
 
 QString ModeCaption(ValueMode mode)
 {
@@ -67,6 +64,9 @@ std::optional<QString> DecodeOutputValue(const QByteArray &reply, ValueMode mode
 
 std::optional<int> DecodeSource(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::Source), reply); }
 
-std::optional<QString> DecodeLimit(const QByteArray &reply) { return rows::DecodeText(RowOf(Setting::UpperLimit), reply); }
+std::optional<QString> DecodeLimit(const QByteArray &reply)
+{
+    return rows::DecodeText(RowOf(Setting::UpperLimit), reply);
+}
 
 } // namespace kvt::output

@@ -24,7 +24,8 @@ QString GetHEXString(const QByteArray &bData);
 
 // Accepts outer blanks, tokens of one or more hex digits (either case) up to FF.
 // Ill-formed text gives no value.
-std::optional<QByteArray> GetByteArrForHexString(const QString &inHexString, const QString &delimiter = QStringLiteral(" "));
+std::optional<QByteArray> GetByteArrForHexString(const QString &inHexString,
+                                                 const QString &delimiter = QStringLiteral(" "));
 
 // "300,600,1200" -> {300, 600, 1200}; any piece that is not a 32-bit decimal gives no value.
 std::optional<QVector<qint32>> initArr_Long(const QString &sArr);

@@ -111,18 +111,21 @@ std::optional<QString> WriteParityRequest(std::uint8_t station, int position)
     return listWrite(Setting::Parity, station, position);
 }
 
-QString RestartRequest(std::uint8_t station)
-{
-    return WriteSingleRequest(station, reg::Restart, kRestartConfirmValue);
-}
+QString RestartRequest(std::uint8_t station) { return WriteSingleRequest(station, reg::Restart, kRestartConfirmValue); }
 
 std::optional<QString> DecodeStationAddress(const QByteArray &reply)
 {
     return rows::DecodeText(RowOf(Setting::StationAddress), reply);
 }
 
-std::optional<int> DecodeBaudCode(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::BaudCode), reply); }
-std::optional<int> DecodeStopBits(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::StopBits), reply); }
+std::optional<int> DecodeBaudCode(const QByteArray &reply)
+{
+    return rows::DecodePosition(RowOf(Setting::BaudCode), reply);
+}
+std::optional<int> DecodeStopBits(const QByteArray &reply)
+{
+    return rows::DecodePosition(RowOf(Setting::StopBits), reply);
+}
 std::optional<int> DecodeParity(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::Parity), reply); }
 
 std::optional<QString> DecodeHardwareId(const QByteArray &reply)

@@ -76,10 +76,7 @@ std::int16_t SignedWord(std::uint8_t hi, std::uint8_t lo)
     return std::int16_t(v);
 }
 
-void byte_to_Integer(float &Nums, std::uint8_t a, std::uint8_t B)
-{
-    Nums = float(SignedWord(a, B));
-}
+void byte_to_Integer(float &Nums, std::uint8_t a, std::uint8_t B) { Nums = float(SignedWord(a, B)); }
 
 std::int32_t SignedLong(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
 {

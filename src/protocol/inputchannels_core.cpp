@@ -12,10 +12,10 @@ using rows::NumberForm;
 using rows::Scope;
 
 const InputTypeEntry kInputTypes[22] = {
-    {"PT100", 0x00},  {"PT1000", 0x01}, {"PT10", 0x02},    {"PT500", 0x03},   {"PT800", 0x04},  {"CU10", 0x05},
-    {"CU50", 0x06},   {"CU100", 0x07},  {"BA1", 0x08},     {"BA2", 0x09},     {"G53", 0x0A},    {"0~15mV", 0x20},
-    {"±15mV", 0x21},  {"0~100mV", 0x22}, {"±100mV", 0x23}, {"0~1V", 0x26},    {"±1V", 0x27},    {"0~2V", 0x28},
-    {"±2V", 0x29},    {"0~20mA", 0x40}, {"±20mA", 0x41},   {"4~20mA", 0x42},
+    {"PT100", 0x00}, {"PT1000", 0x01},  {"PT10", 0x02},   {"PT500", 0x03},  {"PT800", 0x04}, {"CU10", 0x05},
+    {"CU50", 0x06},  {"CU100", 0x07},   {"BA1", 0x08},    {"BA2", 0x09},    {"G53", 0x0A},   {"0~15mV", 0x20},
+    {"±15mV", 0x21}, {"0~100mV", 0x22}, {"±100mV", 0x23}, {"0~1V", 0x26},   {"±1V", 0x27},   {"0~2V", 0x28},
+    {"±2V", 0x29},   {"0~20mA", 0x40},  {"±20mA", 0x41},  {"4~20mA", 0x42},
 };
 
 namespace {
@@ -85,24 +85,42 @@ std::optional<std::uint8_t> type_to_ListIndex(std::uint8_t code)
     return std::nullopt;
 }
 
-std::optional<std::uint16_t> InputTypeValue(int listIndex) { return rows::ListValue(RowOf(Setting::InputType), listIndex); }
-std::optional<std::uint16_t> UpdateRateValue(int listIndex) { return rows::ListValue(RowOf(Setting::UpdateRate), listIndex); }
+std::optional<std::uint16_t> InputTypeValue(int listIndex)
+{
+    return rows::ListValue(RowOf(Setting::InputType), listIndex);
+}
+std::optional<std::uint16_t> UpdateRateValue(int listIndex)
+{
+    return rows::ListValue(RowOf(Setting::UpdateRate), listIndex);
+}
 
 std::optional<std::uint16_t> FullScaleOffsetValue(const QString &text)
 {
     return rows::NumberValue(RowOf(Setting::FullScaleOffset), text);
 }
 
-std::optional<std::uint16_t> LimitValue(const QString &text) { return rows::NumberValue(RowOf(Setting::UpperLimit), text); }
+std::optional<std::uint16_t> LimitValue(const QString &text)
+{
+    return rows::NumberValue(RowOf(Setting::UpperLimit), text);
+}
 
-std::optional<int> DecodeInputType(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::InputType), reply); }
-std::optional<int> DecodeUpdateRate(const QByteArray &reply) { return rows::DecodePosition(RowOf(Setting::UpdateRate), reply); }
+std::optional<int> DecodeInputType(const QByteArray &reply)
+{
+    return rows::DecodePosition(RowOf(Setting::InputType), reply);
+}
+std::optional<int> DecodeUpdateRate(const QByteArray &reply)
+{
+    return rows::DecodePosition(RowOf(Setting::UpdateRate), reply);
+}
 
 std::optional<QString> DecodeFullScaleOffset(const QByteArray &reply)
 {
     return rows::DecodeText(RowOf(Setting::FullScaleOffset), reply);
 }
 
-std::optional<QString> DecodeLimit(const QByteArray &reply) { return rows::DecodeText(RowOf(Setting::UpperLimit), reply); }
+std::optional<QString> DecodeLimit(const QByteArray &reply)
+{
+    return rows::DecodeText(RowOf(Setting::UpperLimit), reply);
+}
 
 } // namespace kvt::input

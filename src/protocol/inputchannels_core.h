@@ -51,9 +51,9 @@ std::optional<std::uint16_t> FullScaleOffsetValue(const QString &text);
 std::optional<std::uint16_t> LimitValue(const QString &text);
 
 // Reply decoders (reply as received, station byte at 0); no value = leave the control as it is.
-std::optional<int> DecodeInputType(const QByteArray &reply);       // list position
-std::optional<int> DecodeUpdateRate(const QByteArray &reply);      // list position
+std::optional<int> DecodeInputType(const QByteArray &reply);  // list position
+std::optional<int> DecodeUpdateRate(const QByteArray &reply); // list position
 std::optional<QString> DecodeFullScaleOffset(const QByteArray &reply);
-std::optional<QString> DecodeLimit(const QByteArray &reply);       // tenths as decimal text
+std::optional<QString> DecodeLimit(const QByteArray &reply); // tenths as decimal text
 
 } // namespace kvt::input

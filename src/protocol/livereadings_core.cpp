@@ -41,10 +41,7 @@ QString TenthsText(std::int16_t v)
     return v == kTemp16Error ? kErrorText : DecimalText(double(v) / 10.0);
 }
 
-QString HundredthsText(std::int32_t v)
-{
-    return v == kTemp32Error ? kErrorText : DecimalText(double(v) / 100.0);
-}
+QString HundredthsText(std::int32_t v) { return v == kTemp32Error ? kErrorText : DecimalText(double(v) / 100.0); }
 
 QString AdText16(std::int16_t v) { return v > kAd16Limit ? kErrorText : QString::number(v); }
 QString AdText32(std::int32_t v) { return v > kAd32Limit ? kErrorText : QString::number(v); }

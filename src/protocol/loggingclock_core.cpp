@@ -78,8 +78,8 @@ QByteArray ClockData(const QDateTime &moment)
 {
     const QDate d = moment.date();
     const QTime t = moment.time();
-    const int fields[kClockRegisterCount] = {YearOfCentury(d), d.month(), d.day(), t.hour(), t.minute(),
-                                             d.dayOfWeek(), t.second()};
+    const int fields[kClockRegisterCount] = {YearOfCentury(d), d.month(),     d.day(),   t.hour(),
+                                             t.minute(),       d.dayOfWeek(), t.second()};
     QByteArray data;
     for (int f : fields) {
         data.append(char(0));
@@ -97,7 +97,7 @@ LookupTexts LookupTextsFor(const QDateTime &moment)
 {
     const QDate d = moment.date();
     const QTime t = moment.time();
-    return {QString::number(YearOfCentury(d)), QString::number(d.month()), QString::number(d.day()),
+    return {QString::number(YearOfCentury(d)), QString::number(d.month()),  QString::number(d.day()),
             QString::number(t.hour()),         QString::number(t.minute()), QString::number(t.second())};
 }
 

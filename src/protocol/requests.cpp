@@ -8,7 +8,8 @@ namespace kvt {
 
 std::optional<std::uint8_t> StationFromText(const QString &text)
 {
-    const auto v = ParseRounded(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    const auto v =
+        ParseRounded(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     if (!v)
         return std::nullopt;
     return std::uint8_t(std::uint32_t(std::int32_t(*v)) & 0xFF);
@@ -68,10 +69,7 @@ std::optional<std::int32_t> Signed32At(const QByteArray &reply, int pos)
                       std::uint8_t(reply[pos + 3]));
 }
 
-bool IsExceptionReply(const QByteArray &frame)
-{
-    return frame.size() == 5 && (std::uint8_t(frame[1]) & 0x80) != 0;
-}
+bool IsExceptionReply(const QByteArray &frame) { return frame.size() == 5 && (std::uint8_t(frame[1]) & 0x80) != 0; }
 
 bool ReplyFitsRequest(const QByteArray &request, const QByteArray &reply)
 {
@@ -88,10 +86,8 @@ bool ReplyFitsRequest(const QByteArray &request, const QByteArray &reply)
         return u8(reply, 2) == bytes && reply.size() == 5 + bytes;
     }
     case 0x06:
-    case 0x10:
-        return reply.size() == 8 && reply.mid(1, 5) == request.mid(1, 5);
-    default:
-        return true;
+    case 0x10: return reply.size() == 8 && reply.mid(1, 5) == request.mid(1, 5);
+    default: return true;
     }
 }
 

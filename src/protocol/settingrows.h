@@ -104,22 +104,16 @@ int ListPositionOf(const QStringList &items, const QString &text);
 
 // The old per-group functions over a group's rows: each group names its rows by its own
 // Setting enum and a RowOf(Setting) found by argument-dependent lookup.
-template <class Setting>
-std::optional<std::uint16_t> SettingRegister(Setting setting, int index)
+template<class Setting> std::optional<std::uint16_t> SettingRegister(Setting setting, int index)
 {
     return Register(RowOf(setting), index);
 }
-template <class Setting>
-int SettingReadId(Setting setting)
-{
-    return RowOf(setting).readId;
-}
-template <class Setting>
-std::optional<QString> SettingReadRequest(std::uint8_t station, Setting setting, int index)
+template<class Setting> int SettingReadId(Setting setting) { return RowOf(setting).readId; }
+template<class Setting> std::optional<QString> SettingReadRequest(std::uint8_t station, Setting setting, int index)
 {
     return ReadText(RowOf(setting), station, index);
 }
-template <class Setting>
+template<class Setting>
 std::optional<QString> SettingWriteRequest(std::uint8_t station, Setting setting, int index, std::uint16_t value)
 {
     return WriteText(RowOf(setting), station, index, value);

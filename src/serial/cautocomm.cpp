@@ -10,8 +10,7 @@ namespace kvt {
 cAutoComm::cAutoComm(QObject *parent)
     : QObject(parent)
     , m_BaudList(initArr_Long(detect::kBaudListText).value_or(QVector<qint32>()))
-{
-}
+{}
 
 void cAutoComm::InitComm(cComm &oFrmComm, ITimer &oFrmTimer, const QByteArray &arrSendBuff)
 {
@@ -72,10 +71,7 @@ void cAutoComm::oComm_OnComm()
     m_DetectState = Answered;
 }
 
-void cAutoComm::oComm_OnSend(const QByteArray &SendBytes)
-{
-    (void)SendBytes;
-}
+void cAutoComm::oComm_OnSend(const QByteArray &SendBytes) { (void)SendBytes; }
 
 void cAutoComm::oComm_OnPortLost()
 {
@@ -100,17 +96,10 @@ void cAutoComm::oTimer_Timer()
     if (!m_oComm || !m_oTimer)
         return;
     switch (m_DetectState) {
-    case NextProbe:
-        tickNextProbe();
-        break;
-    case Waiting:
-        tickWaiting();
-        break;
-    case Answered:
-        tickAnswered();
-        break;
-    default:
-        break;
+    case NextProbe: tickNextProbe(); break;
+    case Waiting: tickWaiting(); break;
+    case Answered: tickAnswered(); break;
+    default: break;
     }
 }
 

@@ -21,12 +21,12 @@ public:
 
     static constexpr qint32 FirstPort = 1;
     static constexpr qint32 LastPort = 16;
-    static constexpr int StartIntervalMs = 300;  // first try after the press, and answer taking
+    static constexpr int StartIntervalMs = 300; // first try after the press, and answer taking
     static constexpr int NextTryIntervalMs = 10;
-    static constexpr int AnswerBytes = 15;       // reply to the probe: 5 registers
-    static constexpr int TurnaroundMs = 50;      // module's time between request and reply
-    static constexpr int GapWithPollMs = 200;    // last byte -> reading poll (50) -> OnComm (150)
-    static constexpr int MarginMs = 100;         // timer jitter, driver latency
+    static constexpr int AnswerBytes = 15;    // reply to the probe: 5 registers
+    static constexpr int TurnaroundMs = 50;   // module's time between request and reply
+    static constexpr int GapWithPollMs = 200; // last byte -> reading poll (50) -> OnComm (150)
+    static constexpr int MarginMs = 100;      // timer jitter, driver latency
 
     explicit cAutoComm(QObject *parent = nullptr);
 

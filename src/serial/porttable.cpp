@@ -49,7 +49,8 @@ PortTable PortTable::numbered(QStringList paths)
 {
     QCollator collator;
     collator.setNumericMode(true);
-    std::sort(paths.begin(), paths.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    std::sort(paths.begin(), paths.end(),
+              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     PortTable t;
     int n = 1;
     for (const QString &p : paths)

@@ -24,8 +24,7 @@ static bool isPseudoTerminal(const QString &device)
 static OpenCause causeOf(QSerialPort::SerialPortError code, const QString &device)
 {
     switch (code) {
-    case QSerialPort::DeviceNotFoundError:
-        return OpenCause::NoSuchPort;
+    case QSerialPort::DeviceNotFoundError: return OpenCause::NoSuchPort;
     case QSerialPort::PermissionError: {
 #ifndef Q_OS_WIN
         // Qt reports a port held by another program as a permission error too; the file's
@@ -38,10 +37,8 @@ static OpenCause causeOf(QSerialPort::SerialPortError code, const QString &devic
 #endif
         return OpenCause::InUse;
     }
-    case QSerialPort::OpenError:
-        return OpenCause::InUse;
-    default:
-        return OpenCause::Other;
+    case QSerialPort::OpenError: return OpenCause::InUse;
+    default: return OpenCause::Other;
     }
 }
 
@@ -70,13 +67,11 @@ QString ResolveDevice(const QString &device)
 
 QtSerialLib::QtSerialLib()
     : QtSerialLib(std::function<PortTable()>(&PortTable::fromEnvironment))
-{
-}
+{}
 
 QtSerialLib::QtSerialLib(PortTable table)
     : m_table(std::move(table))
-{
-}
+{}
 
 QtSerialLib::QtSerialLib(std::function<PortTable()> source)
     : m_source(std::move(source))

@@ -48,8 +48,8 @@ constexpr int STOP_2 = 0x04;
 constexpr int P_NONE = 0x00;
 constexpr int P_ODD = 0x08;
 constexpr int P_EVEN = 0x18;
-constexpr int F_HW = 0x03;  // RTS/CTS
-constexpr int F_SW = 0x0C;  // XON/XOFF
+constexpr int F_HW = 0x03; // RTS/CTS
+constexpr int F_SW = 0x0C; // XON/XOFF
 // Error results.
 constexpr int ERR_BADPORT = -1;
 constexpr int ERR_NOTOPEN = -2;
@@ -57,7 +57,7 @@ constexpr int ERR_BADPARM = -7;
 constexpr int ERR_SYSTEM = -8;
 constexpr int ERR_INUSE = -9;   // sio_open: another program holds the port
 constexpr int ERR_ACCESS = -10; // sio_open: the system refuses access
-constexpr int ERR_GONE = -20; // hang-up, resource error or end of file: the device is not there any more
+constexpr int ERR_GONE = -20;   // hang-up, resource error or end of file: the device is not there any more
 } // namespace sio
 
 } // namespace kvt

@@ -82,10 +82,7 @@ void E2EFixture::click(const QString &objectName)
     b->click();
 }
 
-int E2EFixture::replies() const
-{
-    return monitorLines().count(QStringLiteral("接收: "));
-}
+int E2EFixture::replies() const { return monitorLines().count(QStringLiteral("接收: ")); }
 
 bool E2EFixture::pressAndWait(const QString &button, int timeoutMs)
 {
@@ -97,10 +94,7 @@ bool E2EFixture::pressAndWait(const QString &button, int timeoutMs)
     return waitFor([&] { return replies() == before + 1; }, timeoutMs);
 }
 
-bool E2EFixture::waitFor(const std::function<bool()> &pred, int timeoutMs)
-{
-    return WaitFor(pred, timeoutMs);
-}
+bool E2EFixture::waitFor(const std::function<bool()> &pred, int timeoutMs) { return WaitFor(pred, timeoutMs); }
 
 QString E2EFixture::text(const QString &objectName) const
 {
@@ -122,20 +116,17 @@ void E2EFixture::settle(int ms)
     [[maybe_unused]] const bool passed = WaitFor([&] { return time.now() >= until; }, ms + 5000);
 }
 
-bool E2EFixture::lineAtRest() const
-{
-    return (!sim || sim->lineAtRest()) && (!alsoAtRest || alsoAtRest());
-}
+bool E2EFixture::lineAtRest() const { return (!sim || sim->lineAtRest()) && (!alsoAtRest || alsoAtRest()); }
 
-bool E2EFixture::nothingInTransit() const
-{
-    return (!sim || sim->nothingInTransit()) && (!alsoAtRest || alsoAtRest());
-}
+bool E2EFixture::nothingInTransit() const { return (!sim || sim->nothingInTransit()) && (!alsoAtRest || alsoAtRest()); }
 
 void E2EFixture::cliPump(int ms)
 {
-    time.pumpTool(ms, LineWatch{[this] { return lineAtRest(); }, [this] { return nothingInTransit(); },
-                                [this] { return sim ? sim->bytesSent() : 0; }, {}});
+    time.pumpTool(ms,
+                  LineWatch{[this] { return lineAtRest(); },
+                            [this] { return nothingInTransit(); },
+                            [this] { return sim ? sim->bytesSent() : 0; },
+                            {}});
 }
 
 } // namespace kvt::test

@@ -141,14 +141,8 @@ QString DetectEndLine(int port, int rate, bool ok)
     return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3").arg(port).arg(rate).arg(ok ? "通讯正常" : "通讯超时");
 }
 
-QByteArray hex(const QString &text)
-{
-    return GetByteArrForHexString(text, QStringLiteral(" ")).value_or(QByteArray());
-}
+QByteArray hex(const QString &text) { return GetByteArrForHexString(text, QStringLiteral(" ")).value_or(QByteArray()); }
 
-QByteArray frame(const QString &text)
-{
-    return WithCRC(hex(text));
-}
+QByteArray frame(const QString &text) { return WithCRC(hex(text)); }
 
 } // namespace kvt::test

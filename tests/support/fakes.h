@@ -62,11 +62,11 @@ public:
         bool operator==(const Call &o) const { return op == o.op && port == o.port && a == o.a && b == o.b; }
     };
 
-    QSet<int> present;          // ports that open; others give ERR_BADPORT, ports already open ERR_INUSE
+    QSet<int> present; // ports that open; others give ERR_BADPORT, ports already open ERR_INUSE
     QSet<int> openPorts;
-    QMap<QString, int> failOp;  // op name -> result to return instead of 0 (e.g. "sio_DTR" -> -8)
+    QMap<QString, int> failOp; // op name -> result to return instead of 0 (e.g. "sio_DTR" -> -8)
     QList<Call> calls;
-    QList<QByteArray> written;  // one element per sio_write
+    QList<QByteArray> written; // one element per sio_write
     QList<int> writeTimeoutsDuringWrite;
     std::deque<QByteArray> reads; // each sio_read takes the front element (empty = nothing arrived)
     int readError = 0;            // when non-zero, sio_read returns it
@@ -75,8 +75,8 @@ public:
     QMap<int, int> writeTimeout;
     int lastSpeedCode = -1;
     int lastMode = -1;
-    QMap<int, QString> devices;   // port -> device path the layer names
-    int rescans = 0;              // table rescans done (refused ones not counted)
+    QMap<int, QString> devices; // port -> device path the layer names
+    int rescans = 0;            // table rescans done (refused ones not counted)
 
     int count(const QString &op) const;
     void queueRead(const QByteArray &bytes) { reads.push_back(bytes); }

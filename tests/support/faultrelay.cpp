@@ -25,10 +25,7 @@ void makeRaw(int fd)
     }
 }
 
-void nonBlocking(int fd)
-{
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+void nonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // Everything the descriptor holds; `ended` when its other side has gone.
 // Length of a Modbus RTU reply as its first bytes give it, or -1 when they do not say.
@@ -171,10 +168,7 @@ void FaultRelay::garbleReply(int n, int position, quint8 mask)
     f.garbleMask = mask;
 }
 
-void FaultRelay::vanishAtRequest(int n)
-{
-    m_vanishAt = m_requests + n;
-}
+void FaultRelay::vanishAtRequest(int n) { m_vanishAt = m_requests + n; }
 
 void FaultRelay::vanish()
 {

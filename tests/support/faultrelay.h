@@ -50,9 +50,9 @@ public:
     QString device() const { return m_device; }
 
     // Faults of the n-th reply counted from 1 (the module's replies, told apart by 3 ms of silence).
-    void doubleReply(int n, int gapMs);             // sent again gapMs after the first copy
-    void delayReply(int n, int ms);                 // held back ms before it goes out
-    void splitReply(int n, int at, int pauseMs);    // the first `at` bytes, a pause, the rest
+    void doubleReply(int n, int gapMs);                        // sent again gapMs after the first copy
+    void delayReply(int n, int ms);                            // held back ms before it goes out
+    void splitReply(int n, int at, int pauseMs);               // the first `at` bytes, a pause, the rest
     void garbleReply(int n, int position, quint8 mask = 0xFF); // one byte XOR mask
     // The line goes away at once, or when the n-th request arrives (it never reaches the module).
     void vanish();

@@ -47,8 +47,8 @@ MainFixture::~MainFixture() = default;
 void MainFixture::create()
 {
     const QRect area = screenArea;
-    w = std::make_unique<frmMain>(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files,
-                                           [area] { return area; }, {}, &ticks});
+    w = std::make_unique<frmMain>(MainDeps{
+        lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files, [area] { return area; }, {}, &ticks});
 }
 
 void MainFixture::open()
@@ -76,10 +76,7 @@ void MainFixture::finishCycle()
         w->tx->onTimer1Tick();
 }
 
-QString MainFixture::monitor() const
-{
-    return w->txtMonitor->toPlainText();
-}
+QString MainFixture::monitor() const { return w->txtMonitor->toPlainText(); }
 
 void MainFixture::click(const QString &objectName)
 {
@@ -93,8 +90,12 @@ void MainFixture::click(const QString &objectName)
 class StateOut
 {
 public:
-    explicit StateOut(WindowState &out) : m_out(&out) {}
-    explicit StateOut(const WindowState &was) : m_was(&was) {}
+    explicit StateOut(WindowState &out)
+        : m_out(&out)
+    {}
+    explicit StateOut(const WindowState &was)
+        : m_was(&was)
+    {}
     template<class T> void add(const QObject *owner, const char *field, const T &value)
     {
         if (m_out) {
@@ -110,7 +111,7 @@ public:
         }
         const StateEntry &e = (*m_was)[i];
         m_same = e.owner == owner && e.field == field && e.value.metaType() == QMetaType::fromType<T>()
-                 && *static_cast<const T *>(e.value.constData()) == value;
+            && *static_cast<const T *>(e.value.constData()) == value;
     }
     bool same() const { return m_same && m_next == m_was->size(); }
 
@@ -213,8 +214,8 @@ QHash<const QObject *, QString> ObjectPaths(const QWidget &top)
         int i = 0;
         for (const QObject *c : o->children()) {
             const QString name = c->objectName().isEmpty()
-                                     ? QStringLiteral("%1#%2").arg(QLatin1String(c->metaObject()->className())).arg(i)
-                                     : c->objectName();
+                ? QStringLiteral("%1#%2").arg(QLatin1String(c->metaObject()->className())).arg(i)
+                : c->objectName();
             walk(c, path + QLatin1Char('/') + name);
             ++i;
         }
@@ -287,7 +288,7 @@ void MainFixture::stateTo(StateOut &out) const
     for (const QWidget *t : QApplication::topLevelWidgets()) {
         if (t != w.get() && !w->isAncestorOf(t))
             windows << QLatin1String(t->metaObject()->className()) + QLatin1Char(' ') + t->objectName()
-                           + (t->isVisible() ? QStringLiteral(" shown") : QString());
+                    + (t->isVisible() ? QStringLiteral(" shown") : QString());
     }
     windows.sort();
     out.add(nullptr, "other windows", windows);
@@ -398,7 +399,8 @@ MainFixture *SharedMainFixture::take(QSet<int> ports, bool openPort)
     QStringList diff = Differences(m_fresh->state, m_f->state(), m_fresh->names);
     if (diff.isEmpty())
         diff << QStringLiteral("an entry of another type");
-    m_why = QStringLiteral("the shared window could not be put back as it was built:\n  ") + diff.join(QStringLiteral("\n  "));
+    m_why = QStringLiteral("the shared window could not be put back as it was built:\n  ")
+        + diff.join(QStringLiteral("\n  "));
     m_f.reset(); // the next row gets a new one
     return nullptr;
 }

@@ -55,10 +55,7 @@ public:
 };
 
 // A screen on which the window fits as it is.
-inline QRect LargeScreenArea()
-{
-    return QRect(0, 0, 1920, 1040);
-}
+inline QRect LargeScreenArea() { return QRect(0, 0, 1920, 1040); }
 
 // One thing a test can see: a field of a widget or action (owner), or of the session, the
 // request cycle or a fake (owner null).

@@ -12,8 +12,7 @@ namespace kvt::test {
 // QTest::qWaitFor sleeps 10 ms between looks and the QTRY_ macros wait in 50 ms steps, so a
 // test waiting for a reply on a pseudo-terminal spends most of its time asleep. This wait
 // looks again as soon as an event has been handled, and at least every millisecond.
-template <typename Pred>
-[[nodiscard]] bool WaitFor(Pred &&pred, int timeoutMs = 5000)
+template<typename Pred> [[nodiscard]] bool WaitFor(Pred &&pred, int timeoutMs = 5000)
 {
     if (pred())
         return true;
@@ -34,14 +33,14 @@ template <typename Pred>
 } // namespace kvt::test
 
 // QTRY_VERIFY / QTRY_COMPARE with the wait above: the same assertion once the wait has ended.
-#define KVT_TRY_VERIFY(expr, timeoutMs)                                                            \
-    do {                                                                                           \
-        (void)::kvt::test::WaitFor([&] { return bool(expr); }, timeoutMs);                         \
-        QVERIFY(expr);                                                                             \
+#define KVT_TRY_VERIFY(expr, timeoutMs)                                                                                \
+    do {                                                                                                               \
+        (void)::kvt::test::WaitFor([&] { return bool(expr); }, timeoutMs);                                             \
+        QVERIFY(expr);                                                                                                 \
     } while (false)
 
-#define KVT_TRY_COMPARE(actual, expected, timeoutMs)                                               \
-    do {                                                                                           \
-        (void)::kvt::test::WaitFor([&] { return (actual) == (expected); }, timeoutMs);             \
-        QCOMPARE(actual, expected);                                                                \
+#define KVT_TRY_COMPARE(actual, expected, timeoutMs)                                                                   \
+    do {                                                                                                               \
+        (void)::kvt::test::WaitFor([&] { return (actual) == (expected); }, timeoutMs);                                 \
+        QCOMPARE(actual, expected);                                                                                    \
     } while (false)

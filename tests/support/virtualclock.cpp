@@ -93,10 +93,7 @@ void VirtualClock::runTo(qint64 target)
     m_running = false;
 }
 
-void VirtualClock::advance(qint64 ms)
-{
-    runTo(m_now + std::max<qint64>(0, ms));
-}
+void VirtualClock::advance(qint64 ms) { runTo(m_now + std::max<qint64>(0, ms)); }
 
 bool VirtualClock::runUntil(const std::function<bool()> &pred, qint64 maxMs)
 {
@@ -135,10 +132,7 @@ void VirtualClock::followRealTime(const LineWatch &line)
     m_moved = lineMoved();
 }
 
-void VirtualClock::catchUp()
-{
-    runTo(m_realBase + m_real.elapsed());
-}
+void VirtualClock::catchUp() { runTo(m_realBase + m_real.elapsed()); }
 
 void VirtualClock::skip(qint64 ms)
 {
@@ -147,10 +141,7 @@ void VirtualClock::skip(qint64 ms)
     runTo(m_now + std::max<qint64>(0, ms));
 }
 
-void VirtualClock::rebase()
-{
-    m_realBase = m_now - m_real.elapsed();
-}
+void VirtualClock::rebase() { m_realBase = m_now - m_real.elapsed(); }
 
 void VirtualClock::skipTo(qint64 target)
 {
@@ -180,10 +171,7 @@ void VirtualClock::pump()
     }
 }
 
-quint64 VirtualClock::lineMoved() const
-{
-    return m_line.moved ? m_line.moved() : 0;
-}
+quint64 VirtualClock::lineMoved() const { return m_line.moved ? m_line.moved() : 0; }
 
 void VirtualClock::pumpLine()
 {

@@ -25,10 +25,7 @@ cTransaction::cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, IM
     connect(&m_noReplyTimer, &ITimer::timeout, this, &cTransaction::onNoReplyTick);
 }
 
-void cTransaction::registerDecoder(int id, Decoder decoder)
-{
-    m_decoders[id] = std::move(decoder);
-}
+void cTransaction::registerDecoder(int id, Decoder decoder) { m_decoders[id] = std::move(decoder); }
 
 std::optional<quint8> cTransaction::StationAddress()
 {
@@ -73,10 +70,7 @@ void cTransaction::CancelNoReply()
     m_waiting.clear();
 }
 
-void cTransaction::SetSharing(bool on)
-{
-    m_sharing = on;
-}
+void cTransaction::SetSharing(bool on) { m_sharing = on; }
 
 void cTransaction::WhenLineFree(std::function<void()> send)
 {
@@ -203,14 +197,8 @@ void cTransaction::decode()
     }
 }
 
-void cTransaction::RefuseSelection()
-{
-    m_msg.show(kSelectFirstText, QString(), MsgIcon::None);
-}
+void cTransaction::RefuseSelection() { m_msg.show(kSelectFirstText, QString(), MsgIcon::None); }
 
-void cTransaction::RefuseValue()
-{
-    m_msg.show(kInvalidValueText, QString(), MsgIcon::Information);
-}
+void cTransaction::RefuseValue() { m_msg.show(kInvalidValueText, QString(), MsgIcon::Information); }
 
 } // namespace kvt

@@ -73,8 +73,8 @@ public:
     PollSent SendPoll(const QString &text, bool log, PollDone done);
 
     // Message boxes of the feature handlers.
-    void RefuseSelection();   // "请先选择"
-    void RefuseValue();       // "数值无效或超出范围!"
+    void RefuseSelection(); // "请先选择"
+    void RefuseValue();     // "数值无效或超出范围!"
 
     IMessageSink &messages() { return m_msg; }
     cComm &comm() { return m_comm; }

@@ -20,10 +20,7 @@ DetectController::DetectController(QObject *parent, const Controls &controls, cT
     attach(new cAutoComm(this));
 }
 
-QByteArray DetectController::BuildProbe()
-{
-    return detect::ProbeFrame();
-}
+QByteArray DetectController::BuildProbe() { return detect::ProbeFrame(); }
 
 void DetectController::attach(cAutoComm *detector)
 {

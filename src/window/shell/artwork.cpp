@@ -92,8 +92,8 @@ QPixmap drawSplash(int width, int height)
         QPainterPath path;
         for (int x = 0; x <= width; x += 4) {
             const qreal t = x / qreal(width);
-            const qreal y = height * (0.62 + 0.07 * ch) - height * 0.18 * (1 - qExp(-3.2 * t))
-                            + 6 * qSin(t * 23 + ch * 1.7);
+            const qreal y =
+                height * (0.62 + 0.07 * ch) - height * 0.18 * (1 - qExp(-3.2 * t)) + 6 * qSin(t * 23 + ch * 1.7);
             if (x == 0)
                 path.moveTo(x, y);
             else
@@ -110,8 +110,7 @@ QPixmap drawSplash(int width, int height)
     p.setFont(big);
     p.drawText(QRect(60, 120, width - 120, 110), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("KVT-4410"));
     p.setFont(SongFont(26));
-    p.drawText(QRect(64, 230, width - 120, 60), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("两通道温度变送模块"));
+    p.drawText(QRect(64, 230, width - 120, 60), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("两通道温度变送模块"));
     p.setPen(QColor(200, 225, 255));
     p.setFont(SongFont(14));
     p.drawText(QRect(66, 292, width - 120, 40), Qt::AlignLeft | Qt::AlignVCenter,

@@ -57,20 +57,16 @@ constexpr int kBaudEntries = 12;
 QString OpenFailureMessage(OpenCause cause)
 {
     switch (cause) {
-    case OpenCause::RateRefused:
-        return QStringLiteral("本软件不支持该波特率!");
-    case OpenCause::NoSuchPort:
-        return QStringLiteral("串口不存在!");
-    case OpenCause::InUse:
-        return QStringLiteral("串口被占用!");
+    case OpenCause::RateRefused: return QStringLiteral("本软件不支持该波特率!");
+    case OpenCause::NoSuchPort: return QStringLiteral("串口不存在!");
+    case OpenCause::InUse: return QStringLiteral("串口被占用!");
     case OpenCause::AccessDenied:
 #ifdef Q_OS_LINUX
         return QStringLiteral("没有权限打开串口!\r\n请将用户加入 dialout 组后重新登录");
 #else
         return QStringLiteral("没有权限打开串口!");
 #endif
-    default:
-        return QStringLiteral("串口打开失败!");
+    default: return QStringLiteral("串口打开失败!");
     }
 }
 
@@ -93,10 +89,7 @@ frmMain::frmMain(const MainDeps &deps, QWidget *parent)
     FitToScreen(*this, availableArea());
 }
 
-frmMain::~frmMain()
-{
-    Form_Unload();
-}
+frmMain::~frmMain() { Form_Unload(); }
 
 QGroupBox *frmMain::makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight)
 {
@@ -142,7 +135,8 @@ void frmMain::buildUi()
     Combt = new ListBox(StopBits);
     Combt->setObjectName(QStringLiteral("Combt"));
     Combt->setGeometry(80, 16, 81, 22);
-    Combt->addItems({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"});
+    Combt->addItems(
+        {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"});
     Combt->setFont(SongFont(10.5));
     Combt->setToolTip(QStringLiteral("不支持43000"));
     StopBit = new ListBox(StopBits);
@@ -224,8 +218,8 @@ void frmMain::buildUi()
         m_ownFiles = std::make_unique<QtFileDialogs>();
         m_deps.files = m_ownFiles.get();
     }
-    monitorMenu = new MonitorMenu(*txtMonitor, m_deps.clock, m_deps.messages, *m_deps.files,
-                                  [this] { Command23_Click(); }, this);
+    monitorMenu = new MonitorMenu(
+        *txtMonitor, m_deps.clock, m_deps.messages, *m_deps.files, [this] { Command23_Click(); }, this);
 
     ITimerSource &timers = timerSource();
     timerPCComm = timers.createTimer(this);
@@ -246,8 +240,9 @@ void frmMain::Form_Load()
 {
     oComm = new cComm(m_deps.lib, m_deps.ticks, this);
     oComm->InitObject(timerPCComm);
-    tx = new cTransaction(*oComm, *Timer1, *timerNoReply, m_deps.messages, [this] { return Slaveaddr->text(); },
-                          [this](const QString &line) { LogMonitor(line); }, this);
+    tx = new cTransaction(
+        *oComm, *Timer1, *timerNoReply, m_deps.messages, [this] { return Slaveaddr->text(); },
+        [this](const QString &line) { LogMonitor(line); }, this);
     connect(oComm, &cComm::OnPortLost, this, &frmMain::oComm_OnPortLost);
 
     const FeatureHost host{*this, *tx};
@@ -256,17 +251,16 @@ void frmMain::Form_Load()
     inputChannels = new InputChannelsUnit(host, {*Frame12, *Frame22, *Frame2, *Frame8, *CHx});
     analogOutputs = new AnalogOutputsUnit(host, {*Frame21});
     loggingClock = new LoggingClockUnit(host, {*Frame9, *Frame18}, m_deps.clock);
-    detect = new DetectController(this, {*Command1, *ComboPort, *Combt, *commSettings->bt, *commSettings->fhGPRSaddr}, *tx,
-                                  [this](const QString &line) { LogMonitor(line); });
+    detect = new DetectController(this, {*Command1, *ComboPort, *Combt, *commSettings->bt, *commSettings->fhGPRSaddr},
+                                  *tx, [this](const QString &line) { LogMonitor(line); });
     trend = new trend::TrendLauncher(
         trend::TrendLauncher::Deps{
             *this, *tx, m_deps.messages, *m_deps.files,
-            m_deps.confirm ? m_deps.confirm
-                           : std::function<bool(const QString &)>([this](const QString &q) {
-                                 return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
-                                                              MainCaption(), q)
-                                        == QMessageBox::Yes;
-                             }),
+            m_deps.confirm ? m_deps.confirm : std::function<bool(const QString &)>([this](const QString &q) {
+                return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
+                                             MainCaption(), q)
+                    == QMessageBox::Yes;
+            }),
             [this] { return m_deps.clock.now().toMSecsSinceEpoch(); }, [this] { return Slaveaddr->text(); },
             [this] { return liveReadings->temp_High->isChecked(); },
             [this](const QByteArray &reply, bool wide) {
@@ -277,12 +271,13 @@ void frmMain::Form_Load()
         this);
     // Right-click on the window's background or a frame without a menu of its own.
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    portList = new PortList(*ComboPort, *oComm, [this] { return PortIdle(); }, this);
+    portList = new PortList(
+        *ComboPort, *oComm, [this] { return PortIdle(); }, this);
     static_cast<PortCombo *>(ComboPort)->beforePopup = [this] { portList->Refresh(); };
     applyWindowFont();
     // After the window font is handed out: the menu keeps the system's menu font.
-    portMenu = new PortPanelMenu(*StopBits, *portList, [this] { return PortIdle(); },
-                                 [this] { detect->Command1_Click(); }, this);
+    portMenu = new PortPanelMenu(
+        *StopBits, *portList, [this] { return PortIdle(); }, [this] { detect->Command1_Click(); }, this);
 
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
@@ -294,7 +289,6 @@ void frmMain::Form_Load()
         restorePortSelection();
     restoreBaudSelection();
 }
-
 
 void frmMain::applyWindowFont()
 {
@@ -339,10 +333,7 @@ QRect frmMain::availableArea() const
     return QRect(QPoint(0, 0), size());
 }
 
-bool frmMain::PortIdle() const
-{
-    return oComm && !oComm->PortOpen() && !(detect && detect->scanning());
-}
+bool frmMain::PortIdle() const { return oComm && !oComm->PortOpen() && !(detect && detect->scanning()); }
 
 void frmMain::Form_Unload()
 {
@@ -374,7 +365,8 @@ void frmMain::cmdOpenPort_Click()
     if (ComboPort->currentText().isEmpty())
         return;
     const int port = ComboPort->currentText().mid(3).toInt();
-    const qint32 opened = oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
+    const qint32 opened =
+        oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
     SetButtonState();
     // Saved whether or not the port opened.
     m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kComPortKey),
@@ -419,9 +411,6 @@ void frmMain::LogMonitor(const QString &text)
     bar->setValue(bar->maximum());
 }
 
-void frmMain::Command23_Click()
-{
-    txtMonitor->setPlainText(QStringLiteral(" "));
-}
+void frmMain::Command23_Click() { txtMonitor->setPlainText(QStringLiteral(" ")); }
 
 } // namespace kvt

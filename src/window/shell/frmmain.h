@@ -45,11 +45,11 @@ struct MainDeps
     IMessageSink &messages;
     ISettingsStore &settings;
     ILocalClock &clock;
-    QString appName; // settings application name: the executable's base name
-    IFileDialogs *files = nullptr;       // none: the window system's dialogs
+    QString appName;                           // settings application name: the executable's base name
+    IFileDialogs *files = nullptr;             // none: the window system's dialogs
     std::function<QRect()> availableArea = {}; // the screen's available area; none: the window's screen's
     std::function<bool(const QString &question)> confirm = {}; // a Yes/No question; none: a message box
-    ITimerSource *timers = nullptr; // the window's timers; Qt's when none is given
+    ITimerSource *timers = nullptr;                            // the window's timers; Qt's when none is given
 };
 
 class frmMain : public QWidget

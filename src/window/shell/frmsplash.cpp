@@ -81,10 +81,7 @@ void frmSplash::buildUi(ITimerSource &timers)
     connect(Timer1, &ITimer::timeout, this, &frmSplash::Timer1_Timer);
 }
 
-void frmSplash::Form_Load()
-{
-    Label1->setText(SplashLabel());
-}
+void frmSplash::Form_Load() { Label1->setText(SplashLabel()); }
 
 void frmSplash::setTimerEnabled(bool on)
 {
@@ -100,10 +97,7 @@ void frmSplash::setTimerEnabled(bool on)
     }
 }
 
-void frmSplash::Form_Activate()
-{
-    setTimerEnabled(ShowMainPending);
-}
+void frmSplash::Form_Activate() { setTimerEnabled(ShowMainPending); }
 
 void frmSplash::showEvent(QShowEvent *event)
 {
@@ -170,8 +164,8 @@ void frmSplash::mousePressEvent(QMouseEvent *event)
 
 void frmSplash::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressedOnPicture && event->button() == Qt::LeftButton
-                       && onPictureArea(event->position().toPoint());
+    const bool click =
+        m_pressedOnPicture && event->button() == Qt::LeftButton && onPictureArea(event->position().toPoint());
     m_pressedOnPicture = false;
     QWidget::mouseReleaseEvent(event);
     if (click)
@@ -190,10 +184,7 @@ void frmSplash::Form_Click()
     close();
 }
 
-void frmSplash::labURL_Click()
-{
-    ModOpenFile::ShellOpen(labURL->text(), QString(), ModOpenFile::SW_SHOWNOACTIVATE);
-}
+void frmSplash::labURL_Click() { ModOpenFile::ShellOpen(labURL->text(), QString(), ModOpenFile::SW_SHOWNOACTIVATE); }
 
 void frmSplash::setLinkColour(const QColor &c)
 {
@@ -220,15 +211,14 @@ bool frmSplash::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
         if (watched == labURL) {
             auto *me = static_cast<QMouseEvent *>(event);
-            const bool click = m_pressedOnLink && me->button() == Qt::LeftButton
-                               && labURL->rect().contains(me->position().toPoint());
+            const bool click =
+                m_pressedOnLink && me->button() == Qt::LeftButton && labURL->rect().contains(me->position().toPoint());
             m_pressedOnLink = false;
             if (click)
                 labURL_Click();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -97,7 +97,8 @@ QString MonitorMenu::defaultPath()
     // Without a documents folder the dialog would start wherever the program was started.
     if (!QDir(folder).exists())
         folder = QDir::homePath();
-    const QString name = QStringLiteral("kvt4410-%1.txt").arg(m_clock.now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    const QString name =
+        QStringLiteral("kvt4410-%1.txt").arg(m_clock.now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     return QDir(folder).filePath(name);
 }
 

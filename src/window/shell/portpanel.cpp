@@ -16,8 +16,7 @@ PortList::PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QO
     , m_combo(combo)
     , m_comm(comm)
     , m_idle(std::move(idle))
-{
-}
+{}
 
 qint32 PortList::Fill()
 {

@@ -6,10 +6,7 @@ namespace kvt {
 
 namespace {
 
-QString settingPath(const QString &section, const QString &key)
-{
-    return section + QLatin1Char('/') + key;
-}
+QString settingPath(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
 
 } // namespace
 

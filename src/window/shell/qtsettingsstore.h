@@ -14,8 +14,7 @@ public:
 
     QString GetSetting(const QString &appName, const QString &section, const QString &key,
                        const QString &defaultValue) override;
-    void SaveSetting(const QString &appName, const QString &section, const QString &key,
-                     const QString &value) override;
+    void SaveSetting(const QString &appName, const QString &section, const QString &key, const QString &value) override;
 };
 
 } // namespace kvt

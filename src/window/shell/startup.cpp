@@ -12,7 +12,7 @@ bool ShowMainPending = false;
 QString MainCaption()
 {
     return QStringLiteral("KVT-4410 调试软件 ") + QString::fromLatin1(kMakerWebAddress).toUpper() + QLatin1Char(' ')
-           + QLatin1String(kVersion);
+        + QLatin1String(kVersion);
 }
 
 QString SplashLabel()
@@ -20,10 +20,7 @@ QString SplashLabel()
     return QStringLiteral("KVT-4410温度变送模块调试软件 Quorvane") + QLatin1Char(' ') + QLatin1String(kVersion);
 }
 
-QString ApplicationName()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
+QString ApplicationName() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
 
 frmSplash *Main(MainWindowFactory createMain, ITimerSource *timers)
 {

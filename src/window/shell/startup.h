@@ -17,8 +17,8 @@ extern bool ShowMainPending;
 inline constexpr const char *kMakerWebAddress = "www.quorvane.com";
 inline constexpr const char *kVersion = "V1.0";
 
-QString MainCaption();  // "KVT-4410 调试软件 WWW.QUORVANE.COM V1.0"
-QString SplashLabel();  // "KVT-4410温度变送模块调试软件 Quorvane V1.0"
+QString MainCaption(); // "KVT-4410 调试软件 WWW.QUORVANE.COM V1.0"
+QString SplashLabel(); // "KVT-4410温度变送模块调试软件 Quorvane V1.0"
 
 // The executable's file name without its extension: the settings' application name.
 QString ApplicationName();

@@ -39,9 +39,8 @@ TrendLauncher::~TrendLauncher()
 void TrendLauncher::open()
 {
     if (!m_window) {
-        auto *w = new TrendWindow(TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now,
-                                            m_deps.exportFolder},
-                                  &m_deps.window);
+        auto *w = new TrendWindow(
+            TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now, m_deps.exportFolder}, &m_deps.window);
         m_window = w;
         TrendPoller::Hooks hooks;
         hooks.send = [this](bool wide, bool log, TrendPoller::Done done) {
@@ -54,12 +53,9 @@ void TrendLauncher::open()
                 return TrendPoller::Sent::NotFormed;
             const QString text = live::TemperatureRequest(*station, live::Which::Both, wide);
             switch (m_deps.tx.SendPoll(text, log, std::move(done))) {
-            case cTransaction::PollSent::Ok:
-                return TrendPoller::Sent::Ok;
-            case cTransaction::PollSent::PortClosed:
-                return TrendPoller::Sent::PortClosed;
-            case cTransaction::PollSent::Busy:
-                break;
+            case cTransaction::PollSent::Ok: return TrendPoller::Sent::Ok;
+            case cTransaction::PollSent::PortClosed: return TrendPoller::Sent::PortClosed;
+            case cTransaction::PollSent::Busy: break;
             }
             return TrendPoller::Sent::NotFormed;
         };

@@ -60,10 +60,7 @@ void TrendPoller::stop()
     m_timer.stop();
 }
 
-void TrendPoller::setPeriod(int periodMs)
-{
-    m_timer.setInterval(periodMs);
-}
+void TrendPoller::setPeriod(int periodMs) { m_timer.setInterval(periodMs); }
 
 void TrendPoller::portClosed()
 {
@@ -84,9 +81,9 @@ void TrendPoller::tick()
     const bool wide = m_hooks.wide && m_hooks.wide();
     const quint64 poll = ++m_poll;
     m_inFlight = true;
-    const Sent sent = m_hooks.send(wide, m_window.logging(), [this, poll, wide](const std::optional<QByteArray> &reply) {
-        finished(poll, wide, reply);
-    });
+    const Sent sent =
+        m_hooks.send(wide, m_window.logging(),
+                     [this, poll, wide](const std::optional<QByteArray> &reply) { finished(poll, wide, reply); });
     if (sent == Sent::Ok)
         return;
     m_inFlight = false;

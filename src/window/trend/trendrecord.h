@@ -17,10 +17,10 @@ constexpr int kChannels = 2;
 
 struct Sample
 {
-    qint64 ms = 0;                       // local moment of decoding, ms since the epoch
+    qint64 ms = 0;                             // local moment of decoding, ms since the epoch
     std::array<std::int32_t, kChannels> raw{}; // value in units of 10^-decimals
-    std::uint8_t decimals = 1;           // 1: the 16-bit registers' tenths, 2: the 32-bit hundredths
-    std::uint8_t missing = 0;            // bit c: channel c had no value (a sensor fault)
+    std::uint8_t decimals = 1;                 // 1: the 16-bit registers' tenths, 2: the 32-bit hundredths
+    std::uint8_t missing = 0;                  // bit c: channel c had no value (a sensor fault)
 
     bool has(int ch) const { return !(missing & (1u << ch)); }
     double value(int ch) const { return raw[size_t(ch)] / (decimals == 2 ? 100.0 : 10.0); }

@@ -7,8 +7,7 @@ namespace kvt::trend {
 TrendView::TrendView(const TrendRecord &record, int maxPoints)
     : m_record(record)
     , m_slices(std::max(2, maxPoints / 2))
-{
-}
+{}
 
 void TrendView::setSpan(qint64 ms)
 {
@@ -37,10 +36,7 @@ qsizetype TrendView::firstIndex() const
     return qsizetype(m_cells.front().firstSeq - m_record.dropped());
 }
 
-static qint64 CellOf(qint64 ms, qint64 width)
-{
-    return ms >= 0 ? ms / width : -((-ms + width - 1) / width);
-}
+static qint64 CellOf(qint64 ms, qint64 width) { return ms >= 0 ? ms / width : -((-ms + width - 1) / width); }
 
 void TrendView::addSample(qint64 seq)
 {

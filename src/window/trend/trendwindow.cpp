@@ -63,7 +63,8 @@ void TrendWindow::buildUi()
     periodLabel->setBuddy(Period);
     Span = new QComboBox(this);
     Span->setObjectName(QStringLiteral("Span"));
-    Span->addItems({QStringLiteral("1分钟"), QStringLiteral("10分钟"), QStringLiteral("1小时"), QStringLiteral("全部")});
+    Span->addItems(
+        {QStringLiteral("1分钟"), QStringLiteral("10分钟"), QStringLiteral("1小时"), QStringLiteral("全部")});
     Span->setCurrentIndex(1);
     LogToMonitor = new QCheckBox(QStringLiteral("记录到监视窗口"), this);
     LogToMonitor->setObjectName(QStringLiteral("LogToMonitor"));
@@ -262,7 +263,8 @@ void TrendWindow::refresh()
     m_y->setRange(lo - margin, hi + margin);
     const qint64 to = m_record.size() > 0 ? m_view.to() : m_deps.now();
     const qint64 span = m_view.span() > 0 ? m_view.span() : std::max<qint64>(60 * 1000, to - m_view.from());
-    m_x->setRange(QDateTime::fromMSecsSinceEpoch(to - span), QDateTime::fromMSecsSinceEpoch(std::max(to, to - span + 1000)));
+    m_x->setRange(QDateTime::fromMSecsSinceEpoch(to - span),
+                  QDateTime::fromMSecsSinceEpoch(std::max(to, to - span + 1000)));
 }
 
 QImage TrendWindow::chartImage()
@@ -302,10 +304,7 @@ static bool WriteAll(const QString &path, const QByteArray &bytes, QString *why)
     return true;
 }
 
-bool TrendWindow::writeCsv(const QString &path, QString *why)
-{
-    return WriteAll(path, CsvText(m_record), why);
-}
+bool TrendWindow::writeCsv(const QString &path, QString *why) { return WriteAll(path, CsvText(m_record), why); }
 
 bool TrendWindow::writePng(const QString &path, QString *why)
 {

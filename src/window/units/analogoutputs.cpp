@@ -20,7 +20,6 @@ AnalogOutputsUnit::AnalogOutputsUnit(const FeatureHost &host, const OutputFrames
 
 void AnalogOutputsUnit::buildUi(QGroupBox *f)
 {
-
     AD_OR_MA = ui::MakeCheck(f, "AD_OR_MA", output::ModeCaption(ValueMode::Counts), 120, 0, 97, 19, 9);
 
     Label1 = new QLabel(QStringLiteral("通道选择"), f);
@@ -65,9 +64,6 @@ ValueMode AnalogOutputsUnit::valueMode() const
     return AD_OR_MA->isChecked() ? ValueMode::Electrical : ValueMode::Counts;
 }
 
-void AnalogOutputsUnit::AD_OR_MA_Click()
-{
-    AD_OR_MA->setText(output::ModeCaption(valueMode()));
-}
+void AnalogOutputsUnit::AD_OR_MA_Click() { AD_OR_MA->setText(output::ModeCaption(valueMode())); }
 
 } // namespace kvt

@@ -15,7 +15,8 @@ void place(QWidget *w, const char *name, int x, int y, int width, int height, do
 }
 } // namespace
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h, double pt)
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h,
+                        double pt)
 {
     auto *b = new QPushButton(caption, parent);
     place(b, name, x, y, w, h, pt);

@@ -9,7 +9,8 @@ using input::Setting;
 
 InputChannelsUnit::InputChannelsUnit(const FeatureHost &host, const ChannelFrames &frames)
     : QObject(&host.window)
-    , m_rows(new RowBinder(host.tx, [chx = &frames.CHx] { return chx->currentIndex(); }, {}, this))
+    , m_rows(new RowBinder(
+          host.tx, [chx = &frames.CHx] { return chx->currentIndex(); }, {}, this))
 {
     setObjectName(QStringLiteral("InputChannelsUnit"));
     buildUi(frames);

@@ -59,16 +59,14 @@ void LoggingClockUnit::bindRows()
     m_rows->bind({&logging::RowOf(Setting::RecordPosition), Command36, nullptr, nullptr, listnum, {}});
     m_rows->bind({&logging::RowOf(Setting::Clock), Command33, nullptr, nullptr, readtime, {}});
     // The position found for the lookup time is no setting of its own: a plain read.
-    m_tx.registerDecoder(id::LookupPosition, [this](const QByteArray &r) {
-        ui::Show(dateaddr, logging::DecodeLookupPosition(r));
-    });
+    m_tx.registerDecoder(id::LookupPosition,
+                         [this](const QByteArray &r) { ui::Show(dateaddr, logging::DecodeLookupPosition(r)); });
 }
 
 void LoggingClockUnit::write(const std::function<QString(std::uint8_t)> &request)
 {
-    SendWrite(m_tx, true, Refusal::Value, {}, [&request](std::uint8_t station) {
-        return std::optional<QString>(request(station));
-    });
+    SendWrite(m_tx, true, Refusal::Value, {},
+              [&request](std::uint8_t station) { return std::optional<QString>(request(station)); });
 }
 
 void LoggingClockUnit::Command16_Click()
@@ -89,8 +87,9 @@ void LoggingClockUnit::Command18_Click()
 
 void LoggingClockUnit::Command62_Click()
 {
-    SendRead(m_tx, id::LookupPosition, {}, [this] { dateaddr->setText(QStringLiteral(" ")); },
-             [](std::uint8_t station) { return std::optional<QString>(logging::LookupPositionReadRequest(station)); });
+    SendRead(
+        m_tx, id::LookupPosition, {}, [this] { dateaddr->setText(QStringLiteral(" ")); },
+        [](std::uint8_t station) { return std::optional<QString>(logging::LookupPositionReadRequest(station)); });
 }
 
 void LoggingClockUnit::Command63_Click()
