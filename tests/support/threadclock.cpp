@@ -14,15 +14,6 @@ namespace {
 // No step for this long in real time (a run held up outside its pump): time follows real time.
 constexpr qint64 kStallMs = 200;
 
-void waitForEvents(int ms)
-{
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(ms);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 } // namespace
 
 ThreadClock::ThreadClock()
@@ -153,7 +144,7 @@ void ThreadClock::pump(int ms, const LineWatch &line)
             return;
         followRealTimeLocked(line);
     }
-    waitForEvents(std::min(ms, 2)); // the last run to wait ends it, as does a module's event
+    WaitForEvents(std::min(ms, 2)); // the last run to wait ends it, as does a module's event
 }
 
 } // namespace kvt::test

@@ -195,8 +195,7 @@ void VirtualClock::pumpLine()
     }
 }
 
-namespace {
-void waitForEvents(int ms)
+void WaitForEvents(int ms)
 {
     QTimer wake;
     wake.setSingleShot(true);
@@ -204,7 +203,6 @@ void waitForEvents(int ms)
     wake.start(ms);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
-} // namespace
 
 void VirtualClock::pumpTool(int ms, const std::function<bool()> &lineAtRest)
 {
@@ -212,14 +210,14 @@ void VirtualClock::pumpTool(int ms, const std::function<bool()> &lineAtRest)
         return;
     QCoreApplication::processEvents();
     if (lineAtRest()) {
-        waitForEvents(1);
+        WaitForEvents(1);
         QCoreApplication::processEvents();
         if (lineAtRest()) {
             skip(ms);
             return;
         }
     }
-    waitForEvents(std::min(ms, 2));
+    WaitForEvents(std::min(ms, 2));
     catchUp();
 }
 
@@ -247,7 +245,7 @@ void VirtualClock::pumpTool(int ms, const LineWatch &line)
                 m_transitSince = m_real.elapsed();
                 m_transitFrom = m_now;
             }
-            waitForEvents(1);
+            WaitForEvents(1);
             const qint64 waited = m_real.elapsed() - m_transitSince;
             if (waited > 20)
                 runTo(std::min(end, m_transitFrom + waited));

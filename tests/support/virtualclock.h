@@ -141,4 +141,7 @@ private:
     qint64 m_transitFrom = 0;   // and the virtual time then
 };
 
+// Waits in the calling thread's event loop until an event comes or ms pass.
+void WaitForEvents(int ms);
+
 } // namespace kvt::test
