@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "link.h"
 #include "quickwait.h"
+#include "simline.h"
 #include "virtualclock.h"
 #include "simmodule.h"
 #include "serial/qtseriallib.h"
@@ -47,54 +48,22 @@ struct Bench
     {
         clock.followRealTime([] { return false; });
     }
-    bool atRest() const
-    {
-        for (const auto &s : sims)
-            if (!s->lineAtRest())
-                return false;
-        return true;
-    }
-    bool nothingInTransit() const
-    {
-        for (const auto &s : sims)
-            if (!s->nothingInTransit())
-                return false;
-        return true;
-    }
-    quint64 bytesSent() const
-    {
-        quint64 n = 0;
-        for (const auto &s : sims)
-            n += s->bytesSent();
-        return n;
-    }
     // Lets whatever the tool wrote reach the modules and be dealt with, before they are asked
     // what came.
     void settle()
     {
-        (void)kvt::test::WaitFor([this] { return atRest() && nothingInTransit(); }, 2000);
+        (void)kvt::test::WaitFor([this] { return kvt::test::AllAtRest(sims) && kvt::test::NothingInTransit(sims); },
+                                 2000);
     }
     // The tool's pump: lets the modules' events run, then waits ms, at once while no byte is on
     // its way (the modules' timers run on the clock too).
-    void pump(int ms)
-    {
-        clock.pumpTool(ms,
-                       kvt::test::LineWatch{[this] { return atRest(); },
-                                            [this] { return nothingInTransit(); },
-                                            [this] { return bytesSent(); },
-                                            {}});
-    }
+    void pump(int ms) { clock.pumpTool(ms, kvt::test::WatchSims(sims)); }
 
     SimModule &add(SimOptions o = {})
     {
-        o.clockMs = [this] { return clock.now(); };
-        o.timers = &clock;
-        sims.push_back(std::make_unique<SimModule>(o));
-        QString error;
-        if (!sims.back()->open(&error))
-            qFatal("sim: %s", qPrintable(error));
-        requests.push_back(std::make_unique<QSignalSpy>(sims.back().get(), &SimModule::requestReceived));
-        return *sims.back();
+        SimModule &s = kvt::test::AddSim(sims, o, clock, [this] { return clock.now(); });
+        requests.push_back(std::make_unique<QSignalSpy>(&s, &SimModule::requestReceived));
+        return s;
     }
     SimModule &sim(int i = 0) { return *sims[size_t(i)]; }
     int requestCount(int i = 0) const { return int(requests[size_t(i)]->size()); }

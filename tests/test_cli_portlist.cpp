@@ -7,6 +7,7 @@
 #include "link.h"
 #include "portlist.h"
 #include "simmodule.h"
+#include "simline.h"
 #include "threadclock.h"
 #include "serial/qtseriallib.h"
 
@@ -43,45 +44,22 @@ struct Modules
 
     SimModule &add(SimOptions o = {})
     {
-        o.clockMs = [this] { return clock.now(); };
-        o.timers = &clock;
-        sims.push_back(std::make_unique<SimModule>(o));
-        QString error;
-        if (!sims.back()->open(&error))
-            qFatal("sim: %s", qPrintable(error));
+        SimModule &s = kvt::test::AddSim(sims, o, clock, [this] { return clock.now(); });
         const size_t i = sims.size() - 1;
         firstRequest.push_back(-1);
         lastRequest.push_back(-1);
         requests.push_back(0);
-        QObject::connect(sims.back().get(), &SimModule::requestReceived, [this, i] {
+        QObject::connect(&s, &SimModule::requestReceived, [this, i] {
             if (firstRequest[i] < 0)
                 firstRequest[i] = clock.now();
             lastRequest[i] = clock.now();
             ++requests[i];
         });
-        return *sims.back();
+        return s;
     }
     SimModule &sim(int i) { return *sims[size_t(i)]; }
     QString device(int i) { return sim(i).devicePath(); }
     quint16 reg(int i, quint16 r) { return sim(i).registers().readRegister(r, sim(i).nowMs()).value_or(0xDEAD); }
-    bool linesAtRest() const
-    {
-        return std::all_of(sims.cbegin(), sims.cend(), [](const auto &s) { return s->lineAtRest(); });
-    }
-    kvt::test::LineWatch lines()
-    {
-        return {[this] { return linesAtRest(); },
-                [this] {
-                    return std::all_of(sims.cbegin(), sims.cend(), [](const auto &s) { return s->nothingInTransit(); });
-                },
-                [this] {
-                    quint64 n = 0;
-                    for (const auto &s : sims)
-                        n += s->bytesSent();
-                    return n;
-                },
-                {}};
-    }
 
     Result run(const QStringList &args)
     {
@@ -91,7 +69,7 @@ struct Modules
         for (auto it = extraPorts.cbegin(); it != extraPorts.cend(); ++it)
             env.ports.set(it.key(), it.value());
         env.ticks = &clock;
-        env.pump = [this, line = lines()](int ms) { clock.pump(ms, line); };
+        env.pump = [this, line = kvt::test::WatchSims(sims)](int ms) { clock.pump(ms, line); };
         env.threads.ticks = &clock;
         env.threads.pump = [this](int ms) { clock.threadPump(ms); };
         env.threads.run = [this](bool starts) { starts ? clock.runStarts() : clock.runEnds(); };
