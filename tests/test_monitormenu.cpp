@@ -150,6 +150,7 @@ void TestMonitorMenu::stampsFrameLines_data()
         << "log" << "接收(校验错误): \r\n01 03 02 00 05 00 00" << QStringList{"接收(校验错误): " + t, "01 03 02 00 05 00 00"}
         << QStringList{"接收(校验错误): ", "01 03 02 00 05 00 00"};
     QTest::newRow("无应答") << "log" << "无应答" << QStringList{"无应答 " + t} << QStringList{"无应答"};
+    QTest::newRow("丢弃") << "log" << "丢弃: \r\n55 55" << QStringList{"丢弃: " + t, "55 55"} << QStringList{"丢弃: ", "55 55"};
     QTest::newRow("detection's answer") << "log" << "收到: \r\n    00 03" << QStringList{"收到: ", "    00 03"}
                                         << QStringList{"收到: ", "    00 03"};
     QTest::newRow("detection's progress") << "log" << "开始检测: COM-1, 波特率 = 300"

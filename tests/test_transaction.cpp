@@ -21,11 +21,17 @@ struct Cycle
     VirtualTimer pollTimer{clock};
     VirtualTimer timer1{clock};
     VirtualTimer noReplyTimer{clock};
+    VirtualTimer settleTimer{clock};
     QString slaveAddr = QStringLiteral("1");
     QStringList monitor;
     cComm comm{lib, clock};
-    cTransaction tx{
-        comm, timer1, noReplyTimer, messages, [this] { return slaveAddr; }, [this](const QString &l) { monitor << l; }};
+    cTransaction tx{comm,
+                    timer1,
+                    noReplyTimer,
+                    settleTimer,
+                    messages,
+                    [this] { return slaveAddr; },
+                    [this](const QString &l) { monitor << l; }};
     QList<QByteArray> decoded; // what the test decoder saw
 
     explicit Cycle(bool open = true)
@@ -461,6 +467,9 @@ private slots:
         c.noReplyTick();
         QCOMPARE(done, (QList<std::optional<QByteArray>>{std::nullopt}));
         QCOMPARE(c.noReplies(), 0); // the poll does not log
+        // The press waits until the line has been quiet for a while after the poll's silence.
+        QCOMPARE(c.lib.written.size(), 1);
+        c.clock.advance(cTransaction::SettleQuietMs);
         QCOMPARE(c.lib.written.size(), 2);
         const QByteArray late = frame(QStringLiteral("01 03 04 00 FD 00 FA"));
         c.arrive(late);

@@ -33,7 +33,7 @@ void cComm::InitObject(ITimer *oFrmTimer)
     if (!m_oTimer)
         return;
     m_oTimer->stop();
-    m_oTimer->setInterval(50);
+    m_oTimer->setInterval(PollMs);
     connect(m_oTimer, &ITimer::timeout, this, &cComm::poll);
 }
 

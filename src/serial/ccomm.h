@@ -22,6 +22,7 @@ class cComm : public QObject
 public:
     static constexpr int ReadBufSize = 1024;
     static constexpr int RecvBufSize = 20480;
+    static constexpr int PollMs = 50; // the lent timer's interval
 
     cComm(ISerialLib &lib, ITickCounter &ticks, QObject *parent = nullptr);
     ~cComm() override;
@@ -49,10 +50,13 @@ public:
     bool RecvIdle() const { return m_RecvIdle; }
     // Bytes read by all polls so far, also those a full buffer dropped.
     quint64 ReceivedCount() const { return m_ReceivedCount; }
+    // Tick of the latest poll that read bytes, and the tick counter now.
+    std::uint32_t LastRecvTick() const { return m_LastRecvTick; }
+    std::uint32_t Now() const { return m_ticks.GetTickCount(); }
     ITimer *pollTimer() const { return m_oTimer; }
 
 public slots:
-    // One poll; the lent timer runs it every 50 ms.
+    // One poll; the lent timer runs it every PollMs.
     void poll();
 
 signals:

@@ -3,15 +3,18 @@
 #include "protocol/codec.h"
 #include "protocol/requests.h"
 
+#include <algorithm>
+
 namespace kvt {
 
-cTransaction::cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, IMessageSink &msg,
+cTransaction::cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, ITimer &settleTimer, IMessageSink &msg,
                            std::function<QString()> slaveAddrText, std::function<void(const QString &)> log,
                            QObject *parent)
     : QObject(parent)
     , m_comm(comm)
     , m_timer1(timer1)
     , m_noReplyTimer(noReplyTimer)
+    , m_settleTimer(settleTimer)
     , m_msg(msg)
     , m_slaveAddrText(std::move(slaveAddrText))
     , m_log(std::move(log))
@@ -23,6 +26,9 @@ cTransaction::cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, IM
     m_noReplyTimer.setSingleShot(true);
     m_noReplyTimer.setInterval(NoReplyMs);
     connect(&m_noReplyTimer, &ITimer::timeout, this, &cTransaction::onNoReplyTick);
+    m_settleTimer.stop();
+    m_settleTimer.setSingleShot(true);
+    connect(&m_settleTimer, &ITimer::timeout, this, &cTransaction::onSettleTick);
 }
 
 void cTransaction::registerDecoder(int id, Decoder decoder) { m_decoders[id] = std::move(decoder); }
@@ -51,6 +57,10 @@ void cTransaction::SendHexCommand(const QString &text)
 
 void cTransaction::transmit(const QByteArray &frame, bool log)
 {
+    // Whatever comes from now on is this request's business.
+    m_settle.reset();
+    m_settleTimer.stop();
+    m_lastSent = frame;
     m_comm.SendData(frame);
     // SendData returns once the last byte has left; only this request is timed from now on.
     m_noReplyTimer.stop();
@@ -68,21 +78,26 @@ void cTransaction::CancelNoReply()
     // Nothing more comes on a closed port: no request is in flight and none waits.
     m_inFlight.reset();
     m_waiting.clear();
+    m_settle.reset();
+    m_settleTimer.stop();
 }
 
 void cTransaction::SetSharing(bool on) { m_sharing = on; }
 
 void cTransaction::WhenLineFree(std::function<void()> send)
 {
-    if (m_inFlight)
-        m_waiting.push_back(std::move(send));
-    else
+    if (!m_inFlight && !settling()) {
         send();
+        return;
+    }
+    m_waiting.push_back(std::move(send));
+    if (!m_inFlight)
+        holdPress();
 }
 
 void cTransaction::Press(const std::function<void()> &handler)
 {
-    if (!m_inFlight) {
+    if (!m_inFlight && !settling()) {
         handler();
         return;
     }
@@ -90,8 +105,11 @@ void cTransaction::Press(const std::function<void()> &handler)
     m_pressPassed = false;
     handler();
     m_checkingPress = false;
-    if (m_pressPassed)
+    if (m_pressPassed) {
         m_waiting.push_back(handler);
+        if (!m_inFlight)
+            holdPress();
+    }
 }
 
 cTransaction::PollSent cTransaction::SendPoll(const QString &text, bool log, PollDone done)
@@ -101,6 +119,15 @@ cTransaction::PollSent cTransaction::SendPoll(const QString &text, bool log, Pol
         return PollSent::PortClosed;
     if (m_inFlight || !frame)
         return PollSent::Busy;
+    if (settling()) {
+        // After "无应答" a poll goes only on a line quiet for a while, with nothing collected:
+        // otherwise it is skipped like one due during a flight.
+        std::uint32_t elapsed = 0;
+        settleLook(elapsed);
+        const bool pending = m_comm.DataLen() > 0 || m_timer1.isActive() || !m_comm.RecvIdle();
+        if (pending || !m_waiting.empty() || elapsed - m_settle->byteAt < std::uint32_t(SettleQuietMs))
+            return PollSent::Busy;
+    }
     m_inFlight = InFlight{*frame, log, std::move(done)};
     transmit(*frame, log);
     return PollSent::Ok;
@@ -114,8 +141,13 @@ void cTransaction::finishFlight(const std::optional<QByteArray> &reply)
     m_inFlight.reset();
     if (done)
         done(reply);
+    sendWaiting();
+}
+
+void cTransaction::sendWaiting()
+{
     // Presses wait in the order they were made; each goes out once the line is free again.
-    while (!m_inFlight && !m_waiting.empty()) {
+    while (lineFree() && !m_waiting.empty()) {
         auto send = std::move(m_waiting.front());
         m_waiting.pop_front();
         send();
@@ -129,9 +161,114 @@ void cTransaction::onNoReplyTick()
         return;
     if (m_comm.ReceivedCount() != m_receivedAtSend)
         return; // something came back, whatever it is
-    if (logging(!m_inFlight || m_inFlight->log))
+    const bool logs = !m_inFlight || m_inFlight->log;
+    if (logging(logs))
         m_log(QStringLiteral("无应答"));
+    // The reply may still come: for a while the next request waits for a quiet line, so that
+    // it can't be taken for that request's answer.
+    Settle settle;
+    settle.since = m_comm.Now();
+    settle.count = m_comm.ReceivedCount();
+    settle.request = m_inFlight ? m_inFlight->request : m_lastSent;
+    settle.poll = m_inFlight && m_inFlight->done;
+    settle.log = logs;
+    m_settle = settle;
     finishFlight(std::nullopt);
+    // Presses made during the flight wait on.
+    if (m_settle && !m_waiting.empty())
+        m_settleTimer.start(SettleQuietMs);
+}
+
+bool cTransaction::settleLook(std::uint32_t &elapsed)
+{
+    if (!m_settle)
+        return false;
+    elapsed = m_comm.Now() - m_settle->since;
+    if (m_comm.ReceivedCount() != m_settle->count) {
+        m_settle->count = m_comm.ReceivedCount();
+        m_settle->byteAt = m_comm.LastRecvTick() - m_settle->since;
+        m_settle->quietAt = std::max(m_settle->quietAt, m_settle->byteAt);
+    }
+    return elapsed < std::uint32_t(SettleMaxMs);
+}
+
+bool cTransaction::settling()
+{
+    std::uint32_t elapsed = 0;
+    if (!m_settle || settleLook(elapsed))
+        return m_settle.has_value();
+    endSettle();
+    return false;
+}
+
+void cTransaction::holdPress()
+{
+    // A late reply collected before the press is still that request's: handled now, as it
+    // would have been, before the press waits.
+    if (m_comm.DataLen() > 0 && m_comm.RecvIdle() && m_waiting.size() == 1) {
+        m_timer1.stop();
+        auto press = std::move(m_waiting.front());
+        m_waiting.clear();
+        HandleResponse();
+        m_waiting.push_back(std::move(press));
+        if (!m_settle) {
+            sendWaiting();
+            return;
+        }
+    }
+    std::uint32_t elapsed = 0;
+    settleLook(elapsed);
+    m_settle->quietAt = std::max(m_settle->quietAt, elapsed);
+    m_settleTimer.start(int(std::min<std::uint32_t>(SettleQuietMs, SettleMaxMs - elapsed)));
+}
+
+void cTransaction::onSettleTick()
+{
+    m_settleTimer.stop();
+    if (!m_settle)
+        return;
+    // Bytes still in the driver count too: a look now, not at the next poll.
+    m_comm.poll();
+    if (!m_settle || !m_comm.PortOpen())
+        return; // the port went meanwhile
+    std::uint32_t elapsed = 0;
+    const bool within = settleLook(elapsed);
+    if (m_waiting.empty()) {
+        if (!within)
+            endSettle();
+        return; // the rest is looked at when the line is wanted
+    }
+    const std::uint32_t quiet = elapsed - m_settle->quietAt;
+    if (!within || quiet >= std::uint32_t(SettleQuietMs)) {
+        endSettle();
+        return;
+    }
+    m_settleTimer.start(int(std::max<std::uint32_t>(
+        1, std::min(std::uint32_t(SettleQuietMs) - quiet, std::uint32_t(SettleMaxMs) - elapsed))));
+}
+
+void cTransaction::endSettle()
+{
+    const bool logs = settleLogs();
+    const bool held = !m_waiting.empty();
+    m_settle.reset();
+    m_settleTimer.stop();
+    // What came while a press was held answers nothing that will be sent.
+    if (held && m_comm.DataLen() > 0) {
+        m_timer1.stop();
+        const QByteArray dropped = m_comm.GetData();
+        if (logging(logs))
+            logTrace(QStringLiteral("丢弃: \r\n"), dropped);
+    }
+    sendWaiting();
+}
+
+void cTransaction::logTrace(const QString &head, const QByteArray &bytes)
+{
+    QString text = GetHEXString(bytes.left(TraceMaxBytes));
+    if (bytes.size() > TraceMaxBytes)
+        text += QStringLiteral(" …(共 %1 字节)").arg(bytes.size());
+    m_log(head + text);
 }
 
 void cTransaction::onComm()
@@ -155,19 +292,23 @@ void cTransaction::HandleResponse()
 {
     if (PendingCommand == id::Detecting)
         return;
+    settling(); // the time after "无应答" may be over
     // With nothing collected GetData still gives one stale byte: that is no frame at all.
     const bool received = m_comm.DataLen() > 0;
     ReplyBuf = m_comm.GetData();
     if (!received)
         return;
+    if (m_settle && (m_settle->poll || !m_waiting.empty())) {
+        // After "无应答": a given-up poll's reply is no poll's, and bytes that come while the
+        // next request waits answer nothing.
+        if (logging(settleLogs()))
+            logTrace(QStringLiteral("丢弃: \r\n"), ReplyBuf);
+        return;
+    }
     const bool logs = !m_inFlight || m_inFlight->log;
     if (ReplyBuf.size() < 2 || !CheckCRC(ReplyBuf, int(ReplyBuf.size()))) {
-        if (logging(logs)) {
-            QString text = GetHEXString(ReplyBuf.left(TraceMaxBytes));
-            if (ReplyBuf.size() > TraceMaxBytes)
-                text += QStringLiteral(" …(共 %1 字节)").arg(ReplyBuf.size());
-            m_log(QStringLiteral("接收(校验错误): \r\n") + text);
-        }
+        if (logging(logs))
+            logTrace(QStringLiteral("接收(校验错误): \r\n"), ReplyBuf);
         finishFlight(std::nullopt);
         return;
     }
@@ -182,7 +323,9 @@ void cTransaction::HandleResponse()
         finishFlight(fits ? std::optional<QByteArray>(ReplyBuf) : std::nullopt);
         return;
     }
-    decode();
+    // A late reply while sharing is decoded only when it fits the request given up.
+    if (!m_settle || !m_sharing || ReplyFitsRequest(m_settle->request, ReplyBuf))
+        decode();
     if (AllowMonitor && m_log)
         m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
 }

@@ -29,10 +29,16 @@ public:
     static constexpr int NoReplyMs = 1000;
     // Received bytes that fail the CRC check are logged up to this many, then cut.
     static constexpr int TraceMaxBytes = 256;
+    // After "无应答" the next request waits until the line has been quiet this long, so that a
+    // late reply can't be taken for its answer...
+    static constexpr int SettleQuietMs = 250;
+    // ...but no longer than this after "无应答".
+    static constexpr int SettleMaxMs = 2000;
 
     // slaveAddrText gives the station-address box's text at each request; log appends a monitor line.
-    // noReplyTimer is armed by each request and fires once unless a byte arrives first.
-    cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, IMessageSink &msg,
+    // noReplyTimer is armed by each request and fires once unless a byte arrives first;
+    // settleTimer watches the line after "无应答".
+    cTransaction(cComm &comm, ITimer &timer1, ITimer &noReplyTimer, ITimer &settleTimer, IMessageSink &msg,
                  std::function<QString()> slaveAddrText, std::function<void(const QString &)> log,
                  QObject *parent = nullptr);
 
@@ -58,10 +64,12 @@ public:
     using PollDone = std::function<void(const std::optional<QByteArray> &reply)>;
     void SetSharing(bool on);
     bool Sharing() const { return m_sharing; }
-    bool LineBusy() const { return m_inFlight.has_value(); }
-    // Runs send now, or once the request in flight is done.
+    // A request in flight, or the wait after "无应答".
+    bool LineBusy() const { return !lineFree(); }
+    bool Settling() const { return m_settle.has_value(); }
+    // Runs send now, or once the request in flight is done and the line has settled.
     void WhenLineFree(std::function<void()> send);
-    // A button's handler. While a request is in flight the handler runs once to check: its
+    // A button's handler. While the line is busy the handler runs once to check: its
     // refusals come now, and when it would send, it runs again for real once the line is free,
     // reading its boxes then.
     void Press(const std::function<void()> &handler);
@@ -80,11 +88,13 @@ public:
     cComm &comm() { return m_comm; }
     ITimer &timer1() { return m_timer1; }
     ITimer &noReplyTimer() { return m_noReplyTimer; }
+    ITimer &settleTimer() { return m_settleTimer; }
 
 public slots:
     void onComm();
     void onTimer1Tick();
     void onNoReplyTick();
+    void onSettleTick();
 
 private:
     struct InFlight
@@ -93,20 +103,46 @@ private:
         bool log = true;
         PollDone done; // a poll's; empty for a press
     };
+    // The time after "无应答" (SettleMaxMs) in which the given-up request's reply may still come.
+    // Times are ms after "无应答".
+    struct Settle
+    {
+        std::uint32_t since = 0;   // tick of "无应答"
+        std::uint32_t byteAt = 0;  // the latest bytes seen since (0: none)
+        std::uint32_t quietAt = 0; // and the latest of those and a press held back
+        quint64 count = 0;         // the session's byte count at the latest look
+        QByteArray request;        // the request given up
+        bool poll = false;
+        bool log = true;
+    };
     bool logging(bool requestLogs) const { return AllowMonitor && requestLogs && m_log; }
+    bool lineFree() const { return !m_inFlight && !m_settle; }
     void transmit(const QByteArray &frame, bool log);
     void decode();
     // The request in flight is done: its poll learns the outcome, a waiting press goes out.
     void finishFlight(const std::optional<QByteArray> &reply);
+    void sendWaiting();
+    // Ms since "无应答", after a look at what the session has received; false once the time is over.
+    bool settleLook(std::uint32_t &elapsed);
+    // The line is wanted before the time is over: the reply may still come.
+    bool settling();
+    // A press is held back: it goes once the line has been quiet from now on.
+    void holdPress();
+    void endSettle();
+    bool settleLogs() const { return m_settle && (m_settle->log || !m_waiting.empty()); }
+    void logTrace(const QString &head, const QByteArray &bytes);
 
     bool m_sharing = false;
     bool m_checkingPress = false;
     bool m_pressPassed = false;
     std::optional<InFlight> m_inFlight;
+    std::optional<Settle> m_settle;
+    QByteArray m_lastSent;
     std::deque<std::function<void()>> m_waiting;
     cComm &m_comm;
     ITimer &m_timer1;
     ITimer &m_noReplyTimer;
+    ITimer &m_settleTimer;
     quint64 m_receivedAtSend = 0;
     IMessageSink &m_msg;
     std::function<QString()> m_slaveAddrText;

@@ -230,6 +230,8 @@ void frmMain::buildUi()
     Timer1->setInterval(300);
     timerNoReply = timers.createTimer(this, Qt::PreciseTimer);
     timerNoReply->setObjectName(QStringLiteral("timerNoReply"));
+    timerSettle = timers.createTimer(this, Qt::PreciseTimer);
+    timerSettle->setObjectName(QStringLiteral("timerSettle"));
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
@@ -241,7 +243,7 @@ void frmMain::Form_Load()
     oComm = new cComm(m_deps.lib, m_deps.ticks, this);
     oComm->InitObject(timerPCComm);
     tx = new cTransaction(
-        *oComm, *Timer1, *timerNoReply, m_deps.messages, [this] { return Slaveaddr->text(); },
+        *oComm, *Timer1, *timerNoReply, *timerSettle, m_deps.messages, [this] { return Slaveaddr->text(); },
         [this](const QString &line) { LogMonitor(line); }, this);
     connect(oComm, &cComm::OnPortLost, this, &frmMain::oComm_OnPortLost);
 

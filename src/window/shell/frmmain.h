@@ -91,6 +91,7 @@ public:
     ITimer *timerPCComm = nullptr;
     ITimer *Timer1 = nullptr;
     ITimer *timerNoReply = nullptr; // the request cycle's one-shot "无应答" timer
+    ITimer *timerSettle = nullptr;  // and its watch of the line after "无应答"
 
     cComm *oComm = nullptr;
     cTransaction *tx = nullptr;

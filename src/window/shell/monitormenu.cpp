@@ -14,7 +14,8 @@ namespace {
 bool isFrameLine(const QString &text)
 {
     static const QString kinds[] = {QStringLiteral("发送: "), QStringLiteral("接收: "),
-                                    QStringLiteral("接收(校验错误): "), QStringLiteral("无应答")};
+                                    QStringLiteral("接收(校验错误): "), QStringLiteral("无应答"),
+                                    QStringLiteral("丢弃: ")};
     for (const QString &k : kinds)
         if (text.startsWith(k))
             return true;
