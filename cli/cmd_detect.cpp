@@ -204,8 +204,8 @@ int CmdScan(Session &s)
     const auto addresses = addressList(text);
     if (!addresses)
         return s.fail(ExitUsage, QStringLiteral("--addresses takes station addresses 1 to 255: 1-254, or 1,5,9-12"));
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
     Link &link = s.link();
     if (!s.args().has(QStringLiteral("timeout"))) {
         // Three times the exchange's own line time (8 bytes out, 7 back, two 3.5-character
@@ -218,7 +218,7 @@ int CmdScan(Session &s)
     const rows::Row &row = comm::RowOf(comm::Setting::StationAddress);
     QJsonArray found;
     for (const int n : *addresses) {
-        const Outcome o = link.exchange(*GetByteArrForHexString(*rows::ReadText(row, std::uint8_t(n), 0)));
+        const Outcome o = link.exchange(*rows::ReadOf(row, std::uint8_t(n), 0));
         switch (o.exit) {
         case ExitOk:
             if (!s.json())

@@ -39,11 +39,11 @@ int CmdRead(Session &s)
     // The window's read button of the same quantity and channels.
     const live::Reading &reading = *live::FindReading(temp ? live::Quantity::Temperature : live::Quantity::Ad, w);
     const bool wide = s.args().has(QStringLiteral("wide"));
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
     QByteArray reply;
-    if (const int r = s.exchangeOrFail(live::ReadingRequest(reading, s.station(), wide), &reply); r != ExitOk)
-        return r;
+    if (const auto f = s.exchange(live::ReadingRequest(reading, s.station(), wide), &reply))
+        return s.fail(*f);
     QJsonObject o{{QStringLiteral("quantity"), what}, {QStringLiteral("wide"), wide}};
     QJsonArray faults;
     for (int slot = 0; slot < reading.slotCount(); ++slot) {
@@ -69,8 +69,8 @@ int CmdRestart(Session &s)
     const auto wait = WholeNumber(s.args().value(QStringLiteral("wait"), QStringLiteral("3000")), 0, 600000);
     if (!wait)
         return s.fail(ExitUsage, QStringLiteral("--wait takes milliseconds, 0 or more"));
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
     // The settings the module takes at its restart: the stored ones, read before it goes.
     QString address, baud, parity, stop;
     const std::pair<comm::Setting, QString *> reads[] = {{comm::Setting::StationAddress, &address},
@@ -79,7 +79,7 @@ int CmdRestart(Session &s)
                                                          {comm::Setting::StopBits, &stop}};
     for (const auto &[setting, value] : reads)
         if (const auto f = s.readSetting(comm::RowOf(setting), {}, value))
-            return s.fail(f->exit, f->message);
+            return s.fail(*f);
     LineSettings after;
     after.baud = baud.toInt();
     if (GetBaudCode(after.baud) < 0)
@@ -92,13 +92,13 @@ int CmdRestart(Session &s)
     if (!station || after.parity < 0)
         return s.fail(ExitBadReply, QStringLiteral("the module's line settings can't be read"));
 
-    if (const int r = s.exchangeOrFail(comm::RestartRequest(s.station()), nullptr); r != ExitOk)
-        return r;
+    if (const auto f = s.exchange(comm::RestartRequest(s.station())))
+        return s.fail(*f);
     ITickCounter &ticks = *s.env().ticks;
     const std::uint32_t restarted = ticks.GetTickCount();
-    if (const int r = s.reopenLine(after); r != ExitOk)
-        return r;
-    const QString probe = *rows::ReadText(comm::RowOf(comm::Setting::StationAddress), *station, 0);
+    if (const auto f = s.reopenLine(after))
+        return s.fail(*f);
+    const Request probe = *rows::ReadOf(comm::RowOf(comm::Setting::StationAddress), *station, 0);
     const int timeout = s.link().timeoutMs;
     s.link().retries = 0;
     for (;;) {
@@ -106,7 +106,7 @@ int CmdRestart(Session &s)
         if (spent >= std::uint32_t(*wait))
             break;
         s.link().timeoutMs = std::max(1, std::min(timeout, int(std::uint32_t(*wait) - spent)));
-        const auto f = s.exchange(probe, nullptr);
+        const auto f = s.exchange(probe);
         if (!f) {
             const double seconds = double(ticks.GetTickCount() - restarted) / 1000.0;
             if (s.json())
@@ -116,7 +116,7 @@ int CmdRestart(Session &s)
             return ExitOk;
         }
         if (f->exit == ExitPort || f->exit >= ExitSignal)
-            return s.fail(f->exit, f->message);
+            return s.fail(*f);
         // A garbled answer while it starts: try again shortly (a lost port or a signal: the
         // next exchange says so).
         if (f->exit != ExitNoReply)
@@ -127,11 +127,11 @@ int CmdRestart(Session &s)
 
 int CmdSyncClock(Session &s)
 {
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
     const QDateTime moment = s.env().now();
-    if (const int r = s.exchangeOrFail(logging::ClockSyncRequest(s.station(), moment), nullptr); r != ExitOk)
-        return r;
+    if (const auto f = s.exchange(logging::ClockSyncRequest(s.station(), moment)))
+        return s.fail(*f);
     const QString shown = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (s.json())
         s.outJson({{QStringLiteral("clock"), shown}, {QStringLiteral("time"), moment.toString(Qt::ISODate)}});
@@ -145,11 +145,10 @@ int CmdLogging(Session &s)
     const QString w = s.words()[0].toLower();
     if (w != QLatin1String("on") && w != QLatin1String("off"))
         return s.fail(ExitUsage, QStringLiteral("logging takes on or off"));
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
-    if (const int r = s.exchangeOrFail(logging::LoggingSwitchRequest(s.station(), w == QLatin1String("on")), nullptr);
-        r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
+    if (const auto f = s.exchange(logging::LoggingSwitchRequest(s.station(), w == QLatin1String("on"))))
+        return s.fail(*f);
     if (s.json())
         s.outJson({{QStringLiteral("logging"), w}});
     return ExitOk;
@@ -160,13 +159,13 @@ int CmdLookup(Session &s)
     logging::LookupTexts texts;
     for (int i = 0; i < 6; ++i)
         texts[size_t(i)] = s.words()[i];
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
-    if (const int r = s.exchangeOrFail(logging::LookupWriteRequest(s.station(), texts), nullptr); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
+    if (const auto f = s.exchange(logging::LookupWriteRequest(s.station(), texts)))
+        return s.fail(*f);
     QByteArray reply;
-    if (const int r = s.exchangeOrFail(logging::LookupPositionReadRequest(s.station()), &reply); r != ExitOk)
-        return r;
+    if (const auto f = s.exchange(logging::LookupPositionReadRequest(s.station()), &reply))
+        return s.fail(*f);
     const auto pos = logging::DecodeLookupPosition(reply);
     if (!pos)
         return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
@@ -187,12 +186,12 @@ int CmdWatch(Session &s)
         return s.fail(ExitUsage, QStringLiteral("--count takes a number, 0 for no end"));
     const bool ad = s.args().has(QStringLiteral("ad"));
     const bool wide = s.args().has(QStringLiteral("wide"));
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
     if (!s.json())
         s.out(ad ? QStringLiteral("time,ch1,ch2,ad1,ad2") : QStringLiteral("time,ch1,ch2"));
-    const QString tempReq = live::TemperatureRequest(s.station(), live::Which::Both, wide);
-    const QString adReq = live::AdRequest(s.station(), live::Which::Both, wide);
+    const Request tempReq = live::TemperatureRequest(s.station(), live::Which::Both, wide);
+    const Request adReq = live::AdRequest(s.station(), live::Which::Both, wide);
     std::uint32_t next = s.env().ticks->GetTickCount();
     for (int n = 0; *count == 0 || n < *count; ++n) {
         if (n > 0) {
@@ -218,13 +217,13 @@ int CmdWatch(Session &s)
             }
             return true;
         };
-        if (const int r = s.exchangeOrFail(tempReq, &reply); r != ExitOk)
-            return r;
+        if (const auto f = s.exchange(tempReq, &reply))
+            return s.fail(*f);
         if (!take(live::Quantity::Temperature))
             return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
         if (ad) {
-            if (const int r = s.exchangeOrFail(adReq, &reply); r != ExitOk)
-                return r;
+            if (const auto f = s.exchange(adReq, &reply))
+                return s.fail(*f);
             if (!take(live::Quantity::Ad))
                 return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
         }
@@ -260,9 +259,9 @@ int CmdRaw(Session &s)
     if (!bytes || bytes->size() < 2)
         return s.fail(ExitUsage,
                       QStringLiteral("raw takes a command's hex text without its CRC, for example 01 03 00 1E 00 01"));
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
-    const Outcome o = s.link().exchange(*bytes);
+    if (const auto f = s.openLine())
+        return s.fail(*f);
+    const Outcome o = s.link().exchange(Request::FromBytes(*bytes));
     if (!o.reply.isEmpty()) {
         if (s.json())
             s.outJson({{QStringLiteral("reply"), GetHEXString(o.reply)}});

@@ -212,7 +212,7 @@ QStringList unknownKeys(const QJsonObject &config)
     return unknown;
 }
 
-std::optional<QJsonObject> readAll(Session &s, Failure *failure)
+Status readAll(Session &s, QJsonObject *out)
 {
     QJsonObject config{{QStringLiteral("format"), QStringLiteral("kvt4410-config")},
                        {QStringLiteral("version"), kDumpVersion}};
@@ -221,19 +221,16 @@ std::optional<QJsonObject> readAll(Session &s, Failure *failure)
         if (isOutputValue(e) && !sourceIsSetValue(config, e.index))
             continue;
         QString v;
-        if (auto f = s.readSetting(*e.def, SettingContext{e.index, false}, &v)) {
-            *failure = Failure{f->exit, entryLabel(e) + QStringLiteral(": ") + f->message};
-            return std::nullopt;
-        }
+        if (auto f = s.readSetting(*e.def, SettingContext{e.index, false}, &v))
+            return Failure{f->exit, entryLabel(e) + QStringLiteral(": ") + f->message};
         setEntryValue(config, e, v);
     }
     QString id;
-    if (auto f = s.readSetting(comm::RowOf(comm::Setting::HardwareId), {}, &id)) {
-        *failure = *f;
-        return std::nullopt;
-    }
+    if (auto f = s.readSetting(comm::RowOf(comm::Setting::HardwareId), {}, &id))
+        return f;
     config.insert(QStringLiteral("id"), id); // for the record; never written
-    return config;
+    *out = config;
+    return std::nullopt;
 }
 
 } // namespace
@@ -243,16 +240,15 @@ int CmdGet(Session &s)
     const SettingDef *def = FindSetting(s.words()[0]);
     if (!def)
         return s.fail(ExitUsage, QStringLiteral("unknown setting %1 (see get --help)").arg(s.words()[0]));
-    int exit = ExitOk;
-    const auto c = s.contextFor(*def, &exit);
-    if (!c)
-        return exit;
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
+    SettingContext c;
+    if (const auto f = s.contextFor(*def, &c))
+        return s.fail(*f);
+    if (const auto f = s.openLine())
+        return s.fail(*f);
     QString value;
     QByteArray reply;
-    if (const auto f = s.readSetting(*def, *c, &value, &reply))
-        return s.fail(f->exit, f->message);
+    if (const auto f = s.readSetting(*def, c, &value, &reply))
+        return s.fail(*f);
     if (s.json()) {
         QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)},
                       {QStringLiteral("value"), TypedValue(*def, value)}};
@@ -262,11 +258,11 @@ int CmdGet(Session &s)
             o.insert(QStringLiteral("time"), iso ? QJsonValue(*iso) : QJsonValue(QJsonValue::Null));
         }
         if (def->scope == Scope::Channel)
-            o.insert(QStringLiteral("ch"), c->index + 1);
+            o.insert(QStringLiteral("ch"), c.index + 1);
         if (def->scope == Scope::Output)
-            o.insert(QStringLiteral("out"), c->index + 1);
-        if (c->electrical)
-            o.insert(QStringLiteral("unit"), ElectricalUnit(c->index));
+            o.insert(QStringLiteral("out"), c.index + 1);
+        if (c.electrical)
+            o.insert(QStringLiteral("unit"), ElectricalUnit(c.index));
         s.outJson(o);
     } else {
         s.out(value);
@@ -281,19 +277,18 @@ int CmdSet(Session &s)
         return s.fail(ExitUsage, QStringLiteral("unknown setting %1 (see set --help)").arg(s.words()[0]));
     if (!def->writable)
         return s.fail(ExitUsage, QStringLiteral("%1 is read only").arg(QLatin1String(def->name)));
-    int exit = ExitOk;
-    const auto c = s.contextFor(*def, &exit);
-    if (!c)
-        return exit;
+    SettingContext c;
+    if (const auto f = s.contextFor(*def, &c))
+        return s.fail(*f);
     const QString value = s.words()[1];
     // Refuse before the port is touched: a refused value never reaches the line.
-    const WriteText w = SettingWriteText(*def, s.station(), *c, value);
+    const WriteRequest w = SettingWrite(*def, s.station(), c, value);
     if (!w.request)
         return s.fail(ExitRefused, QStringLiteral("%1 %2 refused: %3").arg(QLatin1String(def->name), value, w.reason));
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
-    if (const int r = s.exchangeOrFail(*w.request, nullptr); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
+    if (const auto f = s.exchange(*w.request))
+        return s.fail(*f);
     if (s.json())
         s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)},
                    {QStringLiteral("written"), TypedValue(*def, value)}});
@@ -302,16 +297,15 @@ int CmdSet(Session &s)
 
 int CmdDump(Session &s)
 {
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
-    Failure f{};
-    const auto config = readAll(s, &f);
-    if (!config)
-        return s.fail(f.exit, f.message);
+    if (const auto f = s.openLine())
+        return s.fail(*f);
+    QJsonObject config;
+    if (const auto f = readAll(s, &config))
+        return s.fail(*f);
     QSaveFile file(s.words()[0]);
     if (!file.open(QIODevice::WriteOnly)) // QSaveFile: a failed dump leaves the old file as it was
         return s.fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(s.words()[0], file.errorString()));
-    file.write(QJsonDocument(*config).toJson(QJsonDocument::Indented));
+    file.write(QJsonDocument(config).toJson(QJsonDocument::Indented));
     if (!file.commit())
         return s.fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(s.words()[0], file.errorString()));
     if (s.json())
@@ -369,7 +363,7 @@ int CmdApply(Session &s)
         const SettingContext c{e.index, false};
         const QJsonValue jv = entryValue(config, e);
         const auto v = valueText(e, jv);
-        const bool refused = v && !SettingWriteText(*e.def, s.station(), c, *v).request;
+        const bool refused = v && !SettingWrite(*e.def, s.station(), c, *v).request;
         // A value of the wrong kind is a malformed file; one of the right kind that the module
         // can't take is refused like a set of it.
         if (!v || refused)
@@ -379,8 +373,8 @@ int CmdApply(Session &s)
         writes << qMakePair(e, *v);
     }
 
-    if (const int r = s.openLine(); r != ExitOk)
-        return r;
+    if (const auto f = s.openLine())
+        return s.fail(*f);
     for (int i = 0; i < writes.size(); ++i) {
         const auto &[e, v] = writes[i];
         if (auto f = s.writeSetting(*e.def, SettingContext{e.index, false}, v)) {

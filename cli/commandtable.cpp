@@ -199,9 +199,8 @@ int runPortList(Session &s, const CommandDef &c, const QList<PortItem> &items)
             if (dump)
                 a.positional[0] = PerPortFileName(a.positional[0], items[i].fileTag());
             Session one(e, a);
-            int r = one.parseLine();
-            if (r == ExitOk)
-                r = c.handler(one);
+            const auto f = one.parseLine();
+            const int r = f ? one.fail(*f) : c.handler(one);
             *messages = one.failures();
             return r;
         });
@@ -262,8 +261,8 @@ int dispatch(Session &s)
         if (!isLineOption(it.key()) && !c->options.contains(it.key()))
             return s.fail(ExitUsage, QStringLiteral("%1 takes no --%2 (see %1 --help)").arg(a.command, it.key()));
     }
-    if (const int r = s.parseLine(); r != ExitOk)
-        return r;
+    if (const auto f = s.parseLine())
+        return s.fail(*f);
     // Check the words before touching the line.
     if (c->minWords != CommandDef::kAnyCount
         && (a.positional.size() < c->minWords || a.positional.size() > c->maxWords))
@@ -280,8 +279,8 @@ int dispatch(Session &s)
             Args one = a;
             one.values.insert(QStringLiteral("port"), items->first().portArg());
             Session single(s.env(), one);
-            if (const int r = single.parseLine(); r != ExitOk)
-                return r;
+            if (const auto f = single.parseLine())
+                return single.fail(*f);
             return c->handler(single);
         }
     } else if (a.value(QStringLiteral("port")).contains(QLatin1Char(','))) {

@@ -159,19 +159,19 @@ void Link::traceFrame(const char *tag, const QByteArray &bytes)
     trace(GetHEXString(bytes));
 }
 
-Outcome Link::transact(const QByteArray &request)
+Outcome Link::transact(const Request &request)
 {
-    const QByteArray frame = WithCRC(request);
+    const QByteArray frame = request.frame();
     Outcome out;
     for (int attempt = 0; attempt <= std::max(0, retries); ++attempt) {
-        out = once(frame);
+        out = once(request, frame);
         if (out.exit != ExitNoReply && out.exit != ExitBadReply)
             break; // a lost port or a signal is never retried
     }
     return out;
 }
 
-Outcome Link::exchange(const QByteArray &request)
+Outcome Link::exchange(const Request &request)
 {
     Outcome out = transact(request);
     if (out.exit != ExitOk && out.exit != ExitException)
@@ -207,7 +207,7 @@ Outcome Link::exchange(const QByteArray &request)
     return bad;
 }
 
-Outcome Link::once(const QByteArray &frame)
+Outcome Link::once(const Request &request, const QByteArray &frame)
 {
     Outcome out;
     if (m_lost)
@@ -246,7 +246,7 @@ Outcome Link::once(const QByteArray &frame)
         if (n > 0) {
             received.append(buf, n);
             lastByte = now;
-            check = CheckReply(frame, received);
+            check = CheckReply(request, received);
             if (check.status == ReplyCheck::Valid)
                 break;
         }
@@ -294,7 +294,7 @@ Outcome Link::once(const QByteArray &frame)
         out.exit = ExitBadReply;
         out.message = QStringLiteral("reply of %1 bytes where %2 were expected: %3")
                           .arg(received.size())
-                          .arg(ExpectedReplyLength(frame))
+                          .arg(ExpectedReplyLength(request))
                           .arg(GetHEXString(received));
         return out;
     case ReplyCheck::Incomplete: break;

@@ -66,12 +66,12 @@ public:
     int retries = 0;
     Trace trace; // "发送: " / "接收: " lines when set
 
-    // Frames the request bytes (without CRC) and exchanges them. Done as soon as the reply is
-    // complete; after a time-out the line is left to settle before the next send or the close.
-    Outcome transact(const QByteArray &request);
+    // Sends the request's frame and waits for its reply. Done as soon as the reply is complete;
+    // after a time-out the line is left to settle before the next send or the close.
+    Outcome transact(const Request &request);
     // transact, then the line must stay quiet for quietMs(): bytes behind a good reply (a doubled
     // or a stray one) fail the exchange, so they can't be taken as the next request's reply.
-    Outcome exchange(const QByteArray &request);
+    Outcome exchange(const Request &request);
     // Waits as the pump does between requests, watching the line; false once the device has
     // gone or a signal came. Bytes that arrive are discarded before the next request.
     bool idle(int ms);
@@ -91,7 +91,7 @@ public:
     bool lost() const { return m_lost; }
 
 private:
-    Outcome once(const QByteArray &frame);
+    Outcome once(const Request &request, const QByteArray &frame);
     // sio_read; a device that has gone closes the link for good.
     int read(char *buf, int len);
     // The outcome that ends a wait: the device gone or a signal noted.

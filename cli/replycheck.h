@@ -1,6 +1,8 @@
-// Recognising the reply to one request in the bytes received so far. Pure: no I/O, no clock,
-// so scripts, tests and the fuzzer all see the same decisions.
+// The reply to one request in the bytes received so far, as the link words its outcome: the
+// protocol's matcher, classed by what the link does next. Pure: no I/O, no clock.
 #pragma once
+
+#include "protocol/exchange.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -24,12 +26,8 @@ struct ReplyCheck
     std::uint8_t exceptionCode = 0;
 };
 
-// Length of the reply a request implies, CRC included: 03 -> 5 + 2 x count, 06 and 10 -> 8;
-// 0 when the request's function has no fixed reply length. `request` may carry its CRC.
-int ExpectedReplyLength(const QByteArray &request);
-
-// Looks for the reply to `request` in `received`. A reply may be preceded by noise: the first
-// start position that holds a complete, CRC-valid, matching frame wins.
+// MatchReply for `request` (its bytes, with or without the CRC) in `received`.
+ReplyCheck CheckReply(const Request &request, const QByteArray &received);
 ReplyCheck CheckReply(const QByteArray &request, const QByteArray &received);
 
 // Words for an exception code: "illegal data address" and so on.

@@ -39,27 +39,27 @@ ISerialLib &Session::serial(const PortTable &table)
     return *m_serial.lib;
 }
 
-int Session::parseLine()
+Status Session::parseLine()
 {
     if (m_args.has(QStringLiteral("baud"))) {
         const auto b = WholeNumber(m_args.value(QStringLiteral("baud")), 1, 10000000);
         if (!b || GetBaudCode(*b) < 0)
-            return fail(ExitUsage,
-                        QStringLiteral("--baud %1: not a rate the serial line can be set to")
-                            .arg(m_args.value(QStringLiteral("baud"))));
+            return Failure{ExitUsage,
+                           QStringLiteral("--baud %1: not a rate the serial line can be set to")
+                               .arg(m_args.value(QStringLiteral("baud")))};
         m_line.baud = *b;
     }
     if (m_args.has(QStringLiteral("parity"))) {
         const QString p = m_args.value(QStringLiteral("parity")).toLower();
         const QStringList names = {QStringLiteral("none"), QStringLiteral("odd"), QStringLiteral("even")};
         if (!names.contains(p))
-            return fail(ExitUsage, QStringLiteral("--parity takes none, odd or even"));
+            return Failure{ExitUsage, QStringLiteral("--parity takes none, odd or even")};
         m_line.parity = int(names.indexOf(p));
     }
     if (m_args.has(QStringLiteral("stop"))) {
         const auto s = WholeNumber(m_args.value(QStringLiteral("stop")), 1, 2);
         if (!s)
-            return fail(ExitUsage, QStringLiteral("--stop takes 1 or 2"));
+            return Failure{ExitUsage, QStringLiteral("--stop takes 1 or 2")};
         m_line.stopBits = *s;
     }
     if (m_args.has(QStringLiteral("address"))) {
@@ -67,28 +67,29 @@ int Session::parseLine()
         const auto n = ParseDecimal(t);
         const auto st = StationFromText(t);
         if (!n || !st || *n < 0 || *n > 255)
-            return fail(ExitUsage, QStringLiteral("--address takes a station address 0 to 255"));
+            return Failure{ExitUsage, QStringLiteral("--address takes a station address 0 to 255")};
         m_station = *st;
     }
     if (m_args.has(QStringLiteral("timeout"))) {
         const auto t = WholeNumber(m_args.value(QStringLiteral("timeout")), 1, 600000);
         if (!t)
-            return fail(ExitUsage, QStringLiteral("--timeout takes milliseconds, 1 or more"));
+            return Failure{ExitUsage, QStringLiteral("--timeout takes milliseconds, 1 or more")};
         m_timeout = *t;
     }
     if (m_args.has(QStringLiteral("retries"))) {
         const auto r = WholeNumber(m_args.value(QStringLiteral("retries")), 0, 100);
         if (!r)
-            return fail(ExitUsage, QStringLiteral("--retries takes 0 to 100"));
+            return Failure{ExitUsage, QStringLiteral("--retries takes 0 to 100")};
         m_retries = *r;
     }
-    return ExitOk;
+    return std::nullopt;
 }
 
-int Session::openLine()
+Status Session::openLine()
 {
     if (!m_args.has(QStringLiteral("port")))
-        return fail(ExitUsage, QStringLiteral("no port given: --port N (see `%1 ports`) or --port PATH").arg(kProgram));
+        return Failure{ExitUsage,
+                       QStringLiteral("no port given: --port N (see `%1 ports`) or --port PATH").arg(kProgram)};
     const QString p = m_args.value(QStringLiteral("port")).trimmed();
     PortTable table;
     int port = 0;
@@ -105,13 +106,13 @@ int Session::openLine()
         port = 1;
         table.set(port, p);
     } else {
-        return fail(ExitUsage, QStringLiteral("--port needs a port number or a device path"));
+        return Failure{ExitUsage, QStringLiteral("--port needs a port number or a device path")};
     }
     if (table.device(port).isEmpty())
-        return fail(ExitPort,
-                    QStringLiteral("cannot open port %1: no such port (not in the port table; see `%2 ports`)")
-                        .arg(port)
-                        .arg(kProgram));
+        return Failure{ExitPort,
+                       QStringLiteral("cannot open port %1: no such port (not in the port table; see `%2 ports`)")
+                           .arg(port)
+                           .arg(kProgram)};
     // Messages name the device itself, the one the serial layer opens (a link that leads nowhere keeps its name).
     const QString device =
         ResolveDevice(table.device(port)).isEmpty() ? table.device(port) : ResolveDevice(table.device(port));
@@ -128,27 +129,24 @@ int Session::openLine()
         QString why = m_serial.openFailure ? m_serial.openFailure(port) : QString();
         if (why.isEmpty())
             why = QStringLiteral("the line settings were refused");
-        return fail(ExitPort, QStringLiteral("cannot open %1: %2").arg(device, why));
+        return Failure{ExitPort, QStringLiteral("cannot open %1: %2").arg(device, why)};
     }
-    return ExitOk;
+    return std::nullopt;
 }
 
-int Session::reopenLine(const LineSettings &line)
+Status Session::reopenLine(const LineSettings &line)
 {
     if (m_link->open(m_port, line) == OpenOk)
-        return ExitOk;
+        return std::nullopt;
     QString why = m_serial.openFailure ? m_serial.openFailure(m_port) : QString();
     if (why.isEmpty())
         why = QStringLiteral("the line settings were refused");
-    return fail(ExitPort, QStringLiteral("cannot open %1: %2").arg(m_link->device, why));
+    return Failure{ExitPort, QStringLiteral("cannot open %1: %2").arg(m_link->device, why)};
 }
 
-std::optional<Failure> Session::exchange(const QString &requestText, QByteArray *reply)
+Status Session::exchange(const Request &request, QByteArray *reply)
 {
-    const auto bytes = GetByteArrForHexString(requestText);
-    if (!bytes || bytes->size() < 2)
-        return Failure{ExitUsage, QStringLiteral("not a command's hex text: %1").arg(requestText)};
-    const Outcome o = m_link->exchange(*bytes);
+    const Outcome o = m_link->exchange(request);
     if (reply)
         *reply = o.reply;
     if (o.exit != ExitOk)
@@ -156,50 +154,35 @@ std::optional<Failure> Session::exchange(const QString &requestText, QByteArray 
     return std::nullopt;
 }
 
-int Session::exchangeOrFail(const QString &requestText, QByteArray *reply)
+Status Session::contextFor(const SettingDef &s, SettingContext *c)
 {
-    if (const auto f = exchange(requestText, reply))
-        return fail(f->exit, f->message);
-    return ExitOk;
-}
-
-std::optional<SettingContext> Session::contextFor(const SettingDef &s, int *exit)
-{
-    SettingContext c;
-    c.electrical = m_args.has(QStringLiteral("electrical"));
+    c->index = 0;
+    c->electrical = m_args.has(QStringLiteral("electrical"));
     const QString name = QLatin1String(s.name);
-    if (c.electrical && !s.hasElectrical()) {
-        *exit = fail(ExitUsage, QStringLiteral("--electrical applies to the output value only"));
-        return std::nullopt;
-    }
+    if (c->electrical && !s.hasElectrical())
+        return Failure{ExitUsage, QStringLiteral("--electrical applies to the output value only")};
     const bool hasCh = m_args.has(QStringLiteral("ch")), hasOut = m_args.has(QStringLiteral("out"));
     switch (s.scope) {
     case Scope::Module:
-        if (hasCh || hasOut) {
-            *exit = fail(ExitUsage, QStringLiteral("%1 belongs to the module: no --ch or --out").arg(name));
-            return std::nullopt;
-        }
+        if (hasCh || hasOut)
+            return Failure{ExitUsage, QStringLiteral("%1 belongs to the module: no --ch or --out").arg(name)};
         break;
     case Scope::Channel: {
         const auto ch = WholeNumber(m_args.value(QStringLiteral("ch")), 1, 2);
-        if (hasOut || !ch) {
-            *exit = fail(ExitUsage, QStringLiteral("%1 needs --ch 1|2").arg(name));
-            return std::nullopt;
-        }
-        c.index = *ch - 1;
+        if (hasOut || !ch)
+            return Failure{ExitUsage, QStringLiteral("%1 needs --ch 1|2").arg(name)};
+        c->index = *ch - 1;
         break;
     }
     case Scope::Output: {
         const auto o = WholeNumber(m_args.value(QStringLiteral("out")), 1, rows::kOutputCount);
-        if (hasCh || !o) {
-            *exit = fail(ExitUsage, QStringLiteral("%1 needs --out 1..4").arg(name));
-            return std::nullopt;
-        }
-        c.index = *o - 1;
+        if (hasCh || !o)
+            return Failure{ExitUsage, QStringLiteral("%1 needs --out 1..4").arg(name)};
+        c->index = *o - 1;
         break;
     }
     }
-    return c;
+    return std::nullopt;
 }
 
 QJsonValue TypedValue(const SettingDef &s, const QString &shown)
@@ -210,14 +193,13 @@ QJsonValue TypedValue(const SettingDef &s, const QString &shown)
     return shown;
 }
 
-std::optional<Failure> Session::readSetting(const SettingDef &s, const SettingContext &c, QString *value,
-                                            QByteArray *replyOut)
+Status Session::readSetting(const SettingDef &s, const SettingContext &c, QString *value, QByteArray *replyOut)
 {
-    const auto text = SettingReadText(s, m_station, c);
-    if (!text)
+    const auto request = SettingRead(s, m_station, c);
+    if (!request)
         return Failure{ExitUsage, QStringLiteral("%1 can't be read").arg(QLatin1String(s.name))};
     QByteArray reply;
-    if (auto f = exchange(*text, &reply))
+    if (auto f = exchange(*request, &reply))
         return f;
     const auto v = SettingDecode(s, reply, c);
     if (!v)
@@ -230,9 +212,9 @@ std::optional<Failure> Session::readSetting(const SettingDef &s, const SettingCo
     return std::nullopt;
 }
 
-std::optional<Failure> Session::writeSetting(const SettingDef &s, const SettingContext &c, const QString &value)
+Status Session::writeSetting(const SettingDef &s, const SettingContext &c, const QString &value)
 {
-    const WriteText w = SettingWriteText(s, m_station, c, value);
+    const WriteRequest w = SettingWrite(s, m_station, c, value);
     if (!w.request)
         return Failure{ExitRefused, QStringLiteral("%1 %2 refused: %3").arg(QLatin1String(s.name), value, w.reason)};
     return exchange(*w.request, nullptr);

@@ -17,11 +17,14 @@ namespace kvt::cli {
 
 extern const QString kProgram;
 
+// The one error of the session's steps: an exit code and its line for stderr (empty for a
+// signal). A step gives no value when it went well; the command reports a failure with fail().
 struct Failure
 {
     int exit;
     QString message;
 };
+using Status = std::optional<Failure>;
 
 // A whole decimal number in [min, max], or nothing.
 std::optional<int> WholeNumber(const QString &text, int min, int max);
@@ -45,26 +48,25 @@ public:
     // Output
     void out(const QString &line) { m_env.out(line); }
     int fail(int exit, const QString &message);
+    int fail(const Failure &f) { return fail(f.exit, f.message); }
     // Every message fail() gave in this run, in order.
     const QStringList &failures() const { return m_failures; }
     bool json() const { return m_args.has(QStringLiteral("json")); }
     void outJson(const QJsonObject &o);
 
     // Line
-    int parseLine();
+    Status parseLine();
     const LineSettings &line() const { return m_line; }
-    int openLine();
+    Status openLine();
     // The same port again with other line settings (a module after its restart).
-    int reopenLine(const LineSettings &line);
+    Status reopenLine(const LineSettings &line);
     Link &link() { return *m_link; }
-    std::optional<Failure> exchange(const QString &requestText, QByteArray *reply);
-    int exchangeOrFail(const QString &requestText, QByteArray *reply);
+    Status exchange(const Request &request, QByteArray *reply = nullptr);
 
     // Settings
-    std::optional<SettingContext> contextFor(const SettingDef &s, int *exit);
-    std::optional<Failure> readSetting(const SettingDef &s, const SettingContext &c, QString *value,
-                                       QByteArray *reply = nullptr);
-    std::optional<Failure> writeSetting(const SettingDef &s, const SettingContext &c, const QString &value);
+    Status contextFor(const SettingDef &s, SettingContext *c);
+    Status readSetting(const SettingDef &s, const SettingContext &c, QString *value, QByteArray *reply = nullptr);
+    Status writeSetting(const SettingDef &s, const SettingContext &c, const QString &value);
 
     // The serial library for a port table; kept for the whole run.
     ISerialLib &serial(const PortTable &table);

@@ -75,14 +75,14 @@ QString ExpectedText(const SettingDef &s, const SettingContext &c)
 
 QString ElectricalUnit(int output) { return output < 2 ? QStringLiteral("mA") : QStringLiteral("V"); }
 
-std::optional<QString> SettingReadText(const SettingDef &s, std::uint8_t station, const SettingContext &c)
+std::optional<Request> SettingRead(const SettingDef &s, std::uint8_t station, const SettingContext &c)
 {
-    return rows::ReadText(s, station, c.index);
+    return rows::ReadOf(s, station, c.index);
 }
 
-WriteText SettingWriteText(const SettingDef &s, std::uint8_t station, const SettingContext &c, const QString &value)
+WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const SettingContext &c, const QString &value)
 {
-    WriteText w;
+    WriteRequest w;
     if (!s.writable) {
         w.reason = QStringLiteral("%1 can't be written").arg(QLatin1String(s.name));
         return w;
@@ -112,7 +112,7 @@ WriteText SettingWriteText(const SettingDef &s, std::uint8_t station, const Sett
         v = rows::NumberValue(s, value, modeOf(c));
     }
     if (v)
-        w.request = rows::WriteText(s, station, c.index, *v);
+        w.request = rows::WriteOf(s, station, c.index, *v);
     if (!w.request) // what the window answers to a number it can't take, and what it would take
         w.reason = QStringLiteral("%1 (accepted: %2)").arg(kInvalidValueText, AcceptedText(s, c));
     return w;

@@ -26,15 +26,15 @@ struct SettingContext
     bool electrical = false; // output value as a voltage or current
 };
 
-// Request texts (without CRC); no value when the setting can't be read or written.
-std::optional<QString> SettingReadText(const SettingDef &s, std::uint8_t station, const SettingContext &c);
+// The setting's read; no value when it can't be read.
+std::optional<Request> SettingRead(const SettingDef &s, std::uint8_t station, const SettingContext &c);
 
-struct WriteText
+struct WriteRequest
 {
-    std::optional<QString> request; // no value = refused
+    std::optional<Request> request; // no value = refused
     QString reason;                 // why, when refused
 };
-WriteText SettingWriteText(const SettingDef &s, std::uint8_t station, const SettingContext &c, const QString &value);
+WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const SettingContext &c, const QString &value);
 
 // The shown text of a reply; no value when the reply lacks the bytes or holds a code outside the list.
 std::optional<QString> SettingDecode(const SettingDef &s, const QByteArray &reply, const SettingContext &c);

@@ -43,7 +43,7 @@ enum ReplyFlags : std::uint8_t {
 // fuzz_simrequest: [flags] then records [gap][length][bytes ...]; gap x 10 ms passes before the
 // record; bit 0 of flags repairs the CRC of each record, bit 1 feeds all records to the framer in
 // pieces of (gap % 17 + 1) bytes as well.
-// fuzz_clireply: [request length][request ...][flags][received ...]; flags bit 0 repairs the CRC
+// fuzz_exchange: [request length][request ...][flags][received ...]; flags bit 0 repairs the CRC
 // of the received bytes, bit 1 gives the request its CRC.
 
 } // namespace kvtfuzz

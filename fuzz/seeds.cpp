@@ -75,19 +75,20 @@ QList<Exchange> exchanges()
     const std::pair<Which, int> ads[] = {{Which::Ch1, id::AdCh1}, {Which::Ch2, id::AdCh2}, {Which::Both, id::AdAll}};
     for (bool wide : {false, true}) {
         for (const auto &[which, i] : temps)
-            x << Exchange{i, std::uint8_t(wide ? kvtfuzz::kTempWide : 0), live::TemperatureRequest(st, which, wide)};
+            x << Exchange{i, std::uint8_t(wide ? kvtfuzz::kTempWide : 0),
+                          live::TemperatureRequest(st, which, wide).text()};
         for (const auto &[which, i] : ads)
-            x << Exchange{i, std::uint8_t(wide ? kvtfuzz::kAdWide : 0), live::AdRequest(st, which, wide)};
+            x << Exchange{i, std::uint8_t(wide ? kvtfuzz::kAdWide : 0), live::AdRequest(st, which, wide).text()};
     }
     const QDateTime moment(QDate(2024, 3, 6), QTime(9, 5, 7));
     x << Exchange{id::LoggingInterval, 0, logging::IntervalReadRequest(st)}
       << Exchange{id::RecordPosition, 0, logging::RecordPositionReadRequest(st)}
-      << Exchange{id::LookupPosition, 0, logging::LookupPositionReadRequest(st)}
+      << Exchange{id::LookupPosition, 0, logging::LookupPositionReadRequest(st).text()}
       << Exchange{id::Clock, 0, logging::ClockReadRequest(st)}
-      << Exchange{id::Write, 0, logging::LoggingSwitchRequest(st, true)}
+      << Exchange{id::Write, 0, logging::LoggingSwitchRequest(st, true).text()}
       << Exchange{id::Write, 0, logging::IntervalWriteRequest(st, 60)}
-      << Exchange{id::Write, 0, logging::ClockSyncRequest(st, moment)}
-      << Exchange{id::Write, 0, logging::LookupWriteRequest(st, logging::LookupTextsFor(moment))};
+      << Exchange{id::Write, 0, logging::ClockSyncRequest(st, moment).text()}
+      << Exchange{id::Write, 0, logging::LookupWriteRequest(st, logging::LookupTextsFor(moment)).text()};
     // Outside the register map: the module answers with an exception.
     x << Exchange{id::UpperLimit, 0, QStringLiteral("01 03 7F 00 00 01")};
     return x;
@@ -121,7 +122,7 @@ int main(int argc, char **argv)
             const char idIndex = char(kvtfuzz::replyIdIndex(e.id));
             put(QStringLiteral("reply"), QByteArray(1, idIndex) + char(e.flags) + *reply);
             put(QStringLiteral("reply"), QByteArray(1, idIndex) + char(e.flags | kvtfuzz::kRepairCrc) + *reply);
-            put(QStringLiteral("clireply"), QByteArray(1, char(request->size())) + *request + char(0) + *reply);
+            put(QStringLiteral("exchange"), QByteArray(1, char(request->size())) + *request + char(0) + *reply);
             put(QStringLiteral("hextext"), QByteArray(1, 0) + GetHEXString(*reply).toLatin1());
         }
         put(QStringLiteral("hextext"), QByteArray(1, 0) + e.text.toLatin1());

@@ -1,6 +1,7 @@
 #include "simregisters.h"
 
 #include "protocol/codec.h"
+#include "protocol/exchange.h"
 #include "protocol/module.h"
 
 #include <algorithm>
@@ -520,24 +521,12 @@ std::optional<QByteArray> SimRegisters::handle(const QByteArray &f, qint64 nowMs
 
 // ---- framing ----
 
-int SimFramer::expectedLength(const QByteArray &buf, int at)
-{
-    if (buf.size() - at < 2)
-        return -1;
-    const quint8 fn = quint8(buf[at + 1]);
-    if (fn == 0x03 || fn == 0x06)
-        return 8;
-    if (fn == 0x10)
-        return buf.size() - at < 7 ? -1 : 9 + quint8(buf[at + 6]);
-    return 0;
-}
-
 QList<QByteArray> SimFramer::feed(const QByteArray &bytes)
 {
     QList<QByteArray> out;
     m_buf.append(bytes);
     for (;;) {
-        const int len = expectedLength(m_buf, 0);
+        const int len = kvt::RequestFrameLength(m_buf, 0);
         if (len <= 0 || m_buf.size() < len || !kvt::CheckCRC(m_buf, len))
             break;
         out.append(m_buf.left(len));
@@ -558,7 +547,7 @@ std::optional<QByteArray> SimFramer::flush(QByteArray *dropped)
         return buf;
     // Junk before a request: find a request that ends the burst.
     for (int at = 1; at + 4 <= buf.size(); ++at) {
-        const int len = expectedLength(buf, at);
+        const int len = kvt::RequestFrameLength(buf, at);
         if (len > 0 && at + len == buf.size() && kvt::CheckCRC(buf.mid(at), len)) {
             if (dropped)
                 *dropped = buf.left(at);

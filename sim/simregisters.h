@@ -128,7 +128,6 @@ public:
     bool hasPending() const { return !m_buf.isEmpty(); }
 
 private:
-    static int expectedLength(const QByteArray &buf, int at); // 0 unknown, -1 need more bytes
     QByteArray m_buf;
 };
 

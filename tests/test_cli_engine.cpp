@@ -9,8 +9,8 @@
 #include <QtTest>
 #include <map>
 
+using kvt::ExpectedReplyLength;
 using kvt::cli::CheckReply;
-using kvt::cli::ExpectedReplyLength;
 using kvt::cli::Link;
 using kvt::cli::ReplyCheck;
 using kvt::test::frame;
@@ -19,6 +19,8 @@ using kvt::test::hex;
 Q_DECLARE_METATYPE(ReplyCheck::Status)
 
 namespace {
+
+kvt::Request asRequest(const QString &text) { return kvt::Request::FromBytes(hex(text)); }
 
 // A line whose bytes arrive at set times after the request; time moves only in the pump.
 struct ScriptedLine
@@ -91,7 +93,7 @@ private slots:
     {
         QFETCH(QString, request);
         QFETCH(int, length);
-        QCOMPARE(ExpectedReplyLength(hex(request)), length);
+        QCOMPARE(ExpectedReplyLength(kvt::Request::FromBytes(hex(request))), length);
     }
 
     void checkReply_data()
@@ -180,7 +182,7 @@ private slots:
         ScriptedLine s;
         const QByteArray reply = frame("01 03 04 00 FB 02 76");
         s.perRequest[0] = {{3, reply.left(2)}, {9, reply.mid(2, 5)}, {15, reply.mid(7)}};
-        const auto o = s.link.transact(hex("01 03 00 28 00 02"));
+        const auto o = s.link.transact(asRequest("01 03 00 28 00 02"));
         QCOMPARE(o.exit, int(kvt::cli::ExitOk));
         QCOMPARE(o.reply, reply);
         QCOMPARE(s.lib.written.value(0), frame("01 03 00 28 00 02"));
@@ -193,7 +195,7 @@ private slots:
         ScriptedLine s;
         s.lib.queueRead(frame("01 03 02 00 09")); // an old answer still in the driver
         s.perRequest[0] = {{4, frame("01 03 02 00 05")}};
-        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        const auto o = s.link.transact(asRequest("01 03 00 1E 00 01"));
         QCOMPARE(o.exit, int(kvt::cli::ExitOk));
         QCOMPARE(o.reply, frame("01 03 02 00 05"));
     }
@@ -230,7 +232,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             if (!reply.isEmpty())
                 s.perRequest[i] = {{5, reply}};
-        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        const auto o = s.link.transact(asRequest("01 03 00 1E 00 01"));
         QCOMPARE(o.exit, exit);
         QCOMPARE(int(s.lib.written.size()), writes);
         QVERIFY2(o.message.contains(message), qPrintable(o.message));
@@ -249,7 +251,7 @@ private slots:
         bad[6] = char(bad[6] ^ 0x01);
         s.perRequest[0] = {{5, bad}};
         s.perRequest[1] = {{5, frame("01 03 02 00 05")}};
-        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        const auto o = s.link.transact(asRequest("01 03 00 1E 00 01"));
         QCOMPARE(o.exit, 0);
         QCOMPARE(o.reply, frame("01 03 02 00 05"));
         QCOMPARE(s.lib.written.size(), 2);
@@ -260,12 +262,12 @@ private slots:
         ScriptedLine s;
         s.link.timeoutMs = 120;
         s.perRequest[0] = {{130, frame("01 03 02 00 05")}};
-        QCOMPARE(s.link.transact(hex("01 03 00 1E 00 01")).exit, 2);
+        QCOMPARE(s.link.transact(asRequest("01 03 00 1E 00 01")).exit, 2);
         QVERIFY(s.ticks.now >= 120 && s.ticks.now < 125);
         ScriptedLine t;
         t.link.timeoutMs = 140;
         t.perRequest[0] = {{130, frame("01 03 02 00 05")}};
-        QCOMPARE(t.link.transact(hex("01 03 00 1E 00 01")).exit, 0);
+        QCOMPARE(t.link.transact(asRequest("01 03 00 1E 00 01")).exit, 0);
     }
 
     void traceShowsBothFramesInTheMonitorsForm()
@@ -274,7 +276,7 @@ private slots:
         QStringList lines;
         s.link.trace = [&](const QString &l) { lines << l; };
         s.perRequest[0] = {{2, frame("01 03 02 00 05")}};
-        QCOMPARE(s.link.transact(hex("01 03 00 1E 00 01")).exit, 0);
+        QCOMPARE(s.link.transact(asRequest("01 03 00 1E 00 01")).exit, 0);
         QCOMPARE(lines,
                  (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
                               QStringLiteral("接收: "), kvt::GetHEXString(frame("01 03 02 00 05"))}));
@@ -299,7 +301,7 @@ private slots:
         s.link.device = QStringLiteral("/dev/ttyUSB0");
         s.perRequest[0] = {{5, frame("01 03 02 00 05").left(3)}};
         s.hangUpAfter[0] = std::uint32_t(hangUpMs);
-        const auto o = s.link.transact(hex("01 03 00 1E 00 01"));
+        const auto o = s.link.transact(asRequest("01 03 00 1E 00 01"));
         QCOMPARE(o.exit, int(kvt::cli::ExitPort));
         QCOMPARE(o.message, QStringLiteral("the port went away (adapter unplugged?): /dev/ttyUSB0"));
         QVERIFY2(s.ticks.now <= std::uint32_t(hangUpMs + 2), qPrintable(QString::number(s.ticks.now)));
@@ -307,7 +309,7 @@ private slots:
         QVERIFY(s.link.lost());
         // The next request fails the same way without touching the line.
         const int readsBefore = s.lib.count(QStringLiteral("sio_read"));
-        const auto again = s.link.exchange(hex("01 03 00 1E 00 01"));
+        const auto again = s.link.exchange(asRequest("01 03 00 1E 00 01"));
         QCOMPARE(again.exit, int(kvt::cli::ExitPort));
         QCOMPARE(s.lib.written.size(), 1);
         QCOMPARE(s.lib.count(QStringLiteral("sio_read")), readsBefore);
@@ -336,7 +338,7 @@ private slots:
         s.link.trace = [&](const QString &l) { lines << l; };
         const QByteArray reply = frame("01 03 02 00 05");
         s.perRequest[0] = {{4, reply}, {std::uint32_t(secondMs), second}};
-        const auto o = s.link.exchange(hex("01 03 00 1E 00 01"));
+        const auto o = s.link.exchange(asRequest("01 03 00 1E 00 01"));
         QCOMPARE(o.exit, exit);
         QCOMPARE(s.link.quietMs(), 20);
         if (exit == 4) {
@@ -348,7 +350,7 @@ private slots:
             s.ticks.advance(30);
             s.deliver();
             s.perRequest[1] = {{4, frame("01 03 02 00 07")}};
-            const auto next = s.link.exchange(hex("01 03 00 1E 00 01"));
+            const auto next = s.link.exchange(asRequest("01 03 00 1E 00 01"));
             QCOMPARE(next.exit, 0);
             QCOMPARE(next.reply, frame("01 03 02 00 07"));
             QVERIFY(lines.contains(QStringLiteral("丢弃: ")));
@@ -387,9 +389,9 @@ private slots:
         s.link.timeoutMs = 200;
         const QByteArray late = frame("01 03 02 00 01");
         s.perRequest[0] = {{300, late}};
-        QCOMPARE(s.link.exchange(hex("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
+        QCOMPARE(s.link.exchange(asRequest("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
         s.perRequest[1] = {{4, frame("01 03 02 0E 10")}};
-        const auto o = s.link.exchange(hex("01 03 00 19 00 01"));
+        const auto o = s.link.exchange(asRequest("01 03 00 19 00 01"));
         QCOMPARE(o.exit, 0);
         QCOMPARE(o.reply, frame("01 03 02 0E 10"));
         // Sent again only once the line had been quiet for 250 ms after the late reply.
@@ -400,7 +402,7 @@ private slots:
         ScriptedLine t;
         t.link.timeoutMs = 200;
         t.perRequest[0] = {{300, late}};
-        QCOMPARE(t.link.exchange(hex("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
+        QCOMPARE(t.link.exchange(asRequest("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
         t.link.close();
         QVERIFY(t.lib.reads.empty()); // taken off the line before the port was let go
         QVERIFY(t.ticks.now >= 300 + Link::SettleQuietMs);
@@ -414,7 +416,7 @@ private slots:
         s.perRequest[0] = {};
         for (std::uint32_t ms = 150; ms < 5000; ms += 50)
             s.perRequest[0].insert({ms, hex("FF")});
-        QCOMPARE(s.link.exchange(hex("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
+        QCOMPARE(s.link.exchange(asRequest("01 03 00 1E 00 01")).exit, int(kvt::cli::ExitNoReply));
         const std::uint32_t timedOut = s.ticks.now;
         s.link.close();
         QVERIFY(s.ticks.now - timedOut <= std::uint32_t(Link::SettleMaxMs + 2));
@@ -425,7 +427,7 @@ private slots:
     {
         ScriptedLine s;
         s.perRequest[0] = {{4, frame("01 03 04 00 05 00 06")}};
-        const auto o = s.link.exchange(hex("01 03 00 1E 00 01"));
+        const auto o = s.link.exchange(asRequest("01 03 00 1E 00 01"));
         QCOMPARE(o.exit, int(kvt::cli::ExitBadReply));
         QVERIFY2(o.message.startsWith(QStringLiteral("reply of 9 bytes where 7 were expected")), qPrintable(o.message));
     }
@@ -460,7 +462,7 @@ private slots:
         s.perRequest[0] = {{4, frame("01 03 02 00 05")}};
         if (atMs > 20)
             s.perRequest[0].clear();
-        const auto o = link.exchange(hex("01 03 00 1E 00 01"));
+        const auto o = link.exchange(asRequest("01 03 00 1E 00 01"));
         kvt::cli::ClearSignal();
         QCOMPARE(o.exit, 128 + sig);
         QVERIFY(o.message.isEmpty());

@@ -65,11 +65,11 @@ private slots:
                 const double step = f.scaleFirst ? f.div / f.mul : 1;
                 const QString what =
                     QLatin1String(d->name) + (electrical ? QLatin1String(" electrical") : QLatin1String(""));
-                QVERIFY2(SettingWriteText(*d, 1, c, ends[0]).request, qPrintable(what + QLatin1Char(' ') + ends[0]));
-                QVERIFY2(SettingWriteText(*d, 1, c, ends[1]).request, qPrintable(what + QLatin1Char(' ') + ends[1]));
+                QVERIFY2(SettingWrite(*d, 1, c, ends[0]).request, qPrintable(what + QLatin1Char(' ') + ends[0]));
+                QVERIFY2(SettingWrite(*d, 1, c, ends[1]).request, qPrintable(what + QLatin1Char(' ') + ends[1]));
                 const QString below = QString::number(ends[0].toDouble() - step, 'g', 12);
                 const QString above = QString::number(ends[1].toDouble() + step, 'g', 12);
-                const WriteText lo = SettingWriteText(*d, 1, c, below), hi = SettingWriteText(*d, 1, c, above);
+                const WriteRequest lo = SettingWrite(*d, 1, c, below), hi = SettingWrite(*d, 1, c, above);
                 QVERIFY2(!lo.request, qPrintable(what + QLatin1Char(' ') + below));
                 QVERIFY2(!hi.request, qPrintable(what + QLatin1Char(' ') + above));
                 QCOMPARE(hi.reason, QStringLiteral("数值无效或超出范围! (accepted: %1)").arg(accepted));
@@ -96,7 +96,7 @@ private slots:
             const QStringList offered = OfferedItems(*d);
             QVERIFY(!offered.isEmpty());
             for (const QString &item : SettingItems(*d)) {
-                const WriteText w = SettingWriteText(*d, 1, {}, item);
+                const WriteRequest w = SettingWrite(*d, 1, {}, item);
                 QVERIFY2(bool(w.request) == offered.contains(item),
                          qPrintable(QLatin1String(d->name) + QLatin1Char(' ') + item));
                 if (!w.request)
@@ -104,7 +104,7 @@ private slots:
                              qPrintable(w.reason));
             }
         }
-        QVERIFY(SettingWriteText(baud, 1, {}, QStringLiteral("不支持"))
+        QVERIFY(SettingWrite(baud, 1, {}, QStringLiteral("不支持"))
                     .reason.contains(QStringLiteral("不支持 is not offered")));
     }
 };

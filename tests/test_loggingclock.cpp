@@ -101,10 +101,10 @@ void TestLoggingClock::readAndSwitchRequests_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("interval read") << lg::IntervalReadRequest(1) << "01 03 00 18 00 01";
     QTest::newRow("position read") << lg::RecordPositionReadRequest(1) << "01 03 00 19 00 01";
-    QTest::newRow("lookup position read") << lg::LookupPositionReadRequest(1) << "01 03 00 14 00 01";
+    QTest::newRow("lookup position read") << lg::LookupPositionReadRequest(1).text() << "01 03 00 14 00 01";
     QTest::newRow("clock read, seven registers") << lg::ClockReadRequest(1) << "01 03 00 F0 00 07";
-    QTest::newRow("logging on") << lg::LoggingSwitchRequest(1, true) << "01 06 00 17 00 01";
-    QTest::newRow("logging off") << lg::LoggingSwitchRequest(1, false) << "01 06 00 17 00 00";
+    QTest::newRow("logging on") << lg::LoggingSwitchRequest(1, true).text() << "01 06 00 17 00 01";
+    QTest::newRow("logging off") << lg::LoggingSwitchRequest(1, false).text() << "01 06 00 17 00 00";
     QTest::newRow("station 2C") << lg::IntervalReadRequest(0x2C) << "2C 03 00 18 00 01";
     QTest::newRow("station FF clock") << lg::ClockReadRequest(0xFF) << "FF 03 00 F0 00 07";
     QTest::newRow("interval write 3600") << lg::IntervalWriteRequest(1, 3600) << "01 06 00 18 0E 10";
@@ -173,7 +173,7 @@ void TestLoggingClock::clockSync()
 {
     QFETCH(QDateTime, moment);
     QFETCH(QString, expected);
-    QCOMPARE(lg::ClockSyncRequest(1, moment), expected);
+    QCOMPARE(lg::ClockSyncRequest(1, moment).text(), expected);
     QCOMPARE(lg::ClockData(moment).size(), 14);
 }
 
@@ -216,7 +216,7 @@ void TestLoggingClock::lookupWrite()
     QFETCH(QString, data);
     const Texts t{boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], boxes[5]};
     QCOMPARE(hexText(lg::LookupData(t)), data);
-    QCOMPARE(lg::LookupWriteRequest(1, t), "01 10 00 14 00 03 06 " + data);
+    QCOMPARE(lg::LookupWriteRequest(1, t).text(), "01 10 00 14 00 03 06 " + data);
 }
 
 void TestLoggingClock::unsignedDecoders_data()

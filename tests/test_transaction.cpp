@@ -564,6 +564,7 @@ private slots:
         QTest::newRow("write, other value") << "01 06 00 1E 00 05" << "01 06 00 1E 00 06" << false;
         QTest::newRow("multiple write") << "01 10 00 14 00 03 06 24 03 06 09 05 07" << "01 10 00 14 00 03" << true;
         QTest::newRow("count byte lies") << "01 03 00 28 00 02" << "01 03 04 00 FD 00" << false;
+        QTest::newRow("count byte of one register, length of two") << "01 03 00 28 00 02" << "01 03 02 00 FD 00 FA" << false;
         // clang-format on
     }
     void replyFitsRequest()

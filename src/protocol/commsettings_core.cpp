@@ -111,7 +111,10 @@ std::optional<QString> WriteParityRequest(std::uint8_t station, int position)
     return listWrite(Setting::Parity, station, position);
 }
 
-QString RestartRequest(std::uint8_t station) { return WriteSingleRequest(station, reg::Restart, kRestartConfirmValue); }
+Request RestartRequest(std::uint8_t station)
+{
+    return Request::WriteSingle(station, reg::Restart, kRestartConfirmValue);
+}
 
 std::optional<QString> DecodeStationAddress(const QByteArray &reply)
 {

@@ -45,7 +45,7 @@ QString WriteStationAddressRequest(std::uint8_t station, std::uint16_t address);
 std::optional<QString> WriteBaudCodeRequest(std::uint8_t station, int position);
 std::optional<QString> WriteStopBitsRequest(std::uint8_t station, int position);
 std::optional<QString> WriteParityRequest(std::uint8_t station, int position);
-QString RestartRequest(std::uint8_t station);
+Request RestartRequest(std::uint8_t station);
 
 // Decoders: the reply frame as received (station, function, count, data from position 3).
 // No value: missing bytes, or a code outside its list; the control keeps what it shows.

@@ -12,25 +12,25 @@ const QString kErrorText = QStringLiteral("错误");
 namespace {
 
 // One register per channel in the 16-bit form, two (high word first) in the 32-bit form.
-QString request(std::uint8_t station, std::uint16_t base16, std::uint16_t base32, Which which, bool wide)
+Request request(std::uint8_t station, std::uint16_t base16, std::uint16_t base32, Which which, bool wide)
 {
     const int perChannel = wide ? 2 : 1;
     const int first = which == Which::Ch2 ? 1 : 0;
     const int channels = which == Which::Both ? 2 : 1;
     const std::uint16_t base = wide ? base32 : base16;
-    return ReadRequest(station, base + first * perChannel, channels * perChannel);
+    return Request::Read(station, std::uint16_t(base + first * perChannel), std::uint16_t(channels * perChannel));
 }
 
 int position(int slot, bool wide) { return 3 + slot * (wide ? 4 : 2); }
 
 } // namespace
 
-QString TemperatureRequest(std::uint8_t station, Which which, bool wide)
+Request TemperatureRequest(std::uint8_t station, Which which, bool wide)
 {
     return request(station, reg::Temp16, reg::Temp32, which, wide);
 }
 
-QString AdRequest(std::uint8_t station, Which which, bool wide)
+Request AdRequest(std::uint8_t station, Which which, bool wide)
 {
     return request(station, reg::Ad16, reg::Ad32, which, wide);
 }
@@ -94,7 +94,7 @@ const Reading *FindReading(Quantity quantity, Which which)
     return nullptr;
 }
 
-QString ReadingRequest(const Reading &reading, std::uint8_t station, bool wide)
+Request ReadingRequest(const Reading &reading, std::uint8_t station, bool wide)
 {
     return reading.quantity == Quantity::Temperature ? TemperatureRequest(station, reading.which, wide)
                                                      : AdRequest(station, reading.which, wide);

@@ -3,6 +3,8 @@
 // by the window and the command-line tool.
 #pragma once
 
+#include "protocol/exchange.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -21,8 +23,8 @@ constexpr std::int32_t kAd32Limit = 300000;   // above: error
 extern const QString kErrorText;              // "错误"
 
 // wide: the 32-bit registers (temperature in hundredths); otherwise the 16-bit ones (tenths).
-QString TemperatureRequest(std::uint8_t station, Which which, bool wide);
-QString AdRequest(std::uint8_t station, Which which, bool wide);
+Request TemperatureRequest(std::uint8_t station, Which which, bool wide);
+Request AdRequest(std::uint8_t station, Which which, bool wide);
 
 // Shown texts of one value.
 QString TenthsText(std::int16_t v);
@@ -64,7 +66,7 @@ struct Reading
 };
 const std::vector<Reading> &Readings();
 const Reading *FindReading(Quantity quantity, Which which);
-QString ReadingRequest(const Reading &reading, std::uint8_t station, bool wide);
+Request ReadingRequest(const Reading &reading, std::uint8_t station, bool wide);
 std::optional<QString> DecodeReading(const Reading &reading, const QByteArray &reply, int slot, bool wide);
 std::optional<Value> DecodeValue(Quantity quantity, const QByteArray &reply, int slot, bool wide);
 

@@ -52,16 +52,16 @@ QString RecordPositionReadRequest(std::uint8_t station)
     return rows::ReadText(RowOf(Setting::RecordPosition), station, 0).value_or(QString());
 }
 
-QString LookupPositionReadRequest(std::uint8_t station) { return ReadRequest(station, reg::LookupTime, 1); }
+Request LookupPositionReadRequest(std::uint8_t station) { return Request::Read(station, reg::LookupTime, 1); }
 
 QString ClockReadRequest(std::uint8_t station)
 {
     return rows::ReadText(RowOf(Setting::Clock), station, 0).value_or(QString());
 }
 
-QString LoggingSwitchRequest(std::uint8_t station, bool on)
+Request LoggingSwitchRequest(std::uint8_t station, bool on)
 {
-    return WriteSingleRequest(station, reg::LoggingSwitch, std::uint16_t(on ? 1 : 0));
+    return Request::WriteSingle(station, reg::LoggingSwitch, std::uint16_t(on ? 1 : 0));
 }
 
 std::optional<std::uint16_t> IntervalFromText(const QString &text)
@@ -88,9 +88,9 @@ QByteArray ClockData(const QDateTime &moment)
     return data;
 }
 
-QString ClockSyncRequest(std::uint8_t station, const QDateTime &moment)
+Request ClockSyncRequest(std::uint8_t station, const QDateTime &moment)
 {
-    return WriteMultipleRequest(station, reg::Clock, ClockData(moment));
+    return Request::WriteMultiple(station, reg::Clock, ClockData(moment));
 }
 
 LookupTexts LookupTextsFor(const QDateTime &moment)
@@ -109,9 +109,9 @@ QByteArray LookupData(const LookupTexts &texts)
     return data;
 }
 
-QString LookupWriteRequest(std::uint8_t station, const LookupTexts &texts)
+Request LookupWriteRequest(std::uint8_t station, const LookupTexts &texts)
 {
-    return WriteMultipleRequest(station, reg::LookupTime, LookupData(texts));
+    return Request::WriteMultiple(station, reg::LookupTime, LookupData(texts));
 }
 
 std::optional<QString> DecodeInterval(const QByteArray &reply) { return UnsignedText(reply); }

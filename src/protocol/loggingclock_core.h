@@ -31,11 +31,11 @@ constexpr int kClockSecondPos = 16;
 // Reads (function 03).
 QString IntervalReadRequest(std::uint8_t station);
 QString RecordPositionReadRequest(std::uint8_t station);
-QString LookupPositionReadRequest(std::uint8_t station);
+Request LookupPositionReadRequest(std::uint8_t station);
 QString ClockReadRequest(std::uint8_t station);
 
 // Logging on or off (function 06).
-QString LoggingSwitchRequest(std::uint8_t station, bool on);
+Request LoggingSwitchRequest(std::uint8_t station, bool on);
 
 // The typed interval in seconds: decimal, rounded half to even, 0 to 65535; no value = refused.
 std::optional<std::uint16_t> IntervalFromText(const QString &text);
@@ -44,14 +44,14 @@ QString IntervalWriteRequest(std::uint8_t station, std::uint16_t seconds);
 // The seven clock registers for a moment: year, month, day, hour, minute, weekday (Monday 1 to
 // Sunday 7), second, each a BCD byte in the low byte (14 bytes, high byte first).
 QByteArray ClockData(const QDateTime &moment);
-QString ClockSyncRequest(std::uint8_t station, const QDateTime &moment);
+Request ClockSyncRequest(std::uint8_t station, const QDateTime &moment);
 
 // The lookup boxes filled from a moment: decimal, no leading zeros.
 LookupTexts LookupTextsFor(const QDateTime &moment);
 // Each box read as hex (blanks ignored, up to the first non-hex character, 0 when unreadable),
 // its low byte; never refused.
 QByteArray LookupData(const LookupTexts &texts);
-QString LookupWriteRequest(std::uint8_t station, const LookupTexts &texts);
+Request LookupWriteRequest(std::uint8_t station, const LookupTexts &texts);
 
 // Decoders: the reply frame as received in, the text to show out; no value = the control keeps
 // what it shows (bytes missing).

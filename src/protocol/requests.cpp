@@ -17,27 +17,22 @@ std::optional<std::uint8_t> StationFromText(const QString &text)
 
 QString ReadRequest(std::uint8_t station, std::int64_t reg, std::int64_t count)
 {
-    return HexByte(station) + QStringLiteral(" 03 ") + HexWord(reg) + QLatin1Char(' ') + HexWord(count);
+    return Request::Read(station, std::uint16_t(reg), std::uint16_t(count)).text();
 }
 
 QString WriteSingleRequest(std::uint8_t station, std::int64_t reg, std::uint8_t hi, std::uint8_t lo)
 {
-    return HexByte(station) + QStringLiteral(" 06 ") + HexWord(reg) + QLatin1Char(' ') + HexByte(hi) + QLatin1Char(' ')
-        + HexByte(lo);
+    return WriteSingleRequest(station, reg, std::uint16_t(hi << 8 | lo));
 }
 
 QString WriteSingleRequest(std::uint8_t station, std::int64_t reg, std::uint16_t value)
 {
-    return WriteSingleRequest(station, reg, std::uint8_t(value >> 8), std::uint8_t(value & 0xFF));
+    return Request::WriteSingle(station, std::uint16_t(reg), value).text();
 }
 
 QString WriteMultipleRequest(std::uint8_t station, std::int64_t reg, const QByteArray &data)
 {
-    QString text = HexByte(station) + QStringLiteral(" 10 ") + HexWord(reg) + QLatin1Char(' ')
-        + HexWord(data.size() / 2) + QLatin1Char(' ') + HexByte(data.size());
-    for (char c : data)
-        text += QLatin1Char(' ') + HexByte(std::uint8_t(c));
-    return text;
+    return Request::WriteMultiple(station, std::uint16_t(reg), data).text();
 }
 
 std::optional<std::uint8_t> ByteAt(const QByteArray &reply, int pos)
@@ -73,22 +68,8 @@ bool IsExceptionReply(const QByteArray &frame) { return frame.size() == 5 && (st
 
 bool ReplyFitsRequest(const QByteArray &request, const QByteArray &reply)
 {
-    if (request.size() < 6 || reply.size() < 5)
-        return false;
-    const auto u8 = [](const QByteArray &b, int i) { return std::uint8_t(b[i]); };
-    if (u8(request, 0) != 0 && u8(reply, 0) != u8(request, 0))
-        return false;
-    if (u8(reply, 1) != u8(request, 1))
-        return false;
-    switch (u8(request, 1)) {
-    case 0x03: {
-        const int bytes = 2 * (u8(request, 4) * 256 + u8(request, 5));
-        return u8(reply, 2) == bytes && reply.size() == 5 + bytes;
-    }
-    case 0x06:
-    case 0x10: return reply.size() == 8 && reply.mid(1, 5) == request.mid(1, 5);
-    default: return true;
-    }
+    const ReplyMatch m = MatchReply(Request::FromBytes(request), reply);
+    return m.answer == ReplyMatch::Valid && m.skipped == 0 && m.frame.size() == reply.size();
 }
 
 } // namespace kvt

@@ -1,5 +1,7 @@
-// Request texts (hex, without the CRC) by the three templates the module speaks.
+// Request texts (hex, without the CRC) by the three templates the module speaks: Request's text.
 #pragma once
+
+#include "protocol/exchange.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,9 +30,8 @@ std::optional<std::int32_t> Signed32At(const QByteArray &reply, int pos);
 
 // A Modbus exception reply: function code with bit 7 set, five bytes.
 bool IsExceptionReply(const QByteArray &frame);
-// A reply (with its CRC) that answers request: the same station (any for station 0), the same
-// function code, for a read the byte count of the registers asked for and that many bytes, for
-// a write the echoed address and count. An exception reply does not fit.
+// A reply frame (with its CRC) that is, as a whole, the reply MatchReply finds valid for the
+// request. An exception reply does not fit.
 bool ReplyFitsRequest(const QByteArray &request, const QByteArray &reply);
 
 } // namespace kvt

@@ -96,20 +96,32 @@ std::optional<std::uint16_t> Register(const Row &row, int index)
     return std::uint16_t(row.reg + index);
 }
 
-std::optional<QString> ReadText(const Row &row, std::uint8_t station, int index)
+std::optional<Request> ReadOf(const Row &row, std::uint8_t station, int index)
 {
     const auto r = Register(row, index);
     if (!r)
         return std::nullopt;
-    return ReadRequest(station, *r, row.count);
+    return Request::Read(station, *r, std::uint16_t(row.count));
 }
 
-std::optional<QString> WriteText(const Row &row, std::uint8_t station, int index, std::uint16_t value)
+std::optional<Request> WriteOf(const Row &row, std::uint8_t station, int index, std::uint16_t value)
 {
     const auto r = Register(row, index);
     if (!r || !row.writable)
         return std::nullopt;
-    return WriteSingleRequest(station, *r, value);
+    return Request::WriteSingle(station, *r, value);
+}
+
+std::optional<QString> ReadText(const Row &row, std::uint8_t station, int index)
+{
+    const auto r = ReadOf(row, station, index);
+    return r ? std::optional<QString>(r->text()) : std::nullopt;
+}
+
+std::optional<QString> WriteText(const Row &row, std::uint8_t station, int index, std::uint16_t value)
+{
+    const auto w = WriteOf(row, station, index, value);
+    return w ? std::optional<QString>(w->text()) : std::nullopt;
 }
 
 std::optional<std::uint16_t> ListValue(const Row &row, int position)

@@ -4,6 +4,8 @@
 // walk the same rows, so a new setting is one row in its group's core.
 #pragma once
 
+#include "protocol/exchange.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -85,6 +87,10 @@ const Row *FindRow(const QString &name);
 
 // Register for a channel (0, 1) or output (0..3); module rows take index 0. No value outside.
 std::optional<std::uint16_t> Register(const Row &row, int index);
+// A row's read, and its write of a register value; no value outside or for a read-only row.
+std::optional<Request> ReadOf(const Row &row, std::uint8_t station, int index);
+std::optional<Request> WriteOf(const Row &row, std::uint8_t station, int index, std::uint16_t value);
+// Their texts, as the window's cycle sends them.
 std::optional<QString> ReadText(const Row &row, std::uint8_t station, int index);
 std::optional<QString> WriteText(const Row &row, std::uint8_t station, int index, std::uint16_t value);
 

@@ -4,7 +4,7 @@ namespace kvt {
 
 namespace {
 
-void sendFor(cTransaction &tx, const Request &request)
+void sendFor(cTransaction &tx, const RequestText &request)
 {
     const auto station = tx.StationAddress();
     if (!station)
@@ -15,7 +15,8 @@ void sendFor(cTransaction &tx, const Request &request)
 
 } // namespace
 
-void SendRead(cTransaction &tx, int id, const Guard &guard, const std::function<void()> &blank, const Request &request)
+void SendRead(cTransaction &tx, int id, const Guard &guard, const std::function<void()> &blank,
+              const RequestText &request)
 {
     if (guard && !guard())
         return;
@@ -29,7 +30,7 @@ void SendRead(cTransaction &tx, int id, const Guard &guard, const std::function<
     sendFor(tx, request);
 }
 
-void SendWrite(cTransaction &tx, bool accepted, Refusal refusal, const Guard &guard, const Request &request)
+void SendWrite(cTransaction &tx, bool accepted, Refusal refusal, const Guard &guard, const RequestText &request)
 {
     if (!accepted) {
         if (refusal == Refusal::Selection)

@@ -51,7 +51,7 @@ void TrendLauncher::open()
                 return TrendPoller::Sent::PortClosed;
             if (!station)
                 return TrendPoller::Sent::NotFormed;
-            const QString text = live::TemperatureRequest(*station, live::Which::Both, wide);
+            const QString text = live::TemperatureRequest(*station, live::Which::Both, wide).text();
             switch (m_deps.tx.SendPoll(text, log, std::move(done))) {
             case cTransaction::PollSent::Ok: return TrendPoller::Sent::Ok;
             case cTransaction::PollSent::PortClosed: return TrendPoller::Sent::PortClosed;

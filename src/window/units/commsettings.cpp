@@ -75,7 +75,8 @@ void CommSettingsUnit::applyBaudRule()
 
 void CommSettingsUnit::Command38_Click()
 {
-    SendWrite(m_tx, true, Refusal::Value, {}, [](std::uint8_t station) { return comm::RestartRequest(station); });
+    SendWrite(m_tx, true, Refusal::Value, {},
+              [](std::uint8_t station) { return comm::RestartRequest(station).text(); });
 }
 
 } // namespace kvt

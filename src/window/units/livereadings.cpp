@@ -64,7 +64,7 @@ void LiveReadingsUnit::read(const Binding &b)
             b.field(slot)->setText(QStringLiteral(" "));
     };
     SendRead(m_tx, b.reading->id, {}, blank, [&b](std::uint8_t station) {
-        return std::optional<QString>(live::ReadingRequest(*b.reading, station, b.wide->isChecked()));
+        return std::optional<QString>(live::ReadingRequest(*b.reading, station, b.wide->isChecked()).text());
     });
 }
 

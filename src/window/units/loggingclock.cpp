@@ -72,31 +72,33 @@ void LoggingClockUnit::write(const std::function<QString(std::uint8_t)> &request
 void LoggingClockUnit::Command16_Click()
 {
     const QDateTime now = m_clock.now();
-    write([&now](std::uint8_t st) { return logging::ClockSyncRequest(st, now); });
+    write([&now](std::uint8_t st) { return logging::ClockSyncRequest(st, now).text(); });
 }
 
 void LoggingClockUnit::Command17_Click()
 {
-    write([](std::uint8_t st) { return logging::LoggingSwitchRequest(st, true); });
+    write([](std::uint8_t st) { return logging::LoggingSwitchRequest(st, true).text(); });
 }
 
 void LoggingClockUnit::Command18_Click()
 {
-    write([](std::uint8_t st) { return logging::LoggingSwitchRequest(st, false); });
+    write([](std::uint8_t st) { return logging::LoggingSwitchRequest(st, false).text(); });
 }
 
 void LoggingClockUnit::Command62_Click()
 {
     SendRead(
         m_tx, id::LookupPosition, {}, [this] { dateaddr->setText(QStringLiteral(" ")); },
-        [](std::uint8_t station) { return std::optional<QString>(logging::LookupPositionReadRequest(station)); });
+        [](std::uint8_t station) {
+            return std::optional<QString>(logging::LookupPositionReadRequest(station).text());
+        });
 }
 
 void LoggingClockUnit::Command63_Click()
 {
     const logging::LookupTexts texts{date1->text(), date2->text(), date3->text(),
                                      date4->text(), date5->text(), date6->text()};
-    write([&texts](std::uint8_t st) { return logging::LookupWriteRequest(st, texts); });
+    write([&texts](std::uint8_t st) { return logging::LookupWriteRequest(st, texts).text(); });
 }
 
 void LoggingClockUnit::Command61_Click()
