@@ -2,7 +2,7 @@
 # `cmake --install` of this build into a temporary prefix: the programs, the desktop entry, the
 # icons and the manual pages are where a desktop and man look for them, the installed programs
 # run, and each manual page names every command, option and setting that the program's --help
-# lists. $1: the build's bin/ folder; the build folder is its parent.
+# lists. The split into the Debian packages is tests/scripts/packages.sh. $1: the build's bin/ folder; the build folder is its parent.
 set -u
 BIN=${1:?usage: install.sh BIN_DIR}
 BUILD=$(cd "$BIN/.." && pwd)
@@ -39,8 +39,8 @@ DESKTOP=$PREFIX/share/applications/kvt4410.desktop
 if [ ! -f "$DESKTOP" ]; then
     fail "share/applications/kvt4410.desktop missing"
 else
-    # Hints are advice (two main categories are meant); errors and warnings are not.
-    if desktop-file-validate "$DESKTOP" >"$TMP/validate" 2>&1 && ! grep -qE ': (error|warning):' "$TMP/validate"; then
+    # Clean: no error, warning or hint.
+    if desktop-file-validate "$DESKTOP" >"$TMP/validate" 2>&1 && [ ! -s "$TMP/validate" ]; then
         ok "desktop-file-validate"
     else
         fail "desktop-file-validate:"; cat "$TMP/validate"
@@ -50,9 +50,13 @@ else
     [ -n "$(entry GenericName)" ] && ok "desktop GenericName" || fail "desktop GenericName missing"
     [ -n "$(entry Comment)" ] && ok "desktop Comment" || fail "desktop Comment missing"
     [ -n "$(entry 'Comment\[zh_CN\]')" ] && ok "desktop Comment[zh_CN]" || fail "desktop Comment[zh_CN] missing"
-    cats=";$(entry Categories)"
-    if [[ $cats == *";Utility;"* && $cats == *";Development;"* ]]; then ok "desktop Categories"
-    else fail "desktop Categories: '$(entry Categories)'"; fi
+    # One main category, so a menu lists the entry once; Electronics beside it.
+    main_cats=$(entry Categories | tr ';' '\n' | grep -xE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' | tr '\n' ' ')
+    if [ "$main_cats" = "Development " ] && [[ ";$(entry Categories)" == *";Electronics;"* ]]; then ok "desktop Categories"
+    else fail "desktop Categories: '$(entry Categories)' (main: $main_cats)"; fi
+    keywords=";$(entry Keywords)"
+    if [[ $keywords == *";Modbus;"* && $keywords == *";RS485;"* && $keywords == *";温度变送器;"* ]]; then ok "desktop Keywords"
+    else fail "desktop Keywords: '$(entry Keywords)'"; fi
     exec_prog=$(entry Exec | cut -d' ' -f1)
     [ -x "$PREFIX/bin/$exec_prog" ] && ok "desktop Exec $exec_prog is installed" || fail "desktop Exec '$exec_prog' not installed"
     ICON=$(entry Icon)
@@ -94,7 +98,7 @@ check_page() { # page, section, words file, what: each word is an entry of the s
     else fail "$(basename "$page") $section lacks $what: ${missing[*]:-(none found in --help)}"; fi
 }
 MAN=$PREFIX/share/man/man1
-for p in kvt4410-cli kvt4410-sim; do
+for p in kvt4410 kvt4410-cli kvt4410-sim; do
     page=$MAN/$p.1.gz
     if [ ! -f "$page" ]; then fail "man1/$p.1.gz missing"; continue; fi
     if ! gzip -t "$page"; then fail "man1/$p.1.gz is not gzip"; continue; fi
@@ -127,6 +131,23 @@ if [ -f "$MAN/kvt4410-sim.1.gz" ]; then
     "$SIM" --help >"$TMP/help" 2>&1 || fail "kvt4410-sim --help exits $?"
     helps_words <"$TMP/help" >"$TMP/options"
     check_page "$MAN/kvt4410-sim.1.gz" OPTIONS "$TMP/options" "options of --help"
+fi
+
+if [ -f "$MAN/kvt4410.1.gz" ]; then
+    printf '%s\n' --help --version >"$TMP/options"
+    check_page "$MAN/kvt4410.1.gz" OPTIONS "$TMP/options" "of the window's own options"
+    for sec in ENVIRONMENT FILES; do
+        entries "$MAN/kvt4410.1.gz" $sec | grep -q . && ok "kvt4410.1 has $sec" || fail "kvt4410.1 has no $sec entries"
+    done
+    entries "$MAN/kvt4410.1.gz" ENVIRONMENT | grep -qE '(^| )KVT4410_PORTS$' && ok "kvt4410.1 ENVIRONMENT has KVT4410_PORTS" \
+        || fail "kvt4410.1 ENVIRONMENT lacks KVT4410_PORTS"
+    # Every option the window's --help lists, once it answers without a display.
+    if (QT_QPA_PLATFORM=kvt-no-such-platform "$PREFIX/bin/kvt4410" --help >"$TMP/help" 2>&1) 2>/dev/null; then
+        helps_words <"$TMP/help" >"$TMP/options"
+        check_page "$MAN/kvt4410.1.gz" OPTIONS "$TMP/options" "options of kvt4410 --help"
+    else
+        echo "skip kvt4410 --help: it does not answer without a display"
+    fi
 fi
 
 [ "$FAILS" -eq 0 ] && echo "all passed" || echo "$FAILS failed"
