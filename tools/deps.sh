@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and ./run need, if any are missing.
-# Sourced by ./test, ./run and tools/package.sh.
+# Sourced by ./test, ./run and tools/package.sh; arguments to kvt_install_deps are needed too.
 KVT_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
@@ -16,7 +16,7 @@ KVT_PACKAGES=(
 kvt_install_deps() {
   local missing=()
   local p
-  for p in "${KVT_PACKAGES[@]}"; do
+  for p in "${KVT_PACKAGES[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
