@@ -37,6 +37,16 @@ int CmdPorts(Session &s)
 
 namespace {
 
+// What an answer needs at a rate: the request's and the longest reply's bytes (ten bits each)
+// and their 3.5-character gaps on the line, plus the module's turnaround.
+constexpr int kTurnaroundMs = 50;
+int answerWaitMs(int requestBytes, int replyBytes, int rate)
+{
+    const std::int64_t r = std::max(rate, 1);
+    const std::int64_t bits = 10LL * (requestBytes + replyBytes) + 2 * 35;
+    return int((bits * 1000 + r - 1) / r) + kTurnaroundMs;
+}
+
 struct Found
 {
     int rate = 0;
@@ -46,7 +56,7 @@ struct Found
 // One port's rates in turn, lowest first, up to the first answer. `progress` gets the tries;
 // grouped: a try's end and its answer in one call, lines joined by newlines (ports side by side).
 std::optional<Found> scanPort(Link &link, int port, const std::function<void(const QString &)> &progress, bool grouped,
-                              int *signalExit)
+                              std::optional<int> timeoutMs, int *signalExit)
 {
     cAutoComm detector; // the window's detector: its rates and its wait
     const QByteArray probe = detect::ProbeFrame();
@@ -66,7 +76,8 @@ std::optional<Found> scanPort(Link &link, int port, const std::function<void(con
             progress(detect::EndLine(port, rate, false));
             break; // a port that can't be opened has nothing at its other rates either
         }
-        const QByteArray answer = link.probe(probe, cAutoComm::ProbeWaitMs(int(probe.size()), rate));
+        const int wait = timeoutMs ? *timeoutMs : answerWaitMs(int(probe.size()), cAutoComm::AnswerBytes, rate);
+        const QByteArray answer = link.probe(probe, wait);
         link.close();
         if (answer.isEmpty()) {
             progress(detect::EndLine(port, rate, false));
@@ -85,12 +96,21 @@ std::optional<Found> scanPort(Link &link, int port, const std::function<void(con
     return std::nullopt;
 }
 
+// --timeout, when given, replaces the wait the line needs.
+std::optional<int> timeoutOption(Session &s)
+{
+    if (!s.args().has(QStringLiteral("timeout")))
+        return std::nullopt;
+    return WholeNumber(s.args().value(QStringLiteral("timeout")), 1, 600000); // checked with the line options
+}
+
 // detect --ports LIST: every port scanned side by side, every answer reported.
 int detectList(Session &s, const QString &text, const QList<PortItem> &items)
 {
     const PortTable table = s.env().portTable();
     std::vector<std::optional<Found>> found(size_t(items.size()));
     const bool verbose = s.args().has(QStringLiteral("verbose"));
+    const std::optional<int> timeout = timeoutOption(s);
     RunSideBySide(
         s.env(), int(items.size()),
         // A number's lines name their port already; a device's lines get its name.
@@ -108,7 +128,7 @@ int detectList(Session &s, const QString &text, const QList<PortItem> &items)
             if (verbose)
                 link.trace = e.err;
             int signalExit = ExitOk;
-            found[size_t(i)] = scanPort(link, port, e.err, true, &signalExit);
+            found[size_t(i)] = scanPort(link, port, e.err, true, timeout, &signalExit);
             return signalExit;
         });
     QJsonArray list;
@@ -156,7 +176,7 @@ int CmdDetect(Session &s)
         link.trace = s.env().err;
     for (int port = first; port <= last; ++port) {
         int signalExit = ExitOk;
-        const auto f = scanPort(link, port, s.env().err, false, &signalExit);
+        const auto f = scanPort(link, port, s.env().err, false, timeoutOption(s), &signalExit);
         if (signalExit != ExitOk)
             return signalExit;
         if (!f)
@@ -207,12 +227,8 @@ int CmdScan(Session &s)
     if (const auto f = s.openLine())
         return s.fail(*f);
     Link &link = s.link();
-    if (!s.args().has(QStringLiteral("timeout"))) {
-        // Three times the exchange's own line time (8 bytes out, 7 back, two 3.5-character
-        // gaps, ten bits a character), at least 100 ms: 2.2 s at 300 bit/s.
-        const int baud = s.line().baud;
-        link.timeoutMs = std::max(100, 3 * ((220000 + baud - 1) / baud));
-    }
+    if (!s.args().has(QStringLiteral("timeout")))
+        link.timeoutMs = answerWaitMs(8, 7, s.line().baud); // 8 bytes out, 7 back
     // A station that has not answered in three line times is not there: no long settling.
     link.settleQuietMs = link.quietMs();
     const rows::Row &row = comm::RowOf(comm::Setting::StationAddress);

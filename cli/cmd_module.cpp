@@ -44,6 +44,8 @@ int CmdRead(Session &s)
     QByteArray reply;
     if (const auto f = s.exchange(live::ReadingRequest(reading, s.station(), wide), &reply))
         return s.fail(*f);
+    if (const auto f = s.finishLine())
+        return s.fail(*f);
     QJsonObject o{{QStringLiteral("quantity"), what}, {QStringLiteral("wide"), wide}};
     QJsonArray faults;
     for (int slot = 0; slot < reading.slotCount(); ++slot) {
@@ -94,6 +96,8 @@ int CmdRestart(Session &s)
 
     if (const auto f = s.exchange(comm::RestartRequest(s.station())))
         return s.fail(*f);
+    if (const auto f = s.finishLine())
+        return s.fail(*f);
     ITickCounter &ticks = *s.env().ticks;
     const std::uint32_t restarted = ticks.GetTickCount();
     if (const auto f = s.reopenLine(after))
@@ -106,7 +110,9 @@ int CmdRestart(Session &s)
         if (spent >= std::uint32_t(*wait))
             break;
         s.link().timeoutMs = std::max(1, std::min(timeout, int(std::uint32_t(*wait) - spent)));
-        const auto f = s.exchange(probe);
+        auto f = s.exchange(probe);
+        if (!f)
+            f = s.finishLine();
         if (!f) {
             const double seconds = double(ticks.GetTickCount() - restarted) / 1000.0;
             if (s.json())
@@ -132,6 +138,8 @@ int CmdSyncClock(Session &s)
     const QDateTime moment = s.env().now();
     if (const auto f = s.exchange(logging::ClockSyncRequest(s.station(), moment)))
         return s.fail(*f);
+    if (const auto f = s.finishLine())
+        return s.fail(*f);
     const QString shown = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (s.json())
         s.outJson({{QStringLiteral("clock"), shown}, {QStringLiteral("time"), moment.toString(Qt::ISODate)}});
@@ -149,6 +157,8 @@ int CmdLogging(Session &s)
         return s.fail(*f);
     if (const auto f = s.exchange(logging::LoggingSwitchRequest(s.station(), w == QLatin1String("on"))))
         return s.fail(*f);
+    if (const auto f = s.finishLine())
+        return s.fail(*f);
     if (s.json())
         s.outJson({{QStringLiteral("logging"), w}});
     return ExitOk;
@@ -165,6 +175,8 @@ int CmdLookup(Session &s)
         return s.fail(*f);
     QByteArray reply;
     if (const auto f = s.exchange(logging::LookupPositionReadRequest(s.station()), &reply))
+        return s.fail(*f);
+    if (const auto f = s.finishLine())
         return s.fail(*f);
     const auto pos = logging::DecodeLookupPosition(reply);
     if (!pos)
@@ -227,6 +239,9 @@ int CmdWatch(Session &s)
             if (!take(live::Quantity::Ad))
                 return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
         }
+        // Each poll's quiet time, inside the interval: a doubled reply never reaches the log.
+        if (const auto f = s.finishLine())
+            return s.fail(*f);
         if (s.json()) {
             static const QStringList keys = {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("ad1"),
                                              QStringLiteral("ad2")};
@@ -261,7 +276,10 @@ int CmdRaw(Session &s)
                       QStringLiteral("raw takes a command's hex text without its CRC, for example 01 03 00 1E 00 01"));
     if (const auto f = s.openLine())
         return s.fail(*f);
-    const Outcome o = s.link().exchange(Request::FromBytes(*bytes));
+    Outcome o = s.link().next(Request::FromBytes(*bytes));
+    if (o.exit == ExitOk || o.exit == ExitException)
+        if (const auto stray = s.link().finish())
+            o = *stray;
     if (!o.reply.isEmpty()) {
         if (s.json())
             s.outJson({{QStringLiteral("reply"), GetHEXString(o.reply)}});

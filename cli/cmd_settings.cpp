@@ -249,6 +249,8 @@ int CmdGet(Session &s)
     QByteArray reply;
     if (const auto f = s.readSetting(*def, c, &value, &reply))
         return s.fail(*f);
+    if (const auto f = s.finishLine())
+        return s.fail(*f);
     if (s.json()) {
         QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)},
                       {QStringLiteral("value"), TypedValue(*def, value)}};
@@ -289,6 +291,8 @@ int CmdSet(Session &s)
         return s.fail(*f);
     if (const auto f = s.exchange(*w.request))
         return s.fail(*f);
+    if (const auto f = s.finishLine())
+        return s.fail(*f);
     if (s.json())
         s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)},
                    {QStringLiteral("written"), TypedValue(*def, value)}});
@@ -301,6 +305,8 @@ int CmdDump(Session &s)
         return s.fail(*f);
     QJsonObject config;
     if (const auto f = readAll(s, &config))
+        return s.fail(*f);
+    if (const auto f = s.finishLine())
         return s.fail(*f);
     QSaveFile file(s.words()[0]);
     if (!file.open(QIODevice::WriteOnly)) // QSaveFile: a failed dump leaves the old file as it was
@@ -402,6 +408,10 @@ int CmdApply(Session &s)
                                      {QStringLiteral("file"), TypedValue(*e.def, v)},
                                      {QStringLiteral("module"), TypedValue(*e.def, now)}});
         }
+    }
+    if (const auto f = s.finishLine()) {
+        s.fail(*f);
+        return s.fail(f->exit, QStringLiteral("%1 of %1 values written").arg(writes.size()));
     }
     if (s.json())
         s.outJson({{QStringLiteral("written"), int(writes.size())}, {QStringLiteral("differ"), diffs}});

@@ -11,12 +11,12 @@ namespace kvt::cli {
 const std::vector<OptionDef> &Options()
 {
     static const std::vector<OptionDef> o = {
-        {"port", true, true},       {"baud", true, true},        {"parity", true, true},  {"stop", true, true},
-        {"address", true, true},    {"timeout", true, true},     {"retries", true, true}, {"verbose", false, true},
-        {"json", false, true},      {"ch", true, false},         {"out", true, false},    {"interval", true, false},
-        {"count", true, false},     {"ports", true, false},      {"wide", false, false},  {"electrical", false, false},
-        {"ad", false, false},       {"with-comm", false, false}, {"help", false, false},  {"wait", true, false},
-        {"addresses", true, false},
+        {"port", true, true},         {"baud", true, true},       {"parity", true, true},      {"stop", true, true},
+        {"address", true, true},      {"timeout", true, true},    {"retries", true, true},     {"verbose", false, true},
+        {"guard", true, true},        {"json", false, true},      {"ch", true, false},         {"out", true, false},
+        {"interval", true, false},    {"count", true, false},     {"ports", true, false},      {"wide", false, false},
+        {"electrical", false, false}, {"ad", false, false},       {"with-comm", false, false}, {"help", false, false},
+        {"wait", true, false},        {"addresses", true, false},
     };
     return o;
 }
@@ -185,6 +185,17 @@ bool takesPortList(const QString &command)
     return names.contains(command);
 }
 
+// The command, then its run's quiet time when the command left it to the end.
+int runCommand(const CommandDef &c, Session &s)
+{
+    const int r = c.handler(s);
+    if (r != ExitOk)
+        return r;
+    if (const auto f = s.finishLine())
+        return s.fail(*f);
+    return r;
+}
+
 // One command on each port of a list, side by side: a result line per port in list order
 // (its own output indented below it), then the count. The exit code is the first failing port's.
 int runPortList(Session &s, const CommandDef &c, const QList<PortItem> &items)
@@ -200,7 +211,7 @@ int runPortList(Session &s, const CommandDef &c, const QList<PortItem> &items)
                 a.positional[0] = PerPortFileName(a.positional[0], items[i].fileTag());
             Session one(e, a);
             const auto f = one.parseLine();
-            const int r = f ? one.fail(*f) : c.handler(one);
+            const int r = f ? one.fail(*f) : runCommand(c, one);
             *messages = one.failures();
             return r;
         });
@@ -281,12 +292,12 @@ int dispatch(Session &s)
             Session single(s.env(), one);
             if (const auto f = single.parseLine())
                 return single.fail(*f);
-            return c->handler(single);
+            return runCommand(*c, single);
         }
     } else if (a.value(QStringLiteral("port")).contains(QLatin1Char(','))) {
         return s.fail(ExitUsage, QStringLiteral("%1 works on one port at a time").arg(a.command));
     }
-    return c->handler(s);
+    return runCommand(*c, s);
 }
 
 } // namespace

@@ -19,6 +19,9 @@ const char *const kLineHelp =
     "  --address N        station address of the module, 0-255 (default 1)\n"
     "  --timeout MS       wait for a reply at most MS milliseconds (default 500)\n"
     "  --retries N        send again up to N times after no reply or a bad reply (default 0)\n"
+    "  --guard MS         after the last reply the line must stay quiet at least MS milliseconds (default 20;\n"
+    "                     longer at slow rates or for a slow module); 0: no wait, a doubled reply may then\n"
+    "                     be taken as the next one\n"
     "  --verbose          every request and reply in hex on stderr (\"发送: \" / \"接收: \")\n"
     "  --json             machine-readable output\n";
 

@@ -59,6 +59,9 @@ void Link::close()
     m_open = false;
     m_settlePending = false;
     m_tail.clear();
+    m_fresh = true;
+    m_replied = false;
+    m_turnaround = 0;
 }
 
 int Link::gapMs() const
@@ -67,7 +70,12 @@ int Link::gapMs() const
     return std::max(20, (40000 + m_baud - 1) / m_baud);
 }
 
-int Link::quietMs() const { return std::max(20, (38500 + m_baud - 1) / m_baud); }
+int Link::quietMs() const
+{
+    if (guardMs <= 0)
+        return 0;
+    return std::max({guardMs, (38500 + m_baud - 1) / m_baud, 2 * m_turnaround});
+}
 
 int Link::read(char *buf, int len)
 {
@@ -171,9 +179,74 @@ Outcome Link::transact(const Request &request)
     return out;
 }
 
+Outcome Link::strayOutcome(const QByteArray &bytes)
+{
+    traceFrame("接收: ", bytes);
+    Outcome bad;
+    bad.exit = ExitBadReply;
+    bad.message = QStringLiteral("unexpected bytes after the reply: %1").arg(GetHEXString(bytes));
+    return bad;
+}
+
+std::optional<Outcome> Link::strayBefore()
+{
+    if (m_fresh || m_settlePending || !m_open)
+        return std::nullopt;
+    QByteArray extra = m_tail;
+    m_tail.clear();
+    char buf[256];
+    for (int i = 0; i < 64; ++i) {
+        const int n = read(buf, int(sizeof buf));
+        if (n <= 0)
+            break;
+        extra.append(buf, n);
+    }
+    if (auto end = stopped())
+        return end;
+    if (extra.isEmpty())
+        return std::nullopt;
+    return strayOutcome(extra);
+}
+
+Outcome Link::next(const Request &request)
+{
+    if (auto stray = strayBefore())
+        return *stray;
+    m_fresh = false;
+    return transact(request);
+}
+
+std::optional<Outcome> Link::finish()
+{
+    if (!m_open)
+        return stopped();
+    QByteArray extra = m_tail;
+    m_tail.clear();
+    char buf[512];
+    for (;;) {
+        if (auto end = stopped())
+            return end;
+        const int n = read(buf, int(sizeof buf));
+        if (auto end = stopped())
+            return end;
+        if (n > 0)
+            extra.append(buf, n);
+        const std::uint32_t spent = m_ticks.GetTickCount() - m_replyAt;
+        if (!extra.isEmpty() || !m_replied || spent >= std::uint32_t(quietMs()))
+            break;
+        m_pump(int(std::uint32_t(quietMs()) - spent));
+    }
+    m_replied = false;
+    if (extra.isEmpty())
+        return std::nullopt;
+    return strayOutcome(extra);
+}
+
 Outcome Link::exchange(const Request &request)
 {
     Outcome out = transact(request);
+    m_fresh = true;
+    m_replied = false;
     if (out.exit != ExitOk && out.exit != ExitException)
         return out;
     QByteArray extra = m_tail;
@@ -200,11 +273,7 @@ Outcome Link::exchange(const Request &request)
     }
     if (extra.isEmpty())
         return out;
-    traceFrame("接收: ", extra);
-    Outcome bad;
-    bad.exit = ExitBadReply;
-    bad.message = QStringLiteral("unexpected bytes after the reply: %1").arg(GetHEXString(extra));
-    return bad;
+    return strayOutcome(extra);
 }
 
 Outcome Link::once(const Request &request, const QByteArray &frame)
@@ -227,7 +296,7 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
     traceFrame("发送: ", frame);
     QByteArray received;
     const std::uint32_t start = m_ticks.GetTickCount();
-    std::uint32_t lastByte = start;
+    std::uint32_t lastByte = start, firstByte = start;
     ReplyCheck check;
     char buf[512];
     bool timedOut = false;
@@ -244,6 +313,8 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
             return out;
         }
         if (n > 0) {
+            if (received.isEmpty())
+                firstByte = now;
             received.append(buf, n);
             lastByte = now;
             check = CheckReply(request, received);
@@ -274,6 +345,13 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
     case ReplyCheck::Unframed:
         out.reply = check.frame;
         m_tail = received.mid(check.skipped + check.frame.size());
+        m_replied = true;
+        m_replyAt = lastByte;
+        {
+            // The request's own line time (ten bits a character) is not the module's.
+            const int sending = int((std::int64_t(frame.size()) * 10000 + m_baud - 1) / m_baud);
+            m_turnaround = std::max(m_turnaround, int(firstByte - start) - sending);
+        }
         if (check.exception) {
             out.exit = ExitException;
             out.exceptionCode = check.exceptionCode;

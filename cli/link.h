@@ -71,7 +71,15 @@ public:
     Outcome transact(const Request &request);
     // transact, then the line must stay quiet for quietMs(): bytes behind a good reply (a doubled
     // or a stray one) fail the exchange, so they can't be taken as the next request's reply.
+    // The line counts as fresh afterwards: bytes that come later are discarded.
     Outcome exchange(const Request &request);
+    // One exchange of a run, with no wait after it: bytes already on the line when it is sent
+    // (a copy of the last reply, a reply displaced by one) fail it. Only before the run's first
+    // request, and after a time-out, are old bytes discarded.
+    Outcome next(const Request &request);
+    // The run's end, or a watch's poll: the line must stay quiet for quietMs() after the last
+    // good reply; bytes that come fail it. No wait when no reply has come since.
+    std::optional<Outcome> finish();
     // Waits as the pump does between requests, watching the line; false once the device has
     // gone or a signal came. Bytes that arrive are discarded before the next request.
     bool idle(int ms);
@@ -80,8 +88,13 @@ public:
 
     // Quiet time after which a frame that can't become valid any more is given up.
     int gapMs() const;
-    // Quiet after a good reply: the larger of 20 ms and 3.5 characters of 11 bits.
+    // Quiet after a good reply: the larger of guardMs, 3.5 characters of 11 bits and twice the
+    // longest turnaround seen (so a module's own reply, displaced by a copy, is still seen);
+    // 0 when guardMs is 0.
     int quietMs() const;
+    int guardMs = 20;
+    // Longest time from a request's last byte to its reply's first byte, since the port opened.
+    int longestTurnaroundMs() const { return m_turnaround; }
     static constexpr int SettleQuietMs = 250; // after a time-out, the line is quiet this long...
     static constexpr int SettleMaxMs = 2000;  // ...or this much more time has passed
     int settleQuietMs = SettleQuietMs;
@@ -92,6 +105,8 @@ public:
 
 private:
     Outcome once(const Request &request, const QByteArray &frame);
+    std::optional<Outcome> strayBefore();
+    Outcome strayOutcome(const QByteArray &bytes);
     // sio_read; a device that has gone closes the link for good.
     int read(char *buf, int len);
     // The outcome that ends a wait: the device gone or a signal noted.
@@ -110,6 +125,10 @@ private:
     bool m_lost = false;
     bool m_settlePending = false; // a time-out: late bytes may still come
     QByteArray m_tail;            // bytes read behind the last good reply
+    bool m_fresh = true;          // nothing sent since the port opened (or since exchange())
+    bool m_replied = false;       // a good reply since the last finish()
+    std::uint32_t m_replyAt = 0;  // when its last byte came
+    int m_turnaround = 0;
 };
 
 // The pump for a real event loop: sleeps in the event dispatcher until an event or the time.

@@ -82,6 +82,12 @@ Status Session::parseLine()
             return Failure{ExitUsage, QStringLiteral("--retries takes 0 to 100")};
         m_retries = *r;
     }
+    if (m_args.has(QStringLiteral("guard"))) {
+        const auto g = WholeNumber(m_args.value(QStringLiteral("guard")), 0, 600000);
+        if (!g)
+            return Failure{ExitUsage, QStringLiteral("--guard takes milliseconds, 0 or more")};
+        m_guard = *g;
+    }
     return std::nullopt;
 }
 
@@ -121,6 +127,7 @@ Status Session::openLine()
     m_link = std::make_unique<Link>(*m_serial.lib, *m_env.ticks, m_env.pump);
     m_link->timeoutMs = m_timeout;
     m_link->retries = m_retries;
+    m_link->guardMs = m_guard;
     m_link->device = device;
     if (m_args.has(QStringLiteral("verbose")))
         m_link->trace = m_env.err;
@@ -146,11 +153,20 @@ Status Session::reopenLine(const LineSettings &line)
 
 Status Session::exchange(const Request &request, QByteArray *reply)
 {
-    const Outcome o = m_link->exchange(request);
+    const Outcome o = m_link->next(request);
     if (reply)
         *reply = o.reply;
     if (o.exit != ExitOk)
         return Failure{o.exit, o.message};
+    return std::nullopt;
+}
+
+Status Session::finishLine()
+{
+    if (!m_link)
+        return std::nullopt;
+    if (const auto o = m_link->finish(); o && o->exit != ExitOk)
+        return Failure{o->exit, o->message};
     return std::nullopt;
 }
 

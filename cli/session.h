@@ -61,7 +61,10 @@ public:
     // The same port again with other line settings (a module after its restart).
     Status reopenLine(const LineSettings &line);
     Link &link() { return *m_link; }
+    // One exchange of the run; the line is checked for stray bytes before it is sent.
     Status exchange(const Request &request, QByteArray *reply = nullptr);
+    // The run's quiet time after its last reply (see Link::finish); done before any output.
+    Status finishLine();
 
     // Settings
     Status contextFor(const SettingDef &s, SettingContext *c);
@@ -78,6 +81,7 @@ private:
     std::uint8_t m_station = 1;
     int m_timeout = 500;
     int m_retries = 0;
+    int m_guard = 20;
     int m_port = 0;
     SerialAccess m_serial;
     std::unique_ptr<Link> m_link;

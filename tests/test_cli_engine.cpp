@@ -470,6 +470,95 @@ private slots:
         QVERIFY(s.ticks.now <= noted + 1);
     }
 
+    // A run's exchanges follow each other without a wait; its quiet time comes once, at the end.
+    void runWaitsOnceAtItsEnd()
+    {
+        ScriptedLine s;
+        for (int i = 0; i < 10; ++i) {
+            s.perRequest[i] = {{4, frame("01 03 02 00 05")}};
+            QCOMPARE(s.link.next(asRequest("01 03 00 1E 00 01")).exit, 0);
+        }
+        QCOMPARE(s.lib.written.size(), 10);
+        const std::uint32_t exchanged = s.ticks.now;
+        QVERIFY2(exchanged < 10 * 10, qPrintable(QString::number(exchanged)));
+        QVERIFY(!s.link.finish());
+        QVERIFY(s.ticks.now - exchanged >= std::uint32_t(s.link.quietMs()));
+        // Nothing came since: the next finish waits no more.
+        const std::uint32_t finished = s.ticks.now;
+        QVERIFY(!s.link.finish());
+        QCOMPARE(s.ticks.now, finished);
+    }
+
+    // Bytes on the line when the next request is due fail it unsent; a copy within the quiet
+    // time fails the run's end. Before the run's first request, old bytes are only discarded.
+    void strayBytesFailTheRun_data()
+    {
+        QTest::addColumn<int>("copyMs"); // after the request; -1: before the next request
+        QTest::addColumn<bool>("atEnd");
+        QTest::addColumn<int>("exit");
+        QTest::newRow("in the reply's read") << 4 << false << 4;
+        QTest::newRow("before the next request") << -1 << false << 4;
+        QTest::newRow("within the quiet time") << 15 << true << 4;
+        QTest::newRow("after the quiet time") << 60 << true << 0;
+    }
+    void strayBytesFailTheRun()
+    {
+        QFETCH(int, copyMs);
+        QFETCH(bool, atEnd);
+        QFETCH(int, exit);
+        ScriptedLine s;
+        const QByteArray reply = frame("01 03 02 00 05");
+        s.lib.queueRead(hex("FF FF")); // from an earlier program: not this run's
+        s.perRequest[0] = {{4, reply}};
+        if (copyMs >= 0)
+            s.perRequest[0].insert({std::uint32_t(copyMs), reply});
+        QCOMPARE(s.link.next(asRequest("01 03 00 1E 00 01")).exit, 0);
+        if (copyMs < 0)
+            s.lib.queueRead(reply);
+        kvt::cli::Outcome o;
+        if (atEnd) {
+            const auto end = s.link.finish();
+            o = end ? *end : kvt::cli::Outcome{};
+        } else {
+            s.perRequest[1] = {{4, frame("01 03 02 00 07")}};
+            o = s.link.next(asRequest("01 03 00 1F 00 01"));
+            QCOMPARE(s.lib.written.size(), exit == 4 ? 1 : 2);
+        }
+        QCOMPARE(o.exit, exit);
+        if (exit == 4)
+            QCOMPARE(o.message, QStringLiteral("unexpected bytes after the reply: ") + kvt::GetHEXString(reply));
+    }
+
+    // The quiet time covers twice the module's longest turnaround, so that its own reply,
+    // displaced by a copy, still comes within it; the guard sets its floor, 0 turns it off.
+    void quietTimeFollowsTheModule_data()
+    {
+        QTest::addColumn<int>("guard");
+        QTest::addColumn<int>("replyMs");
+        QTest::addColumn<int>("quiet");
+        // 8 bytes at 9600 bit/s take 9 ms on the line: a reply at 39 ms is 30 ms of the module's.
+        QTest::newRow("quick module") << 20 << 12 << 20;
+        QTest::newRow("30 ms module") << 20 << 39 << 60;
+        QTest::newRow("guard above it") << 100 << 39 << 100;
+        QTest::newRow("guard off") << 0 << 39 << 0;
+    }
+    void quietTimeFollowsTheModule()
+    {
+        QFETCH(int, guard);
+        QFETCH(int, replyMs);
+        QFETCH(int, quiet);
+        ScriptedLine s;
+        s.link.guardMs = guard;
+        s.perRequest[0] = {{std::uint32_t(replyMs), frame("01 03 02 00 05")}};
+        QCOMPARE(s.link.next(asRequest("01 03 00 1E 00 01")).exit, 0);
+        QVERIFY2(std::abs(s.link.quietMs() - quiet) <= 2, qPrintable(QString::number(s.link.quietMs())));
+        const std::uint32_t replied = s.ticks.now;
+        QVERIFY(!s.link.finish());
+        QVERIFY(s.ticks.now - replied + 1 >= std::uint32_t(s.link.quietMs()));
+        if (guard == 0)
+            QCOMPARE(s.ticks.now, replied);
+    }
+
     void openSetsTheLineAndRefusesUnknownRates()
     {
         kvt::test::FakeSerialLib lib;

@@ -254,7 +254,94 @@ private slots:
         QCOMPARE(r.code, 4);
         QVERIFY2(r.errText().contains(QStringLiteral("unexpected bytes after the reply")), qPrintable(r.errText()));
         QVERIFY(!QFileInfo::exists(file));
-        QCOMPARE(relay.requests(), doubled); // nothing was sent after the doubled reply
+        // No wait after each exchange: the run went on and met the copy later.
+        QVERIFY(relay.requests() > doubled);
+    }
+
+    // A reply sent twice, by a quick and by a slow module, the copy after 0 to 200 ms, at the first,
+    // a middle and the last request of a dump: the run fails (exit 4, no file) or, with the copy
+    // after the run's quiet time, writes the file a clean line gives; never one value shifted.
+    void dumpNeverShifts_data()
+    {
+        QTest::addColumn<int>("turnaround");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<QString>("where");
+        for (const int turnaround : {3, 30})
+            for (const int gap : {0, 5, 30, 60, 100, 200})
+                for (const char *where : {"first", "middle", "last"})
+                    QTest::addRow("%d ms module, copy after %d ms, %s request", turnaround, gap, where)
+                        << turnaround << gap << QString::fromLatin1(where);
+    }
+    void dumpNeverShifts()
+    {
+        QFETCH(int, turnaround);
+        QFETCH(int, gap);
+        QFETCH(QString, where);
+        kvtsim::SimOptions o;
+        o.replyDelayMs = turnaround;
+        auto sim = startSim(o);
+        Relay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        QTemporaryDir dir;
+        const QString clean = dir.filePath(QStringLiteral("clean.json")), file = dir.filePath(QStringLiteral("x.json"));
+        const QStringList line =
+            portArg(relay.device()) + QStringList{QStringLiteral("--baud"), QStringLiteral("115200")};
+        QCOMPARE(run(QStringList{QStringLiteral("dump"), clean} + line).code, 0);
+        const int requests = relay.requests();
+        const int at = where == QLatin1String("first") ? 1 : where == QLatin1String("middle") ? requests / 2 : requests;
+        relay.doubleReply(at, gap);
+        const Result r = run(QStringList{QStringLiteral("dump"), file} + line);
+        if (at < requests || gap <= 5)
+            QCOMPARE(r.code, 4); // the copy came within the run or its quiet time
+        if (r.code == 4) {
+            // Seen as a stray frame, or as a reply that can't be the value asked for.
+            QVERIFY(!r.errText().isEmpty());
+            QVERIFY(!QFileInfo::exists(file));
+            return;
+        }
+        QCOMPARE(r.code, 0);
+        QFile a(clean), b(file);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+    }
+
+    // Two gets of different registers back to back, the first reply copied 40 ms later: the
+    // second never shows the first one's value.
+    void twoGetsNeverShareAReply()
+    {
+        auto sim = startSim();
+        sim->registers().writeRegisters(kvt::reg::LoggingInterval, {1234}, sim->nowMs());
+        Relay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        relay.doubleReply(1, 40);
+        const Result first =
+            run(QStringList{QStringLiteral("get"), QStringLiteral("interval")} + portArg(relay.device()));
+        const Result second =
+            run(QStringList{QStringLiteral("get"), QStringLiteral("address")} + portArg(relay.device()));
+        QVERIFY(first.code == 0 || first.code == 4);
+        if (first.code == 0)
+            QCOMPARE(first.out, QStringList{QStringLiteral("1234")});
+        QVERIFY(second.code == 0 || second.code == 4);
+        if (second.code == 0)
+            QCOMPARE(second.out, QStringList{QStringLiteral("1")});
+        QVERIFY(!second.out.contains(QStringLiteral("1234")));
+    }
+
+    // watch --ad asks for temperatures and AD counts alike (4 bytes each): a doubled temperature
+    // reply never lands in the AD columns.
+    void watchNeverLogsTemperaturesAsAd()
+    {
+        auto sim = startSim();
+        Relay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        relay.doubleReply(3, 2); // the temperatures of the second poll
+        const Result r = run(QStringList{QStringLiteral("watch"), QStringLiteral("--ad"), QStringLiteral("--interval"),
+                                         QStringLiteral("0"), QStringLiteral("--count"), QStringLiteral("4")}
+                             + portArg(relay.device()));
+        QCOMPARE(r.code, 4);
+        // The header and the first poll only: the second poll's row never came out.
+        QCOMPARE(r.out.size(), 2);
+        QVERIFY2(r.errText().contains(QStringLiteral("unexpected bytes after the reply")), qPrintable(r.errText()));
     }
 
     // A reply 100 ms after the time-out never reaches the next program on the line.
