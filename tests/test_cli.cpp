@@ -584,6 +584,33 @@ private slots:
         QCOMPARE(b.requestCount(), 6);
     }
 
+    // The quiet time after each poll lies inside a longer interval: it costs the watch nothing.
+    // At --interval 0 it is waited after each poll; --guard 0 drops it.
+    void watchGuardHidesInItsInterval_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        // 5 polls at 9600 bit/s: about 23 ms of line time each (request, reply, turnaround).
+        QTest::newRow("interval 100") << "--interval 100" << 400 << 400 + 30 + 25;
+        QTest::newRow("interval 0") << "--interval 0" << 5 * 20 << 5 * (30 + 25);
+        QTest::newRow("interval 0, guard 0") << "--interval 0 --guard 0" << 0 << 5 * 30;
+    }
+    void watchGuardHidesInItsInterval()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        Bench b;
+        b.add();
+        const qint64 t0 = b.clock.now();
+        const Result r = b.on1(words(QStringLiteral("watch --count 5 ") + args));
+        const qint64 took = b.clock.now() - t0;
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.size(), 6);
+        QVERIFY2(took >= least && took <= most, qPrintable(QString::number(took)));
+    }
+
     void dumpThenApplyClonesAModule()
     {
         QTemporaryDir dir;
