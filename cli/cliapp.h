@@ -40,6 +40,8 @@ struct Env
 
     std::function<void(const QString &line)> out;
     std::function<void(const QString &line)> err;
+    // Why a write to `out` failed (the system's words), empty while none has; unset: never fails.
+    std::function<QString()> outFailure;
     // The serial library over a port table (the table gains an entry for --port PATH).
     std::function<SerialAccess(const PortTable &table)> serial;
     // The port table; when listPorts is set, it is called once, the first time a port is named

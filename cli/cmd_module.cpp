@@ -202,6 +202,8 @@ int CmdWatch(Session &s)
         return s.fail(*f);
     if (!s.json())
         s.out(ad ? QStringLiteral("time,ch1,ch2,ad1,ad2") : QStringLiteral("time,ch1,ch2"));
+    if (s.outputFailed())
+        return s.failOutput();
     const Request tempReq = live::TemperatureRequest(s.station(), live::Which::Both, wide);
     const Request adReq = live::AdRequest(s.station(), live::Which::Both, wide);
     std::uint32_t next = s.env().ticks->GetTickCount();
@@ -263,6 +265,8 @@ int CmdWatch(Session &s)
                 fields << v.fixedText();
             s.out(fields.join(QLatin1Char(',')));
         }
+        if (s.outputFailed()) // a log that can't be written is no log: stop polling
+            return s.failOutput();
     }
     return ExitOk;
 }
@@ -280,15 +284,25 @@ int CmdRaw(Session &s)
     if (o.exit == ExitOk || o.exit == ExitException)
         if (const auto stray = s.link().finish())
             o = *stray;
-    if (!o.reply.isEmpty()) {
-        if (s.json())
-            s.outJson({{QStringLiteral("reply"), GetHEXString(o.reply)}});
-        else
-            s.out(GetHEXString(o.reply));
-    }
     if (o.exit != ExitOk)
-        return s.fail(o.exit, o.message);
-    return ExitOk;
+        s.fail(o.exit, o.message);
+    if (s.json()) {
+        // One object: the reply as it came and, when the exchange failed, why.
+        QJsonObject j;
+        if (!o.reply.isEmpty())
+            j.insert(QStringLiteral("reply"), GetHEXString(o.reply));
+        if (o.exit == ExitException)
+            j.insert(QStringLiteral("exception"), int(o.exceptionCode));
+        if (o.exit != ExitOk) {
+            j = s.failureJson(o.exit, j);
+            s.setFailureShown();
+        }
+        if (!j.isEmpty())
+            s.outJson(j);
+    } else if (!o.reply.isEmpty()) {
+        s.out(GetHEXString(o.reply));
+    }
+    return o.exit;
 }
 
 } // namespace kvt::cli

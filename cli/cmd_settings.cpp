@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "output.h"
 
 #include "protocol/analogoutputs_core.h"
 #include "protocol/commsettings_core.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace kvt::cli {
@@ -301,6 +301,13 @@ int CmdSet(Session &s)
 
 int CmdDump(Session &s)
 {
+    const QString path = s.words()[0];
+    const bool toStdout = path == QLatin1String("-");
+    // The file is made before the module is read: a folder that can't take it costs no reads.
+    OutputFile file(path);
+    QString why;
+    if (!toStdout && !file.open(&why))
+        return s.fail(ExitOutput, QStringLiteral("cannot write %1: %2").arg(path, why));
     if (const auto f = s.openLine())
         return s.fail(*f);
     QJsonObject config;
@@ -308,14 +315,16 @@ int CmdDump(Session &s)
         return s.fail(*f);
     if (const auto f = s.finishLine())
         return s.fail(*f);
-    QSaveFile file(s.words()[0]);
-    if (!file.open(QIODevice::WriteOnly)) // QSaveFile: a failed dump leaves the old file as it was
-        return s.fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(s.words()[0], file.errorString()));
-    file.write(QJsonDocument(config).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return s.fail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(s.words()[0], file.errorString()));
+    const QByteArray text = QJsonDocument(config).toJson(QJsonDocument::Indented);
+    if (toStdout) {
+        for (const QString &line : QString::fromUtf8(text).trimmed().split(QLatin1Char('\n')))
+            s.out(line);
+        return s.outputFailed() ? s.failOutput() : ExitOk;
+    }
+    if (!file.commit(text, &why))
+        return s.fail(ExitOutput, QStringLiteral("cannot write %1: %2").arg(path, why));
     if (s.json())
-        s.outJson({{QStringLiteral("dump"), s.words()[0]}});
+        s.outJson({{QStringLiteral("dump"), path}});
     return ExitOk;
 }
 

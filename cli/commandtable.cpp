@@ -82,13 +82,15 @@ const std::vector<CommandDef> &Commands()
              "become the BCD byte, so 2024 counts as 24), then reads and prints the record\n"
              "position the module found for it.\n",
          CommandDef::NoSettings, true, nullptr, &CmdLookup},
-        {"dump", "dump FILE", "every setting into a JSON file", 1, 1,
+        {"dump", "dump FILE|-", "every setting into a JSON file", 1, 1,
          {},
-         "Usage: kvt4410-cli dump FILE --port P\n"
+         "Usage: kvt4410-cli dump FILE|- --port P\n"
              "Reads every setting (line settings, both channels, all four outputs, logging\n"
-             "interval, and the hardware ID for the record) into a JSON file. With a list of\n"
-             "ports, one file per port: conf.json becomes conf-3.json for port 3 and\n"
-             "conf-ttyUSB9.json for /dev/ttyUSB9.\n",
+             "interval, and the hardware ID for the record) into a JSON file; - writes it to\n"
+             "stdout. The file is written whole or not at all: a failed dump leaves an older\n"
+             "FILE as it was. A folder that is missing or can't be written is refused (exit 7)\n"
+             "before the module is read. With a list of ports, one file per port: conf.json\n"
+             "becomes conf-3.json for port 3 and conf-ttyUSB9.json for /dev/ttyUSB9.\n",
          CommandDef::NoSettings, true, nullptr, &CmdDump},
         {"apply", "apply FILE [--with-comm]", "write such a file and verify it", 1, 1,
          {QStringLiteral("with-comm")},
@@ -140,7 +142,9 @@ const std::vector<CommandDef> &Commands()
          {},
          "Usage: kvt4410-cli raw HEX... --port P\n"
              "Sends a command's hex text (without CRC; the CRC is added) and prints the\n"
-             "reply frame in hex, CRC included. Example: raw 01 03 00 1E 00 01\n",
+             "reply frame in hex, CRC included. Example: raw 01 03 00 1E 00 01\n"
+             "An exception reply is printed too and exits 3; with --json one object:\n"
+             "{\"reply\":\"01 83 02 C0 F1\",\"exception\":2,\"ok\":false,\"exit\":3,\"message\":...}.\n",
          CommandDef::NoSettings, true, nullptr, &CmdRaw},
     };
     // clang-format on
@@ -262,9 +266,11 @@ int runPortList(Session &s, const CommandDef &c, const QList<PortItem> &items)
 
 int dispatch(Session &s)
 {
-    const Args &a = s.args();
-    if (a.help || a.command.isEmpty() || a.command == QLatin1String("help"))
+    const Args a = s.args();
+    if (a.help || a.command.isEmpty() || a.command == QLatin1String("help")) {
+        s.setFailureShown(); // the help is the answer
         return runHelp(s);
+    }
     const CommandDef *c = FindCommand(a.command);
     if (!c)
         return s.fail(ExitUsage, QStringLiteral("unknown command %1 (see --help)").arg(a.command));
@@ -283,17 +289,17 @@ int dispatch(Session &s)
         const auto items = ParsePortList(a.value(QStringLiteral("port")), &error);
         if (!items)
             return s.fail(ExitUsage, error);
-        if (items->size() > 1)
+        if (items->size() > 1) {
+            if (c->handler == &CmdDump && a.positional.value(0) == QLatin1String("-"))
+                return s.fail(ExitUsage,
+                              QStringLiteral("dump - writes one module to standard output: name a file "
+                                             "for a list of ports"));
+            s.setFailureShown(); // the list has an object per port
             return runPortList(s, *c, *items);
-        if (items->first().portArg() != a.value(QStringLiteral("port"))) {
-            // One port written as a range (3-3): the same run on that port alone.
-            Args one = a;
-            one.values.insert(QStringLiteral("port"), items->first().portArg());
-            Session single(s.env(), one);
-            if (const auto f = single.parseLine())
-                return single.fail(*f);
-            return runCommand(*c, single);
         }
+        // One port written as a range (3-3): the same run on that port alone.
+        if (items->first().portArg() != a.value(QStringLiteral("port")))
+            s.setPort(items->first().portArg());
     } else if (a.value(QStringLiteral("port")).contains(QLatin1Char(','))) {
         return s.fail(ExitUsage, QStringLiteral("%1 works on one port at a time").arg(a.command));
     }
@@ -308,10 +314,23 @@ int Run(const QStringList &args, Env &env)
     const auto parsed = ParseArgs(args, &error);
     if (!parsed) {
         env.err(kProgram + QStringLiteral(": ") + error + QStringLiteral(" (see --help)"));
+        const qsizetype end = args.indexOf(QStringLiteral("--"));
+        if (args.mid(0, end < 0 ? args.size() : end).contains(QStringLiteral("--json")))
+            env.out(QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("ok"), false},
+                                          {QStringLiteral("exit"), int(ExitUsage)},
+                                          {QStringLiteral("message"), error + QStringLiteral(" (see --help)")}})
+                    .toJson(QJsonDocument::Compact)));
         return ExitUsage;
     }
     Session session(env, *parsed);
-    return dispatch(session);
+    const int code = dispatch(session);
+    if (session.outputFailed())
+        return PendingSignal() ? code : session.failOutput();
+    // A single port's failure, for scripts, as a port list gives each port's.
+    if (code != ExitOk && session.json() && !session.failureShown())
+        session.outJson(session.failureJson(code));
+    return code;
 }
 
 } // namespace kvt::cli

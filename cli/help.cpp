@@ -27,7 +27,9 @@ const char *const kLineHelp =
 
 const char *const kExitHelp =
     "Exit codes: 0 success, 1 usage, 2 no reply within the timeout, 3 exception reply,\n"
-    "4 reply with a bad CRC or not matching the request, 5 port cannot be opened, 6 value refused.\n";
+    "4 reply with a bad CRC or not matching the request, 5 port cannot be opened, 6 value refused,\n"
+    "7 an output (standard output, a file) could not be written.\n"
+    "With --json a failure is also one object on stdout: {\"ok\":false,\"exit\":K,\"message\":\"...\"}.\n";
 
 QString settingList(bool writableOnly)
 {

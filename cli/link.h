@@ -23,6 +23,7 @@ enum Exit {
     ExitBadReply = 4,
     ExitPort = 5,
     ExitRefused = 6,
+    ExitOutput = 7, // an output (standard output, a file) could not be written
     ExitSignal = 128, // plus the signal's number: 130 for SIGINT, 143 for SIGTERM
 };
 

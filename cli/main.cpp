@@ -1,5 +1,6 @@
 // kvt4410-cli: the command-line front end; everything but the streams lives in kvtcli_lib.
 #include "cliapp.h"
+#include "output.h"
 #include "kvt_version.h"
 
 #include <QCoreApplication>
@@ -44,9 +45,15 @@ void catchSignals()
 
 int main(int argc, char **argv)
 {
+    kvt::cli::CheckedStream out(stdout);
+    const auto outputFailed = [&out] {
+        const QByteArray why = out.failure().toLocal8Bit();
+        std::fprintf(stderr, "kvt4410-cli: cannot write standard output: %s\n", why.constData());
+        return int(kvt::cli::ExitOutput);
+    };
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("kvt4410-cli %s\n", KVT_VERSION);
-        return 0;
+        out.line(QStringLiteral("kvt4410-cli " KVT_VERSION));
+        return out.close() ? 0 : outputFailed();
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvt4410-cli"));
@@ -62,17 +69,17 @@ int main(int argc, char **argv)
         });
     }
 #endif
-    const auto line = [](std::FILE *f) {
-        return [f](const QString &text) {
-            const QByteArray bytes = text.toUtf8();
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-            std::fputc('\n', f);
-            std::fflush(f);
-        };
-    };
-    kvt::cli::Env env = kvt::cli::SystemEnv(line(stdout), line(stderr));
+    // Standard error is the last word: a failure to write it has nowhere to be told.
+    kvt::cli::CheckedStream err(stderr);
+    kvt::cli::Env env = kvt::cli::SystemEnv([&out](const QString &text) { out.line(text); },
+                                            [&err](const QString &text) { err.line(text); });
+    env.outFailure = [&out] { return out.failure(); };
     const int code = kvt::cli::Run(app.arguments().mid(1), env);
+    const bool written = out.failure().isEmpty();
     if (const int sig = kvt::cli::PendingSignal())
         return kvt::cli::ExitSignal + sig;
+    // The last bytes may fail only at the close (a file system that reports late).
+    if (!out.close() && written)
+        return outputFailed();
     return code;
 }

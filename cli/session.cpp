@@ -33,6 +33,29 @@ int Session::fail(int exit, const QString &message)
 
 void Session::outJson(const QJsonObject &o) { out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
 
+bool Session::outputFailed() const { return m_env.outFailure && !m_env.outFailure().isEmpty(); }
+
+int Session::failOutput()
+{
+    if (m_outputFailReported)
+        return ExitOutput;
+    m_outputFailReported = true;
+    return fail(ExitOutput, QStringLiteral("cannot write standard output: %1").arg(m_env.outFailure()));
+}
+
+QJsonObject Session::failureJson(int exit, const QJsonObject &extra) const
+{
+    QString message = m_failures.join(QStringLiteral("; "));
+    if (message.isEmpty())
+        message = exit >= ExitSignal ? QStringLiteral("stopped by signal %1").arg(exit - ExitSignal)
+                                     : QStringLiteral("failed");
+    QJsonObject o = extra;
+    o.insert(QStringLiteral("ok"), false);
+    o.insert(QStringLiteral("exit"), exit);
+    o.insert(QStringLiteral("message"), message);
+    return o;
+}
+
 ISerialLib &Session::serial(const PortTable &table)
 {
     m_serial = m_env.serial(table);

@@ -42,17 +42,28 @@ public:
 
     Env &env() { return m_env; }
     const Args &args() const { return m_args; }
+    // The same run on another port (one port of a list written as a range: 3-3).
+    void setPort(const QString &port) { m_args.values.insert(QStringLiteral("port"), port); }
     const QStringList &words() const { return m_args.positional; }
     std::uint8_t station() const { return m_station; }
 
     // Output
     void out(const QString &line) { m_env.out(line); }
+    // True once a write to standard output has failed: nothing more can reach the reader.
+    bool outputFailed() const;
+    // Ends the command for a failed standard output: its message once, and ExitOutput.
+    int failOutput();
     int fail(int exit, const QString &message);
     int fail(const Failure &f) { return fail(f.exit, f.message); }
     // Every message fail() gave in this run, in order.
     const QStringList &failures() const { return m_failures; }
     bool json() const { return m_args.has(QStringLiteral("json")); }
     void outJson(const QJsonObject &o);
+    // With --json a failure is one object on stdout; true once the command has printed its own.
+    bool failureShown() const { return m_failureShown; }
+    void setFailureShown() { m_failureShown = true; }
+    // {"ok":false,"exit":K,"message":...} with the run's messages, and `extra`'s keys.
+    QJsonObject failureJson(int exit, const QJsonObject &extra = {}) const;
 
     // Line
     Status parseLine();
@@ -76,7 +87,7 @@ public:
 
 private:
     Env &m_env;
-    const Args &m_args;
+    Args m_args;
     LineSettings m_line;
     std::uint8_t m_station = 1;
     int m_timeout = 500;
@@ -86,6 +97,8 @@ private:
     SerialAccess m_serial;
     std::unique_ptr<Link> m_link;
     QStringList m_failures;
+    bool m_outputFailReported = false;
+    bool m_failureShown = false;
 };
 
 } // namespace kvt::cli

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -86,8 +87,14 @@ struct Bench
         env.ticks = &clock;
         env.pump = [this](int ms) { pump(ms); };
         env.now = [] { return kNow; };
+        env.outFailure = outFailure;
+        if (onOut)
+            return kvt::test::RunCli(args, env, onOut);
         return kvt::test::RunCli(args, env);
     }
+    // A standard output that fails: why, once it has (set by a test).
+    std::function<QString()> outFailure;
+    std::function<void()> onOut; // after each line written
     // The same on port 1 with the default line.
     Result on1(QStringList args) { return run(args << QStringLiteral("--port") << QStringLiteral("1")); }
 
@@ -403,6 +410,9 @@ private slots:
         QTest::newRow("unknown function") << "" << "raw 01 04 00 00 00 01" << 3 << "01: illegal function";
         QTest::newRow("missing port") << "" << "get address --port 9" << 5 << "no such port";
         QTest::newRow("missing device") << "" << "get address --port /dev/kvt-none" << 5 << "no such port";
+        QTest::newRow("usage") << "" << "get colour" << 1 << "unknown setting colour";
+        QTest::newRow("refused value") << "" << "set upper 4000 --ch 1" << 6 << "upper 4000 refused: ";
+        QTest::newRow("output folder missing") << "" << "dump /nonexistent-kvt4410/x.json" << 7 << "cannot write /nonexistent-kvt4410/x.json: ";
         // clang-format on
     }
     void lineFailures()
@@ -427,6 +437,95 @@ private slots:
                          .match(r.out.value(0))
                          .hasMatch(),
                      qPrintable(r.out.value(0)));
+
+        // With --json the failure is one object on stdout, as a port list gives each port's.
+        const Result j = b.run(a << QStringLiteral("--json"));
+        QCOMPARE(j.code, code);
+        QCOMPARE(j.out.size(), 1);
+        const QJsonObject o = QJsonDocument::fromJson(j.out[0].toUtf8()).object();
+        QCOMPARE(o.value(QStringLiteral("ok")), QJsonValue(false));
+        QCOMPARE(o.value(QStringLiteral("exit")), QJsonValue(code));
+        QCOMPARE(QStringLiteral("kvt4410-cli: ") + o.value(QStringLiteral("message")).toString(), j.errText());
+        if (code == 3) { // the exception reply and its code
+            QCOMPARE(o.value(QStringLiteral("reply")).toString(), r.out.value(0));
+            QCOMPARE(o.value(QStringLiteral("exception")).toInt(), r.out.value(0).mid(6, 2).toInt(nullptr, 16));
+        }
+    }
+
+    // A file that can't be written is known before the module is read; dump - is stdout.
+    void dumpRefusesAnUnwritableFolderFirst_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing folder") << "no/such/x.json"
+                                        << "no folder ";
+        QTest::newRow("a file as the folder") << "plain/x.json"
+                                              << " is not a folder";
+        QTest::newRow("a folder as the file") << "sub"
+                                              << "it is a folder";
+    }
+    void dumpRefusesAnUnwritableFolderFirst()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        Bench b;
+        b.add();
+        const Result r = b.on1({QStringLiteral("dump"), dir.filePath(file)});
+        QCOMPARE(r.code, 7);
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(r.err[0].startsWith(QStringLiteral("kvt4410-cli: cannot write %1: ").arg(dir.filePath(file)))
+                     && r.err[0].contains(why),
+                 qPrintable(r.errText()));
+        b.settle();
+        QCOMPARE(b.requestCount(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("plain"), QStringLiteral("sub")}));
+    }
+
+    void dumpToStdout()
+    {
+        QTemporaryDir dir;
+        Bench b;
+        b.add();
+        const QString file = dir.filePath(QStringLiteral("a.json"));
+        QCOMPARE(b.on1({QStringLiteral("dump"), file}).code, 0);
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const Result r = b.on1({QStringLiteral("dump"), QStringLiteral("-")});
+        const Result j = b.on1({QStringLiteral("dump"), QStringLiteral("-"), QStringLiteral("--json")});
+        QDir::setCurrent(cwd);
+        QCOMPARE(r.code, 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("-"))));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(r.out.join(QLatin1Char('\n')) + QLatin1Char('\n'), QString::fromUtf8(f.readAll()));
+        QCOMPARE(j.out, r.out); // the configuration is JSON already: nothing else on stdout
+        // A list of ports has no one stdout to share.
+        const Result l =
+            b.run({QStringLiteral("dump"), QStringLiteral("-"), QStringLiteral("--port"), QStringLiteral("1,2")});
+        QCOMPARE(l.code, 1);
+    }
+
+    // An output that fails ends the command: a watch stops polling, whatever its count.
+    void watchStopsWhenItsOutputFails()
+    {
+        Bench b;
+        b.add();
+        int lines = 0;
+        b.outFailure = [&lines] { return lines >= 3 ? QStringLiteral("No space left on device") : QString(); };
+        b.onOut = [&lines] { ++lines; };
+        const Result r = b.on1(words(QStringLiteral("watch --interval 10 --count 50")));
+        QCOMPARE(r.code, 7);
+        QCOMPARE(r.err,
+                 QStringList{QStringLiteral("kvt4410-cli: cannot write standard output: No space left on device")});
+        QCOMPARE(r.out.size(), 3); // the header and two rows
+        b.settle();
+        QCOMPARE(b.requestCount(), 2);
     }
 
     // The serial layer's cause of a failed open, in the tool's own words.

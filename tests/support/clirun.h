@@ -4,6 +4,7 @@
 #include "cliapp.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace kvt::test {
 
@@ -18,10 +19,14 @@ struct CliResult
 
 // One run with env's line (ports, ticks, pump, now; the system's serial ports unless env names
 // a serial library), its output collected.
-inline CliResult RunCli(const QStringList &args, kvt::cli::Env env)
+inline CliResult RunCli(const QStringList &args, kvt::cli::Env env, const std::function<void()> &afterOut = {})
 {
     CliResult r;
-    env.out = [&r](const QString &l) { r.out << l; };
+    env.out = [&r, afterOut](const QString &l) {
+        r.out << l;
+        if (afterOut)
+            afterOut();
+    };
     env.err = [&r](const QString &l) { r.err << l; };
     if (!env.serial)
         env.serial = &kvt::cli::QtSerialAccess;
