@@ -231,7 +231,7 @@ int CmdScan(Session &s)
         link.timeoutMs = answerWaitMs(8, 7, s.line().baud); // 8 bytes out, 7 back
     // A station that has not answered in three line times is not there: no long settling.
     link.settleQuietMs = link.quietMs();
-    const rows::Row &row = comm::RowOf(comm::Setting::StationAddress);
+    const rows::Row &row = comm::StationAddress;
     QJsonArray found;
     for (const int n : *addresses) {
         const Outcome o = link.exchange(*rows::ReadOf(row, std::uint8_t(n), 0));

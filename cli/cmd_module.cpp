@@ -75,12 +75,12 @@ int CmdRestart(Session &s)
         return s.fail(*f);
     // The settings the module takes at its restart: the stored ones, read before it goes.
     QString address, baud, parity, stop;
-    const std::pair<comm::Setting, QString *> reads[] = {{comm::Setting::StationAddress, &address},
-                                                         {comm::Setting::BaudCode, &baud},
-                                                         {comm::Setting::Parity, &parity},
-                                                         {comm::Setting::StopBits, &stop}};
-    for (const auto &[setting, value] : reads)
-        if (const auto f = s.readSetting(comm::RowOf(setting), {}, value))
+    const std::pair<const rows::Row *, QString *> reads[] = {{&comm::StationAddress, &address},
+                                                             {&comm::BaudCode, &baud},
+                                                             {&comm::Parity, &parity},
+                                                             {&comm::StopBits, &stop}};
+    for (const auto &[row, value] : reads)
+        if (const auto f = s.readSetting(*row, {}, value))
             return s.fail(*f);
     LineSettings after;
     after.baud = baud.toInt();
@@ -102,7 +102,7 @@ int CmdRestart(Session &s)
     const std::uint32_t restarted = ticks.GetTickCount();
     if (const auto f = s.reopenLine(after))
         return s.fail(*f);
-    const Request probe = *rows::ReadOf(comm::RowOf(comm::Setting::StationAddress), *station, 0);
+    const Request probe = *rows::ReadOf(comm::StationAddress, *station, 0);
     const int timeout = s.link().timeoutMs;
     s.link().retries = 0;
     for (;;) {

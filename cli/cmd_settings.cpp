@@ -42,13 +42,13 @@ struct Entry
 bool indexed(const QString &group) { return group == QLatin1String("channels") || group == QLatin1String("outputs"); }
 
 // The writable rows of a group, each channel or output in turn; `last` (if any) after the others.
-QList<Entry> entriesOf(const std::vector<rows::Row> &group, const rows::Row *last = nullptr)
+QList<Entry> entriesOf(const std::vector<const rows::Row *> &group, const rows::Row *last = nullptr)
 {
     QList<Entry> out;
     std::vector<const rows::Row *> order;
-    for (const rows::Row &r : group)
-        if (r.writable && &r != last)
-            order.push_back(&r);
+    for (const rows::Row *r : group)
+        if (r->writable && r != last)
+            order.push_back(r);
     if (last)
         order.push_back(last);
     for (int i = 0; !order.empty() && i < order.front()->indexCount(); ++i)
@@ -62,7 +62,7 @@ QList<Entry> configEntries()
     QList<Entry> e;
     e << entriesOf(input::Rows());
     // The value last, after the source: it is the module's only when the source is the set value.
-    e << entriesOf(output::Rows(), &output::RowOf(output::Setting::Value));
+    e << entriesOf(output::Rows(), &output::Value);
     e << entriesOf(logging::Rows());
     return e;
 }
@@ -111,11 +111,11 @@ void setEntryValue(QJsonObject &config, const Entry &e, const QString &v)
     config.insert(e.group, o);
 }
 
-bool isOutputValue(const Entry &e) { return e.def == &output::RowOf(output::Setting::Value); }
+bool isOutputValue(const Entry &e) { return e.def == &output::Value; }
 
 bool sourceIsSetValue(const QJsonObject &config, int output)
 {
-    const rows::Row &source = output::RowOf(output::Setting::Source);
+    const rows::Row &source = output::Source;
     const QString src = config.value(QLatin1String(source.group))
                             .toArray()
                             .at(output)
@@ -182,11 +182,11 @@ QStringList unknownKeys(const QJsonObject &config)
     for (const QString &k : config.keys())
         if (!top.contains(k))
             unknown << k;
-    const auto known = [](const std::vector<rows::Row> &group) {
+    const auto known = [](const std::vector<const rows::Row *> &group) {
         QStringList names;
-        for (const rows::Row &r : group)
-            if (r.writable)
-                names << QLatin1String(r.name);
+        for (const rows::Row *r : group)
+            if (r->writable)
+                names << QLatin1String(r->name);
         return names;
     };
     const auto section = [&](const QJsonObject &o, const QStringList &names, const QString &prefix) {
@@ -196,11 +196,11 @@ QStringList unknownKeys(const QJsonObject &config)
     };
     section(config.value(QStringLiteral("comm")).toObject(), known(comm::Rows()), QStringLiteral("comm"));
     section(config.value(QStringLiteral("logging")).toObject(), known(logging::Rows()), QStringLiteral("logging"));
-    const std::pair<const char *, const std::vector<rows::Row> *> lists[] = {{"channels", &input::Rows()},
-                                                                             {"outputs", &output::Rows()}};
+    const std::pair<const char *, const std::vector<const rows::Row *> *> lists[] = {{"channels", &input::Rows()},
+                                                                                     {"outputs", &output::Rows()}};
     for (const auto &[name, group] : lists) {
         const QJsonArray arr = config.value(QLatin1String(name)).toArray();
-        const int count = group->front().indexCount();
+        const int count = group->front()->indexCount();
         for (int i = 0; i < arr.size(); ++i) {
             const QString prefix = QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(i);
             if (i >= count)
@@ -226,7 +226,7 @@ Status readAll(Session &s, QJsonObject *out)
         setEntryValue(config, e, v);
     }
     QString id;
-    if (auto f = s.readSetting(comm::RowOf(comm::Setting::HardwareId), {}, &id))
+    if (auto f = s.readSetting(comm::HardwareId, {}, &id))
         return f;
     config.insert(QStringLiteral("id"), id); // for the record; never written
     *out = config;
@@ -254,7 +254,7 @@ int CmdGet(Session &s)
     if (s.json()) {
         QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)},
                       {QStringLiteral("value"), TypedValue(*def, value)}};
-        if (def == &logging::RowOf(logging::Setting::Clock)) {
+        if (def == &logging::Clock) {
             o.insert(QStringLiteral("text"), value);
             const auto iso = logging::DecodeClockIso(reply);
             o.insert(QStringLiteral("time"), iso ? QJsonValue(*iso) : QJsonValue(QJsonValue::Null));

@@ -41,7 +41,7 @@ QStringList SettingItems(const SettingDef &s)
 QStringList OfferedItems(const SettingDef &s)
 {
     const QStringList items = SettingItems(s);
-    const bool rates = &s == &comm::RowOf(comm::Setting::BaudCode);
+    const bool rates = &s == &comm::BaudCode;
     QStringList offered;
     for (int i = 0; i < items.size(); ++i) {
         if (!rows::ListValue(s, i))

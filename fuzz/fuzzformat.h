@@ -2,6 +2,10 @@
 // frames start where the harnesses look.
 #pragma once
 
+#include "protocol/commsettings_core.h"
+#include "protocol/analogoutputs_core.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/inputchannels_core.h"
 #include "window/common/transaction.h"
 
 #include <array>
@@ -11,16 +15,33 @@ namespace kvtfuzz {
 
 // fuzz_reply: [id choice][flags][reply bytes ...]
 // The id is kReplyIds[choice % size]: every decoder's id, then the ids that select none.
-inline constexpr std::array<int, 27> kReplyIds = {
-    kvt::id::UpperLimit,  kvt::id::LowerLimit,     kvt::id::FullScaleOffset,
-    kvt::id::InputType,   kvt::id::HardwareId,     kvt::id::LoggingInterval,
-    kvt::id::BaudCode,    kvt::id::Clock,          kvt::id::StationAddress,
-    kvt::id::OutputValue, kvt::id::RecordPosition, kvt::id::LookupPosition,
-    kvt::id::TempCh1,     kvt::id::TempCh2,        kvt::id::TempAll,
-    kvt::id::UpdateRate,  kvt::id::OutputSource,   kvt::id::OutputUpper,
-    kvt::id::OutputLower, kvt::id::StopBitCode,    kvt::id::ParityCode,
-    kvt::id::AdAll,       kvt::id::AdCh1,          kvt::id::AdCh2,
-    kvt::id::Write,       kvt::id::Detecting,      99};
+inline constexpr std::array<int, 27> kReplyIds = {kvt::input::UpperLimit.readId,
+                                                  kvt::input::LowerLimit.readId,
+                                                  kvt::input::FullScaleOffset.readId,
+                                                  kvt::input::InputType.readId,
+                                                  kvt::comm::HardwareId.readId,
+                                                  kvt::logging::Interval.readId,
+                                                  kvt::comm::BaudCode.readId,
+                                                  kvt::logging::Clock.readId,
+                                                  kvt::comm::StationAddress.readId,
+                                                  kvt::output::Value.readId,
+                                                  kvt::logging::RecordPosition.readId,
+                                                  kvt::id::LookupPosition,
+                                                  kvt::id::TempCh1,
+                                                  kvt::id::TempCh2,
+                                                  kvt::id::TempAll,
+                                                  kvt::input::UpdateRate.readId,
+                                                  kvt::output::Source.readId,
+                                                  kvt::output::UpperLimit.readId,
+                                                  kvt::output::LowerLimit.readId,
+                                                  kvt::comm::StopBits.readId,
+                                                  kvt::comm::Parity.readId,
+                                                  kvt::id::AdAll,
+                                                  kvt::id::AdCh1,
+                                                  kvt::id::AdCh2,
+                                                  kvt::id::Write,
+                                                  kvt::id::Detecting,
+                                                  99};
 inline constexpr int kDecoderIdCount = 24; // the first 24 entries name a decoder
 
 inline int replyIdIndex(int id)

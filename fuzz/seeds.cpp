@@ -46,29 +46,26 @@ QList<Exchange> exchanges()
 {
     const std::uint8_t st = 1;
     QList<Exchange> x;
-    using input::Setting;
+    const auto read = [st](const rows::Row &r, int index) { return *rows::ReadText(r, st, index); };
+    const auto write = [st](const rows::Row &r, int index, std::uint16_t v) {
+        return *rows::WriteText(r, st, index, v);
+    };
     for (int ch = 0; ch < 2; ++ch) {
-        for (Setting s : {Setting::InputType, Setting::UpdateRate, Setting::FullScaleOffset, Setting::UpperLimit,
-                          Setting::LowerLimit})
-            x << Exchange{input::SettingReadId(s), 0, *input::SettingReadRequest(st, s, ch)};
-        x << Exchange{id::Write, 0, *input::SettingWriteRequest(st, Setting::FullScaleOffset, ch, 0xFFFB)};
-        x << Exchange{id::Write, 0, *input::SettingWriteRequest(st, Setting::LowerLimit, ch, 0xFC18)};
+        for (const rows::Row *r : input::Rows())
+            x << Exchange{r->readId, 0, read(*r, ch)};
+        x << Exchange{id::Write, 0, write(input::FullScaleOffset, ch, 0xFFFB)};
+        x << Exchange{id::Write, 0, write(input::LowerLimit, ch, 0xFC18)};
     }
     for (int k = 0; k < output::kOutputCount; ++k) {
-        for (output::Setting s : {output::Setting::Value, output::Setting::Source, output::Setting::UpperLimit,
-                                  output::Setting::LowerLimit})
-            x << Exchange{output::SettingReadId(s), 0, *output::SettingReadRequest(st, s, k)};
-        x << Exchange{output::SettingReadId(output::Setting::Value), kvtfuzz::kElectrical,
-                      *output::SettingReadRequest(st, output::Setting::Value, k)};
-        x << Exchange{id::Write, 0, *output::SettingWriteRequest(st, output::Setting::Value, k, 4000)};
+        for (const rows::Row *r : output::Rows())
+            x << Exchange{r->readId, 0, read(*r, k)};
+        x << Exchange{output::Value.readId, kvtfuzz::kElectrical, read(output::Value, k)};
+        x << Exchange{id::Write, 0, write(output::Value, k, 4000)};
     }
-    x << Exchange{id::StationAddress, 0, comm::ReadStationAddressRequest(st)}
-      << Exchange{id::BaudCode, 0, comm::ReadBaudCodeRequest(st)}
-      << Exchange{id::HardwareId, 0, comm::ReadHardwareIdRequest(st)}
-      << Exchange{id::StopBitCode, 0, comm::ReadStopBitsRequest(st)}
-      << Exchange{id::ParityCode, 0, comm::ReadParityRequest(st)}
-      << Exchange{id::Write, 0, comm::WriteStationAddressRequest(st, 1)}
-      << Exchange{id::Write, 0, *comm::WriteParityRequest(st, 2)};
+    for (const rows::Row *r :
+         {&comm::StationAddress, &comm::BaudCode, &comm::HardwareId, &comm::StopBits, &comm::Parity})
+        x << Exchange{r->readId, 0, read(*r, 0)};
+    x << Exchange{id::Write, 0, write(comm::StationAddress, 0, 1)} << Exchange{id::Write, 0, write(comm::Parity, 0, 2)};
     using live::Which;
     const std::pair<Which, int> temps[] = {
         {Which::Ch1, id::TempCh1}, {Which::Ch2, id::TempCh2}, {Which::Both, id::TempAll}};
@@ -81,16 +78,16 @@ QList<Exchange> exchanges()
             x << Exchange{i, std::uint8_t(wide ? kvtfuzz::kAdWide : 0), live::AdRequest(st, which, wide).text()};
     }
     const QDateTime moment(QDate(2024, 3, 6), QTime(9, 5, 7));
-    x << Exchange{id::LoggingInterval, 0, logging::IntervalReadRequest(st)}
-      << Exchange{id::RecordPosition, 0, logging::RecordPositionReadRequest(st)}
+    x << Exchange{logging::Interval.readId, 0, read(logging::Interval, 0)}
+      << Exchange{logging::RecordPosition.readId, 0, read(logging::RecordPosition, 0)}
       << Exchange{id::LookupPosition, 0, logging::LookupPositionReadRequest(st).text()}
-      << Exchange{id::Clock, 0, logging::ClockReadRequest(st)}
+      << Exchange{logging::Clock.readId, 0, read(logging::Clock, 0)}
       << Exchange{id::Write, 0, logging::LoggingSwitchRequest(st, true).text()}
-      << Exchange{id::Write, 0, logging::IntervalWriteRequest(st, 60)}
+      << Exchange{id::Write, 0, write(logging::Interval, 0, 60)}
       << Exchange{id::Write, 0, logging::ClockSyncRequest(st, moment).text()}
       << Exchange{id::Write, 0, logging::LookupWriteRequest(st, logging::LookupTextsFor(moment)).text()};
     // Outside the register map: the module answers with an exception.
-    x << Exchange{id::UpperLimit, 0, QStringLiteral("01 03 7F 00 00 01")};
+    x << Exchange{input::UpperLimit.readId, 0, QStringLiteral("01 03 7F 00 00 01")};
     return x;
 }
 

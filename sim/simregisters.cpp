@@ -2,7 +2,6 @@
 
 #include "protocol/codec.h"
 #include "protocol/exchange.h"
-#include "protocol/module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +229,7 @@ quint16 SimRegisters::outputCounts(int output, qint64 nowMs) const
 
 std::optional<quint16> SimRegisters::read(quint16 reg, qint64 nowMs) const
 {
-    using namespace kvt::reg;
+    using namespace regs;
     switch (reg) {
     case 0x0000: return kModel;
     case 0x0001: return kFirmware;
@@ -294,7 +293,7 @@ std::optional<quint16> SimRegisters::read(quint16 reg, qint64 nowMs) const
 
 SimRegisters::Write SimRegisters::check(quint16 reg, quint16 value) const
 {
-    using namespace kvt::reg;
+    using namespace regs;
     const quint16 low = value & 0xFF;
     switch (reg) {
     case LookupTime:
@@ -330,7 +329,7 @@ SimRegisters::Write SimRegisters::check(quint16 reg, quint16 value) const
 
 void SimRegisters::apply(quint16 reg, quint16 value, qint64 nowMs)
 {
-    using namespace kvt::reg;
+    using namespace regs;
     const quint16 low = value & 0xFF;
     const auto ch = [](quint16 r, quint16 base) { return size_t(r - base); };
     switch (reg) {
@@ -403,7 +402,7 @@ SimRegisters::Write SimRegisters::writeRegisters(quint16 first, const QVector<qu
             return w;
         if (w == Write::BadValue)
             worst = w;
-        clock = clock || inRange(reg, kvt::reg::Clock, 7);
+        clock = clock || inRange(reg, regs::Clock, 7);
     }
     if (worst != Write::Ok)
         return worst;
@@ -413,11 +412,11 @@ SimRegisters::Write SimRegisters::writeRegisters(quint16 first, const QVector<qu
         // Fields not written keep their running value; the weekday follows from the date.
         int f[7];
         for (int i = 0; i < 7; ++i)
-            f[i] = bcdValue(*read(quint16(kvt::reg::Clock + i), nowMs));
+            f[i] = bcdValue(*read(quint16(regs::Clock + i), nowMs));
         for (int i = 0; i < values.size(); ++i) {
             const int reg = first + i;
-            if (inRange(quint16(reg), kvt::reg::Clock, 7))
-                f[reg - kvt::reg::Clock] = bcdValue(values[i] & 0xFF);
+            if (inRange(quint16(reg), regs::Clock, 7))
+                f[reg - regs::Clock] = bcdValue(values[i] & 0xFF);
         }
         newClock = fromFields(f[0], f[1], f[2], f[3], f[4], f[6]);
         if (!newClock.isValid())

@@ -10,7 +10,37 @@
 #include <cstdint>
 #include <optional>
 
+#include "protocol/analogoutputs_core.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/inputchannels_core.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/module.h"
+
 namespace kvtsim {
+
+// The register map: the requests' own registers and those of the tool's rows; + channel or
+// output where the row has them.
+namespace regs {
+using kvt::reg::Ad16, kvt::reg::Ad32, kvt::reg::LoggingSwitch, kvt::reg::LookupTime, kvt::reg::Restart,
+    kvt::reg::Temp16, kvt::reg::Temp32;
+constexpr quint16 StationAddress = kvt::comm::StationAddress.reg;
+constexpr quint16 BaudCode = kvt::comm::BaudCode.reg;
+constexpr quint16 HardwareId = kvt::comm::HardwareId.reg;
+constexpr quint16 StopBitCode = kvt::comm::StopBits.reg;
+constexpr quint16 ParityCode = kvt::comm::Parity.reg;
+constexpr quint16 UpperLimit = kvt::input::UpperLimit.reg; // + channel
+constexpr quint16 LowerLimit = kvt::input::LowerLimit.reg;
+constexpr quint16 InputType = kvt::input::InputType.reg;
+constexpr quint16 UpdateRate = kvt::input::UpdateRate.reg;
+constexpr quint16 FullScaleOffset = kvt::input::FullScaleOffset.reg;
+constexpr quint16 OutputValue = kvt::output::Value.reg; // + output
+constexpr quint16 OutputSource = kvt::output::Source.reg;
+constexpr quint16 OutputUpper = kvt::output::UpperLimit.reg;
+constexpr quint16 OutputLower = kvt::output::LowerLimit.reg;
+constexpr quint16 LoggingInterval = kvt::logging::Interval.reg;
+constexpr quint16 RecordPosition = kvt::logging::RecordPosition.reg;
+constexpr quint16 Clock = kvt::logging::Clock.reg; // 7 registers: yy mm dd hh mi weekday ss, BCD in the low byte
+} // namespace regs
 
 struct SimSettings
 {

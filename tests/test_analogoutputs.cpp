@@ -13,10 +13,9 @@
 
 using namespace kvt;
 using namespace kvt::test;
-using output::Setting;
 using output::ValueMode;
 
-Q_DECLARE_METATYPE(kvt::output::Setting)
+Q_DECLARE_METATYPE(const kvt::rows::Row *)
 Q_DECLARE_METATYPE(kvt::output::ValueMode)
 
 namespace {
@@ -56,21 +55,21 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<const rows::Row *>("row");
         QTest::addColumn<int>("output");
         QTest::addColumn<QString>("read");
         QTest::addColumn<int>("readId");
         const struct
         {
-            Setting s;
+            const rows::Row *s;
             int base;
             int id;
             const char *name;
         } settings[] = {
-            {Setting::Value, 0x01A4, 14, "value"},
-            {Setting::Source, 0x0208, 28, "source"},
-            {Setting::UpperLimit, 0x021C, 30, "upper"},
-            {Setting::LowerLimit, 0x0230, 31, "lower"},
+            {&output::Value, 0x01A4, 14, "value"},
+            {&output::Source, 0x0208, 28, "source"},
+            {&output::UpperLimit, 0x021C, 30, "upper"},
+            {&output::LowerLimit, 0x0230, 31, "lower"},
         };
         const char *outputs[] = {"Iout1", "Iout2", "Vout1", "Vout2"};
         for (const auto &s : settings)
@@ -80,30 +79,30 @@ private slots:
     }
     void requests()
     {
-        QFETCH(Setting, setting);
+        QFETCH(const rows::Row *, row);
         QFETCH(int, output);
         QFETCH(QString, read);
         QFETCH(int, readId);
-        QCOMPARE(shown(output::SettingReadRequest(1, setting, output)), read);
-        QCOMPARE(output::SettingReadId(setting), readId);
+        QCOMPARE(shown(rows::ReadText(*row, 1, output)), read);
+        QCOMPARE(row->readId, readId);
         QString write = read;
         write.replace(3, 2, QStringLiteral("06"));
         write.replace(12, 5, QStringLiteral("AB CD"));
-        QCOMPARE(shown(output::SettingWriteRequest(1, setting, output, 0xABCD)), write);
+        QCOMPARE(shown(rows::WriteText(*row, 1, output, 0xABCD)), write);
         // Nothing below output 1 or beyond output 4.
-        QVERIFY(!output::SettingReadRequest(1, setting, -1));
-        QVERIFY(!output::SettingWriteRequest(1, setting, -1, 0));
-        QVERIFY(!output::SettingReadRequest(1, setting, 4));
+        QVERIFY(!rows::ReadText(*row, 1, -1));
+        QVERIFY(!rows::WriteText(*row, 1, -1, 0));
+        QVERIFY(!rows::ReadText(*row, 1, 4));
     }
 
     // Literal frames for two outputs, so the base addresses above are not taken on trust.
     void requestTexts()
     {
-        QCOMPARE(shown(output::SettingReadRequest(1, Setting::Value, 2)), QStringLiteral("01 03 01 A6 00 01"));
-        QCOMPARE(shown(output::SettingReadRequest(1, Setting::Source, 2)), QStringLiteral("01 03 02 0A 00 01"));
-        QCOMPARE(shown(output::SettingReadRequest(1, Setting::UpperLimit, 2)), QStringLiteral("01 03 02 1E 00 01"));
-        QCOMPARE(shown(output::SettingReadRequest(1, Setting::LowerLimit, 3)), QStringLiteral("01 03 02 33 00 01"));
-        QCOMPARE(shown(output::SettingWriteRequest(0x2C, Setting::Source, 1, 2)), QStringLiteral("2C 06 02 09 00 02"));
+        QCOMPARE(shown(rows::ReadText(output::Value, 1, 2)), QStringLiteral("01 03 01 A6 00 01"));
+        QCOMPARE(shown(rows::ReadText(output::Source, 1, 2)), QStringLiteral("01 03 02 0A 00 01"));
+        QCOMPARE(shown(rows::ReadText(output::UpperLimit, 1, 2)), QStringLiteral("01 03 02 1E 00 01"));
+        QCOMPARE(shown(rows::ReadText(output::LowerLimit, 1, 3)), QStringLiteral("01 03 02 33 00 01"));
+        QCOMPARE(shown(rows::WriteText(output::Source, 0x2C, 1, 2)), QStringLiteral("2C 06 02 09 00 02"));
     }
 
     // --- typed values ---
@@ -147,7 +146,7 @@ private slots:
         QFETCH(ValueMode, mode);
         QFETCH(QString, text);
         QFETCH(QString, sent);
-        QCOMPARE(shownWord(output::OutputValueFromText(text, mode)), sent);
+        QCOMPARE(shownWord(rows::NumberValue(output::Value, text, mode)), sent);
     }
 
     void limitValue_data()
@@ -170,15 +169,16 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, sent);
-        QCOMPARE(shownWord(output::LimitValue(text)), sent);
+        for (const rows::Row *row : {&output::UpperLimit, &output::LowerLimit})
+            QCOMPARE(shownWord(rows::NumberValue(*row, text)), sent);
     }
 
     void sourceValue()
     {
-        QCOMPARE(output::SourceValue(0), std::optional<std::uint16_t>(0));
-        QCOMPARE(output::SourceValue(2), std::optional<std::uint16_t>(2));
-        QVERIFY(!output::SourceValue(-1));
-        QVERIFY(!output::SourceValue(3));
+        QCOMPARE(rows::ListValue(output::Source, 0), std::optional<std::uint16_t>(0));
+        QCOMPARE(rows::ListValue(output::Source, 2), std::optional<std::uint16_t>(2));
+        QVERIFY(!rows::ListValue(output::Source, -1));
+        QVERIFY(!rows::ListValue(output::Source, 3));
     }
 
     // --- decoders ---
@@ -204,8 +204,8 @@ private slots:
         QFETCH(QString, counts);
         QFETCH(QString, electrical);
         const QByteArray r = hex(QStringLiteral("01 03 02 ") + data);
-        QCOMPARE(shown(output::DecodeOutputValue(r, ValueMode::Counts)), counts);
-        QCOMPARE(shown(output::DecodeOutputValue(r, ValueMode::Electrical)), electrical);
+        QCOMPARE(shown(rows::DecodeText(output::Value, r, ValueMode::Counts)), counts);
+        QCOMPARE(shown(rows::DecodeText(output::Value, r, ValueMode::Electrical)), electrical);
     }
 
     void decodeSourceAndLimit_data()
@@ -229,8 +229,9 @@ private slots:
         QFETCH(int, source);
         QFETCH(QString, limit);
         const QByteArray r = hex(QStringLiteral("01 03 02 ") + data);
-        QCOMPARE(output::DecodeSource(r).value_or(-1), source);
-        QCOMPARE(shown(output::DecodeLimit(r)), limit);
+        QCOMPARE(rows::DecodePosition(output::Source, r).value_or(-1), source);
+        for (const rows::Row *row : {&output::UpperLimit, &output::LowerLimit})
+            QCOMPARE(shown(rows::DecodeText(*row, r)), limit);
     }
 
     // --- Frame21 ---

@@ -9,6 +9,7 @@
 #include "simmodule.h"
 #include "serial/qtseriallib.h"
 
+#include "protocol/loggingclock_core.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
 
@@ -120,7 +121,7 @@ private slots:
         QTest::addColumn<int>("reg");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("shown");
-        using namespace kvt::reg;
+        using namespace kvtsim::regs;
         QTest::newRow("baud") << "get baud" << int(BaudCode) << 11 << "115200";
         QTest::newRow("parity") << "get parity" << int(ParityCode) << 2 << "EVEN";
         QTest::newRow("stop") << "get stop" << int(StopBitCode) << 2 << "2.0";
@@ -178,7 +179,7 @@ private slots:
         b.add(o);
         QCOMPARE(b.on1({QStringLiteral("get"), QStringLiteral("id")}).out, QStringList{QStringLiteral("48879")});
         QCOMPARE(b.on1({QStringLiteral("get"), QStringLiteral("position")}).out,
-                 QStringList{QString::number(b.reg(kvt::reg::RecordPosition))});
+                 QStringList{QString::number(b.reg(kvt::logging::RecordPosition.reg))});
         // The clock as the module keeps it, second from its own register.
         QCOMPARE(b.on1({QStringLiteral("sync-clock")}).out, QStringList{QStringLiteral("2024-03-06 09:05:07")});
         const Result c = b.on1({QStringLiteral("get"), QStringLiteral("clock")});
@@ -211,7 +212,7 @@ private slots:
         QTest::addColumn<QString>("args");
         QTest::addColumn<int>("reg");
         QTest::addColumn<int>("value");
-        using namespace kvt::reg;
+        using namespace kvtsim::regs;
         QTest::newRow("input type by its text") << "set input-type 4~20mA --ch 2" << InputType + 1 << 0x42;
         QTest::newRow("input type, any case") << "set input-type pt1000 --ch 1" << int(InputType) << 0x01;
         QTest::newRow("rate") << "set rate 1000HZ --ch 1" << int(UpdateRate) << 6;
@@ -370,7 +371,7 @@ private slots:
         QFETCH(double, ad1);
         Bench b;
         b.add().setSensorFault(1, true);
-        using namespace kvt::reg;
+        using namespace kvtsim::regs;
         b.setReg(InputType, 0x42); // 4~20mA: the limits scale the value
         b.setReg(FullScaleOffset, 32767);
         b.setReg(LowerLimit, quint16(lower));
@@ -900,7 +901,7 @@ private slots:
         write(QJsonDocument(c).toJson());
         r = apply({QStringLiteral("--with-comm")});
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
-        QCOMPARE(b.reg(kvt::reg::LoggingInterval), quint16(42));
+        QCOMPARE(b.reg(kvt::logging::Interval.reg), quint16(42));
         QCOMPARE(b.sim().registers().stored().stopCode, quint16(2));
         // Unknown keys are named on stderr and otherwise ignored.
         QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key extra ignored").arg(file)),

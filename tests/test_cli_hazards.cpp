@@ -7,6 +7,7 @@
 #include "simmodule.h"
 #include "virtualclock.h"
 
+#include "protocol/loggingclock_core.h"
 #include "protocol/module.h"
 #include "serial/qtseriallib.h"
 
@@ -173,7 +174,7 @@ std::unique_ptr<SimModule> startSim(kvtsim::SimOptions o = {})
     if (!sim->open(&error))
         qFatal("sim: %s", qPrintable(error));
     // A value of its own, so a reply taken for the wrong request shows.
-    sim->registers().writeRegisters(kvt::reg::LoggingInterval, {3600}, sim->nowMs());
+    sim->registers().writeRegisters(kvt::logging::Interval.reg, {3600}, sim->nowMs());
     return sim;
 }
 

@@ -11,6 +11,7 @@
 #include "threadclock.h"
 #include "serial/qtseriallib.h"
 
+#include "protocol/loggingclock_core.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
 
@@ -169,7 +170,7 @@ private slots:
         m.add(); // port 1: the module the file comes from
         for (int i = 0; i < 4; ++i)
             m.add(); // ports 2 to 5
-        using namespace kvt::reg;
+        using namespace kvtsim::regs;
         SimModule &source = m.sim(0);
         QCOMPARE(source.registers().writeRegisters(LoggingInterval, {3600}, source.nowMs()),
                  kvtsim::SimRegisters::Write::Ok);
@@ -232,14 +233,14 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("conf.json"));
         QCOMPARE(m.run({QStringLiteral("dump"), file, QStringLiteral("--port"), QStringLiteral("1")}).code, 0);
-        m.sim(1).registers().writeRegisters(kvt::reg::LoggingInterval, {30}, m.sim(1).nowMs());
+        m.sim(1).registers().writeRegisters(kvt::logging::Interval.reg, {30}, m.sim(1).nowMs());
         // The second module's adapter goes at its tenth request (after the request is in).
         QObject::connect(&m.sim(1), &SimModule::requestReceived, &m.sim(1), [&m] {
             if (m.requests[1] == 10)
                 QTimer::singleShot(0, &m.sim(1), [&m] { m.sim(1).closePort(); });
         });
-        m.sim(0).registers().writeRegisters(kvt::reg::LoggingInterval, {30}, m.sim(0).nowMs());
-        m.sim(2).registers().writeRegisters(kvt::reg::LoggingInterval, {30}, m.sim(2).nowMs());
+        m.sim(0).registers().writeRegisters(kvt::logging::Interval.reg, {30}, m.sim(0).nowMs());
+        m.sim(2).registers().writeRegisters(kvt::logging::Interval.reg, {30}, m.sim(2).nowMs());
         const Result r = m.run({QStringLiteral("apply"), file, QStringLiteral("--port"), QStringLiteral("1-3")});
         QCOMPARE(r.code, 5);
         QCOMPARE(r.out.size(), 4);
@@ -250,8 +251,8 @@ private slots:
         QCOMPARE(r.out[2], QStringLiteral("port 3 (%1): ok").arg(m.device(2)));
         QCOMPARE(r.out[3], QStringLiteral("2 of 3 ports ok"));
         // The others got the whole file, the interval among the last of it.
-        QCOMPARE(m.reg(0, kvt::reg::LoggingInterval), quint16(60));
-        QCOMPARE(m.reg(2, kvt::reg::LoggingInterval), quint16(60));
+        QCOMPARE(m.reg(0, kvt::logging::Interval.reg), quint16(60));
+        QCOMPARE(m.reg(2, kvt::logging::Interval.reg), quint16(60));
         QVERIFY(m.requests[2] > 10 * 2);
     }
 

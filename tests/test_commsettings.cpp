@@ -127,7 +127,7 @@ void TestCommSettings::stationAddressValue()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<std::uint16_t>, value);
-    QCOMPARE(comm::StationAddressValue(text), value);
+    QCOMPARE(rows::NumberValue(comm::StationAddress, text), value);
 }
 
 void TestCommSettings::listWriteRequests_data()
@@ -156,10 +156,9 @@ void TestCommSettings::listWriteRequests()
     QFETCH(QString, setting);
     QFETCH(int, position);
     QFETCH(std::optional<QString>, request);
-    const auto build = setting == "baud" ? comm::WriteBaudCodeRequest
-        : setting == "parity"            ? comm::WriteParityRequest
-                                         : comm::WriteStopBitsRequest;
-    QCOMPARE(build(7, position), request);
+    const rows::Row &row = *rows::FindRow(setting);
+    const auto code = rows::ListValue(row, position);
+    QCOMPARE(code ? rows::WriteText(row, 7, 0, *code) : std::nullopt, request);
 }
 
 void TestCommSettings::decoders_data()
@@ -204,16 +203,11 @@ void TestCommSettings::decoders()
     QFETCH(std::optional<int>, position);
     // The decoders address fixed positions; the CRC after them plays no part.
     const QByteArray in = hex(reply);
-    if (decoder == "address")
-        QCOMPARE(comm::DecodeStationAddress(in), text);
-    else if (decoder == "id")
-        QCOMPARE(comm::DecodeHardwareId(in), text);
-    else if (decoder == "baud")
-        QCOMPARE(comm::DecodeBaudCode(in), position);
-    else if (decoder == "parity")
-        QCOMPARE(comm::DecodeParity(in), position);
+    const rows::Row &row = *rows::FindRow(decoder);
+    if (row.kind == rows::Kind::List)
+        QCOMPARE(rows::DecodePosition(row, in), position);
     else
-        QCOMPARE(comm::DecodeStopBits(in), position);
+        QCOMPARE(rows::DecodeText(row, in), text);
 }
 
 // ---- the frames in the window ----------------------------------------------------------------
@@ -299,11 +293,11 @@ void TestCommSettings::readButtons_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("request");
     // clang-format off
-    QTest::newRow("station address") << "Command20" << "fhGPRSaddr" << id::StationAddress << "01 03 00 1E 00 01";
-    QTest::newRow("baud") << "Command7" << "bt" << id::BaudCode << "01 03 00 1F 00 01";
-    QTest::newRow("hardware ID") << "Command29" << "random_ID" << id::HardwareId << "01 03 00 21 00 01";
-    QTest::newRow("stop bits") << "Command65" << "usart_stop" << id::StopBitCode << "01 03 00 22 00 01";
-    QTest::newRow("parity") << "Command55" << "usart_PS" << id::ParityCode << "01 03 00 23 00 01";
+    QTest::newRow("station address") << "Command20" << "fhGPRSaddr" << comm::StationAddress.readId << "01 03 00 1E 00 01";
+    QTest::newRow("baud") << "Command7" << "bt" << comm::BaudCode.readId << "01 03 00 1F 00 01";
+    QTest::newRow("hardware ID") << "Command29" << "random_ID" << comm::HardwareId.readId << "01 03 00 21 00 01";
+    QTest::newRow("stop bits") << "Command65" << "usart_stop" << comm::StopBits.readId << "01 03 00 22 00 01";
+    QTest::newRow("parity") << "Command55" << "usart_PS" << comm::Parity.readId << "01 03 00 23 00 01";
     // clang-format on
 }
 
@@ -435,7 +429,7 @@ void TestCommSettings::stationAddressWrite()
     QFETCH(QString, request);
     MainFixture f;
     child<QLineEdit>(f, "fhGPRSaddr")->setText(typed);
-    f.w->tx->PendingCommand = id::HardwareId;
+    f.w->tx->PendingCommand = comm::HardwareId.readId;
     const auto before = shown(f);
 
     f.click("Command21");
@@ -445,7 +439,7 @@ void TestCommSettings::stationAddressWrite()
         QCOMPARE(f.messages.messages.size(), 1);
         QCOMPARE(f.messages.messages[0].text, kInvalidValueText);
         QCOMPARE(f.messages.messages[0].icon, MsgIcon::Information);
-        QCOMPARE(f.w->tx->PendingCommand, id::HardwareId);
+        QCOMPARE(f.w->tx->PendingCommand, comm::HardwareId.readId);
     } else {
         QCOMPARE(f.lib.written.size(), 1);
         QCOMPARE(written(f), framed(request));
@@ -485,7 +479,7 @@ void TestCommSettings::listWrites()
     QFETCH(QString, request);
     MainFixture f;
     child<QComboBox>(f, list)->setCurrentIndex(position);
-    f.w->tx->PendingCommand = id::BaudCode;
+    f.w->tx->PendingCommand = comm::BaudCode.readId;
     const auto before = shown(f);
 
     f.click(button);
@@ -515,13 +509,13 @@ void TestCommSettings::listWriteWithoutSelection()
     MainFixture *shared = m_rows.take({1}, portOpen); // shared window
     QVERIFY2(shared, qPrintable(m_rows.why()));
     MainFixture &f = *shared;
-    f.w->tx->PendingCommand = id::ParityCode;
+    f.w->tx->PendingCommand = comm::Parity.readId;
     f.click(button);
     QVERIFY(f.lib.written.isEmpty());
     QCOMPARE(f.messages.messages.size(), 1);
     QCOMPARE(f.messages.messages[0].text, kSelectFirstText);
     QCOMPARE(f.messages.messages[0].icon, MsgIcon::None);
-    QCOMPARE(f.w->tx->PendingCommand, id::ParityCode);
+    QCOMPARE(f.w->tx->PendingCommand, comm::Parity.readId);
 }
 
 void TestCommSettings::baudRule_data()
@@ -571,7 +565,7 @@ void TestCommSettings::restart()
     MainFixture f;
     child<QLineEdit>(f, "fhGPRSaddr")->setText("9");
     child<QComboBox>(f, "bt")->setCurrentIndex(6);
-    f.w->tx->PendingCommand = id::StationAddress;
+    f.w->tx->PendingCommand = comm::StationAddress.readId;
     const auto before = shown(f);
 
     f.click("Command38");

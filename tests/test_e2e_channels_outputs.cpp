@@ -2,6 +2,8 @@
 // simulated module, the module keeps it, and a read shows it again.
 #include "quickwait.h"
 #include "e2efixture.h"
+#include "protocol/analogoutputs_core.h"
+#include "protocol/inputchannels_core.h"
 #include "protocol/module.h"
 
 #include <QCheckBox>
@@ -101,16 +103,16 @@ private slots:
     {
         addColumns();
         // clang-format off
-        QTest::newRow("input type") << 1 << "IN_Type" << "4~20mA" << "Command31" << "Command30" << int(reg::InputType + 1)
+        QTest::newRow("input type") << 1 << "IN_Type" << "4~20mA" << "Command31" << "Command30" << int(input::InputType.reg + 1)
                                     << 0x42 << "4~20mA" << false << false;
-        QTest::newRow("rate") << 1 << "UP_speed" << "330HZ" << "Command58" << "Command59" << int(reg::UpdateRate + 1) << 4
+        QTest::newRow("rate") << 1 << "UP_speed" << "330HZ" << "Command58" << "Command59" << int(input::UpdateRate.reg + 1) << 4
                               << "330HZ" << false << false;
-        QTest::newRow("offset") << 1 << "Fullset" << "-5" << "Command3" << "Command2" << int(reg::FullScaleOffset + 1)
+        QTest::newRow("offset") << 1 << "Fullset" << "-5" << "Command3" << "Command2" << int(input::FullScaleOffset.reg + 1)
                                 << 0xFFFB << "-5" << false << false;
         QTest::newRow("upper limit") << 1 << "Conversion_H" << "25.5" << "Command11" << "Command10"
-                                     << int(reg::UpperLimit + 1) << 260 << "26" << false << false;
+                                     << int(input::UpperLimit.reg + 1) << 260 << "26" << false << false;
         QTest::newRow("lower limit") << 1 << "Conversion_L" << "-100" << "Command13" << "Command12"
-                                     << int(reg::LowerLimit + 1) << 0xFC18 << "-100" << false << false;
+                                     << int(input::LowerLimit.reg + 1) << 0xFC18 << "-100" << false << false;
         // clang-format on
     }
     void inputChannelCh2() { roundTrip(QStringLiteral("CHx")); }
@@ -120,18 +122,18 @@ private slots:
         addColumns();
         const int k = 3; // "Vout2(CH4)"
         // clang-format off
-        QTest::newRow("value, counts") << k << "DAC1" << "4000" << "Command27" << "Command28" << reg::OutputValue + k
+        QTest::newRow("value, counts") << k << "DAC1" << "4000" << "Command27" << "Command28" << output::Value.reg + k
                                        << 4000 << "4000" << false << false;
         QTest::newRow("value, electrical") << k << "DAC1" << "12.345" << "Command27" << "Command28"
-                                           << reg::OutputValue + k << 2469 << "12.345" << true << true;
+                                           << output::Value.reg + k << 2469 << "12.345" << true << true;
         QTest::newRow("value, written electrical, read as counts")
-            << k << "DAC1" << "20.005" << "Command27" << "Command28" << reg::OutputValue + k << 4001 << "4001" << true
+            << k << "DAC1" << "20.005" << "Command27" << "Command28" << output::Value.reg + k << 4001 << "4001" << true
             << false;
-        QTest::newRow("source") << k << "DACOUT_Type1" << "CH2" << "Command47" << "Command46" << reg::OutputSource + k
+        QTest::newRow("source") << k << "DACOUT_Type1" << "CH2" << "Command47" << "Command46" << output::Source.reg + k
                                 << 2 << "CH2" << false << false;
-        QTest::newRow("upper limit") << k << "ADCOUT1_H" << "150" << "Command51" << "Command50" << reg::OutputUpper + k
+        QTest::newRow("upper limit") << k << "ADCOUT1_H" << "150" << "Command51" << "Command50" << output::UpperLimit.reg + k
                                      << 1500 << "150" << false << false;
-        QTest::newRow("lower limit") << k << "ADCOUT1_L" << "-20" << "Command53" << "Command52" << reg::OutputLower + k
+        QTest::newRow("lower limit") << k << "ADCOUT1_L" << "-20" << "Command53" << "Command52" << output::LowerLimit.reg + k
                                      << 0xFF38 << "-20" << false << false;
         // clang-format on
     }
@@ -152,11 +154,11 @@ private slots:
         KVT_TRY_COMPARE(received(f), 2, 3000);
         auto &r = f.sim->registers();
         const qint64 now = f.sim->nowMs();
-        QCOMPARE(r.readRegister(reg::UpperLimit + 1, now).value(), quint16(500));
-        QCOMPARE(r.readRegister(reg::UpperLimit, now).value(), quint16(1000));
-        QCOMPARE(r.readRegister(reg::OutputLower + 3, now).value(), quint16(50));
+        QCOMPARE(r.readRegister(input::UpperLimit.reg + 1, now).value(), quint16(500));
+        QCOMPARE(r.readRegister(input::UpperLimit.reg, now).value(), quint16(1000));
+        QCOMPARE(r.readRegister(output::LowerLimit.reg + 3, now).value(), quint16(50));
         for (int k = 0; k < 3; ++k)
-            QCOMPARE(r.readRegister(quint16(reg::OutputLower + k), now).value(), quint16(0));
+            QCOMPARE(r.readRegister(quint16(output::LowerLimit.reg + k), now).value(), quint16(0));
     }
 };
 

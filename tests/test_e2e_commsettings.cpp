@@ -2,6 +2,7 @@
 // the simulated module on its pty, with real timers.
 #include "quickwait.h"
 #include "e2efixture.h"
+#include "protocol/commsettings_core.h"
 #include "protocol/module.h"
 
 #include <QComboBox>
@@ -67,13 +68,13 @@ void TestE2eCommSettings::writeThenReadBack_data()
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("code");
     // clang-format off
-    QTest::newRow("station address") << "fhGPRSaddr" << "7" << "Command21" << "Command20" << int(reg::StationAddress) << 7;
+    QTest::newRow("station address") << "fhGPRSaddr" << "7" << "Command21" << "Command20" << int(comm::StationAddress.reg) << 7;
     QTest::newRow("station address rounded") << "fhGPRSaddr" << "12.5" << "Command21" << "Command20"
-                                             << int(reg::StationAddress) << 12;
-    QTest::newRow("baud 57600") << "bt" << "57600" << "Command6" << "Command7" << int(reg::BaudCode) << 10;
-    QTest::newRow("baud 1200") << "bt" << "1200" << "Command6" << "Command7" << int(reg::BaudCode) << 2;
-    QTest::newRow("parity ODD") << "usart_PS" << "ODD" << "Command60" << "Command55" << int(reg::ParityCode) << 1;
-    QTest::newRow("stop 1.5") << "usart_stop" << "1.5" << "Command64" << "Command65" << int(reg::StopBitCode) << 1;
+                                             << int(comm::StationAddress.reg) << 12;
+    QTest::newRow("baud 57600") << "bt" << "57600" << "Command6" << "Command7" << int(comm::BaudCode.reg) << 10;
+    QTest::newRow("baud 1200") << "bt" << "1200" << "Command6" << "Command7" << int(comm::BaudCode.reg) << 2;
+    QTest::newRow("parity ODD") << "usart_PS" << "ODD" << "Command60" << "Command55" << int(comm::Parity.reg) << 1;
+    QTest::newRow("stop 1.5") << "usart_stop" << "1.5" << "Command64" << "Command65" << int(comm::StopBits.reg) << 1;
     // clang-format on
 }
 
@@ -113,7 +114,7 @@ void TestE2eCommSettings::moduleRefusesAnAddressOutsideItsRange()
     f.setText("fhGPRSaddr", "300");
     QVERIFY(f.pressAndWait("Command21"));
     QVERIFY(f.monitorLines().last().startsWith("01 86 ")); // the module's exception reply
-    QCOMPARE(stored(f, reg::StationAddress), quint16(1));
+    QCOMPARE(stored(f, comm::StationAddress.reg), quint16(1));
     QCOMPARE(f.text("fhGPRSaddr"), QString("300"));
     QVERIFY(f.messages.texts().isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "quickwait.h"
 #include "e2efixture.h"
 #include "window/units/commsettings.h"
+#include "protocol/commsettings_core.h"
 #include "protocol/codec.h"
 #include "protocol/ids.h"
 
@@ -203,7 +204,7 @@ private slots:
                  QStringList({QStringLiteral("发送: "), GetHEXString(kReadStation), kGarbled, trace}));
         QCOMPARE(f.w->tx->ReplyBuf, wire);
         QCOMPARE(f.text(QStringLiteral("fhGPRSaddr")), QStringLiteral(" "));
-        QCOMPARE(f.w->tx->PendingCommand, id::StationAddress);
+        QCOMPARE(f.w->tx->PendingCommand, comm::StationAddress.readId);
 
         // The line cleared, the next reply is decoded as ever.
         f.sim->setNoiseBurst(0);

@@ -1,6 +1,7 @@
 // Data logger and device clock end to end: the real window over the real serial layer, talking
 // to the simulated module on its pty; the module's time is the fixture's.
 #include "e2efixture.h"
+#include "protocol/loggingclock_core.h"
 #include "protocol/module.h"
 
 #include <QLineEdit>
@@ -68,7 +69,7 @@ void TestE2eLoggingClock::intervalRoundTrip()
     START(win);
     win.box("baocuntime")->setText(typed);
     PRESS_AND_WAIT(win, "Command22");
-    QCOMPARE(QString::number(win.reg(reg::LoggingInterval)), shown);
+    QCOMPARE(QString::number(win.reg(logging::Interval.reg)), shown);
 
     win.box("baocuntime")->setText(QStringLiteral("junk"));
     PRESS_AND_WAIT(win, "Command19");
@@ -91,7 +92,7 @@ void TestE2eLoggingClock::loggingAdvancesPosition()
 
     // Two more records at one a second: within 2.5 s of the module's time, and the next read shows them.
     const qint64 firstRead = win.time.now();
-    QVERIFY(win.waitFor([&] { return win.reg(reg::RecordPosition) >= first + 2; }));
+    QVERIFY(win.waitFor([&] { return win.reg(logging::RecordPosition.reg) >= first + 2; }));
     QVERIFY2(win.time.now() - firstRead <= 2500, qPrintable(QString::number(win.time.now() - firstRead)));
     PRESS_AND_WAIT(win, "Command36");
     const int later = win.box("listnum")->text().toInt(&ok);

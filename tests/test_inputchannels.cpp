@@ -11,14 +11,27 @@
 
 using namespace kvt;
 using namespace kvt::test;
-using input::Setting;
 
-Q_DECLARE_METATYPE(kvt::input::Setting)
+Q_DECLARE_METATYPE(const kvt::rows::Row *)
 
 namespace {
 
 // Reply frame with the register data given, as the decoders see it.
 QByteArray readReply(const QString &data) { return frame(QStringLiteral("01 03 02 ") + data); }
+
+// A reply whose register holds code in its low byte.
+QByteArray codeReply(int code) { return readReply(QStringLiteral("00 ") + HexByte(code)); }
+// The input-type row's list position for a code, as its decoder gives it.
+std::optional<std::uint8_t> positionOf(int code)
+{
+    const auto p = rows::DecodePosition(input::InputType, codeReply(code));
+    return p ? std::optional<std::uint8_t>(std::uint8_t(*p)) : std::nullopt;
+}
+std::optional<std::uint8_t> codeAt(int position)
+{
+    const auto v = rows::ListValue(input::InputType, position);
+    return v ? std::optional<std::uint8_t>(std::uint8_t(*v)) : std::nullopt;
+}
 
 QString shown(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
 QString shownWord(const std::optional<std::uint16_t> &v) { return v ? HexWord(*v) : QStringLiteral("refused"); }
@@ -75,8 +88,8 @@ private slots:
         QFETCH(QString, item);
         QFETCH(int, code);
         QCOMPARE(input::InputTypeItems().value(position), item);
-        QCOMPARE(input::ListIndex_to_type(position), std::optional<std::uint8_t>(std::uint8_t(code)));
-        QCOMPARE(input::type_to_ListIndex(std::uint8_t(code)), std::optional<std::uint8_t>(std::uint8_t(position)));
+        QCOMPARE(codeAt(position), std::optional<std::uint8_t>(std::uint8_t(code)));
+        QCOMPARE(positionOf(code), std::optional<std::uint8_t>(std::uint8_t(position)));
     }
 
     void inputTypeTableIsOneToOne()
@@ -84,13 +97,13 @@ private slots:
         const QStringList items = input::InputTypeItems();
         QCOMPARE(items.size(), 22);
         for (int pos = 0; pos < items.size(); ++pos) {
-            const auto code = input::ListIndex_to_type(pos);
+            const auto code = codeAt(pos);
             QVERIFY2(code, qPrintable(items[pos]));
-            QCOMPARE(input::type_to_ListIndex(*code), std::optional<std::uint8_t>(std::uint8_t(pos)));
+            QCOMPARE(positionOf(*code), std::optional<std::uint8_t>(std::uint8_t(pos)));
         }
         int known = 0;
         for (int code = 0; code < 256; ++code)
-            known += input::type_to_ListIndex(std::uint8_t(code)).has_value();
+            known += positionOf(code).has_value();
         QCOMPARE(known, 22);
     }
 
@@ -108,54 +121,54 @@ private slots:
     void codesOutsideTheTable()
     {
         QFETCH(int, code);
-        QVERIFY(!input::type_to_ListIndex(std::uint8_t(code)));
+        QVERIFY(!positionOf(code));
     }
 
     void positionsOutsideTheList()
     {
-        QVERIFY(!input::ListIndex_to_type(-1));
-        QVERIFY(!input::ListIndex_to_type(22));
-        QVERIFY(!input::UpdateRateValue(-1));
-        QVERIFY(!input::UpdateRateValue(7));
-        QCOMPARE(input::UpdateRateValue(6), std::optional<std::uint16_t>(6));
+        QVERIFY(!codeAt(-1));
+        QVERIFY(!codeAt(22));
+        QVERIFY(!rows::ListValue(input::UpdateRate, -1));
+        QVERIFY(!rows::ListValue(input::UpdateRate, 7));
+        QCOMPARE(rows::ListValue(input::UpdateRate, 6), std::optional<std::uint16_t>(6));
     }
 
     // --- registers and request texts ---
 
     void requests_data()
     {
-        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<const rows::Row *>("row");
         QTest::addColumn<int>("channel");
         QTest::addColumn<QString>("read");
         QTest::addColumn<int>("readId");
-        QTest::newRow("type CH1") << Setting::InputType << 0 << "01 03 00 DC 00 01" << 7;
-        QTest::newRow("type CH2") << Setting::InputType << 1 << "01 03 00 DD 00 01" << 7;
-        QTest::newRow("rate CH1") << Setting::UpdateRate << 0 << "01 03 02 58 00 01" << 27;
-        QTest::newRow("rate CH2") << Setting::UpdateRate << 1 << "01 03 02 59 00 01" << 27;
-        QTest::newRow("offset CH1") << Setting::FullScaleOffset << 0 << "01 03 02 F8 00 01" << 6;
-        QTest::newRow("offset CH2") << Setting::FullScaleOffset << 1 << "01 03 02 F9 00 01" << 6;
-        QTest::newRow("upper CH1") << Setting::UpperLimit << 0 << "01 03 00 3C 00 01" << 4;
-        QTest::newRow("upper CH2") << Setting::UpperLimit << 1 << "01 03 00 3D 00 01" << 4;
-        QTest::newRow("lower CH1") << Setting::LowerLimit << 0 << "01 03 00 50 00 01" << 5;
-        QTest::newRow("lower CH2") << Setting::LowerLimit << 1 << "01 03 00 51 00 01" << 5;
+        QTest::newRow("type CH1") << &input::InputType << 0 << "01 03 00 DC 00 01" << 7;
+        QTest::newRow("type CH2") << &input::InputType << 1 << "01 03 00 DD 00 01" << 7;
+        QTest::newRow("rate CH1") << &input::UpdateRate << 0 << "01 03 02 58 00 01" << 27;
+        QTest::newRow("rate CH2") << &input::UpdateRate << 1 << "01 03 02 59 00 01" << 27;
+        QTest::newRow("offset CH1") << &input::FullScaleOffset << 0 << "01 03 02 F8 00 01" << 6;
+        QTest::newRow("offset CH2") << &input::FullScaleOffset << 1 << "01 03 02 F9 00 01" << 6;
+        QTest::newRow("upper CH1") << &input::UpperLimit << 0 << "01 03 00 3C 00 01" << 4;
+        QTest::newRow("upper CH2") << &input::UpperLimit << 1 << "01 03 00 3D 00 01" << 4;
+        QTest::newRow("lower CH1") << &input::LowerLimit << 0 << "01 03 00 50 00 01" << 5;
+        QTest::newRow("lower CH2") << &input::LowerLimit << 1 << "01 03 00 51 00 01" << 5;
     }
     void requests()
     {
-        QFETCH(Setting, setting);
+        QFETCH(const rows::Row *, row);
         QFETCH(int, channel);
         QFETCH(QString, read);
         QFETCH(int, readId);
-        QCOMPARE(shown(input::SettingReadRequest(1, setting, channel)), read);
-        QCOMPARE(input::SettingReadId(setting), readId);
+        QCOMPARE(shown(rows::ReadText(*row, 1, channel)), read);
+        QCOMPARE(row->readId, readId);
         // The write goes to the same register with function 06.
         QString write = read;
         write.replace(3, 2, QStringLiteral("06"));
         write.replace(12, 5, QStringLiteral("12 34"));
-        QCOMPARE(shown(input::SettingWriteRequest(1, setting, channel, 0x1234)), write);
+        QCOMPARE(shown(rows::WriteText(*row, 1, channel, 0x1234)), write);
         // No register outside the two channels, in particular not the one below CH1.
-        QVERIFY(!input::SettingReadRequest(1, setting, -1));
-        QVERIFY(!input::SettingWriteRequest(1, setting, -1, 0));
-        QVERIFY(!input::SettingReadRequest(1, setting, 2));
+        QVERIFY(!rows::ReadText(*row, 1, -1));
+        QVERIFY(!rows::WriteText(*row, 1, -1, 0));
+        QVERIFY(!rows::ReadText(*row, 1, 2));
     }
 
     // --- typed values ---
@@ -189,7 +202,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, sent);
-        QCOMPARE(shownWord(input::LimitValue(text)), sent);
+        for (const rows::Row *row : {&input::UpperLimit, &input::LowerLimit})
+            QCOMPARE(shownWord(rows::NumberValue(*row, text)), sent);
     }
 
     void fullScaleOffsetValue_data()
@@ -216,7 +230,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, sent);
-        QCOMPARE(shownWord(input::FullScaleOffsetValue(text)), sent);
+        QCOMPARE(shownWord(rows::NumberValue(input::FullScaleOffset, text)), sent);
     }
 
     // --- decoders ---
@@ -244,8 +258,8 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, rate);
         const QByteArray r = hex(reply);
-        QCOMPARE(input::DecodeInputType(r).value_or(-1), type);
-        QCOMPARE(input::DecodeUpdateRate(r).value_or(-1), rate);
+        QCOMPARE(rows::DecodePosition(input::InputType, r).value_or(-1), type);
+        QCOMPARE(rows::DecodePosition(input::UpdateRate, r).value_or(-1), rate);
     }
 
     void decodeNumbers_data()
@@ -271,8 +285,9 @@ private slots:
         QFETCH(QString, offset);
         QFETCH(QString, limit);
         const QByteArray r = hex(QStringLiteral("01 03 02 ") + data);
-        QCOMPARE(shown(input::DecodeFullScaleOffset(r)), offset);
-        QCOMPARE(shown(input::DecodeLimit(r)), limit);
+        QCOMPARE(shown(rows::DecodeText(input::FullScaleOffset, r)), offset);
+        for (const rows::Row *row : {&input::UpperLimit, &input::LowerLimit})
+            QCOMPARE(shown(rows::DecodeText(*row, r)), limit);
     }
 
     // --- the window ---

@@ -99,16 +99,16 @@ void TestLoggingClock::readAndSwitchRequests_data()
 {
     QTest::addColumn<QString>("got");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("interval read") << lg::IntervalReadRequest(1) << "01 03 00 18 00 01";
-    QTest::newRow("position read") << lg::RecordPositionReadRequest(1) << "01 03 00 19 00 01";
+    QTest::newRow("interval read") << *rows::ReadText(lg::Interval, 1, 0) << "01 03 00 18 00 01";
+    QTest::newRow("position read") << *rows::ReadText(lg::RecordPosition, 1, 0) << "01 03 00 19 00 01";
     QTest::newRow("lookup position read") << lg::LookupPositionReadRequest(1).text() << "01 03 00 14 00 01";
-    QTest::newRow("clock read, seven registers") << lg::ClockReadRequest(1) << "01 03 00 F0 00 07";
+    QTest::newRow("clock read, seven registers") << *rows::ReadText(lg::Clock, 1, 0) << "01 03 00 F0 00 07";
     QTest::newRow("logging on") << lg::LoggingSwitchRequest(1, true).text() << "01 06 00 17 00 01";
     QTest::newRow("logging off") << lg::LoggingSwitchRequest(1, false).text() << "01 06 00 17 00 00";
-    QTest::newRow("station 2C") << lg::IntervalReadRequest(0x2C) << "2C 03 00 18 00 01";
-    QTest::newRow("station FF clock") << lg::ClockReadRequest(0xFF) << "FF 03 00 F0 00 07";
-    QTest::newRow("interval write 3600") << lg::IntervalWriteRequest(1, 3600) << "01 06 00 18 0E 10";
-    QTest::newRow("interval write 65535") << lg::IntervalWriteRequest(7, 65535) << "07 06 00 18 FF FF";
+    QTest::newRow("station 2C") << *rows::ReadText(lg::Interval, 0x2C, 0) << "2C 03 00 18 00 01";
+    QTest::newRow("station FF clock") << *rows::ReadText(lg::Clock, 0xFF, 0) << "FF 03 00 F0 00 07";
+    QTest::newRow("interval write 3600") << *rows::WriteText(lg::Interval, 1, 0, 3600) << "01 06 00 18 0E 10";
+    QTest::newRow("interval write 65535") << *rows::WriteText(lg::Interval, 7, 0, 65535) << "07 06 00 18 FF FF";
 }
 
 void TestLoggingClock::readAndSwitchRequests()
@@ -144,7 +144,7 @@ void TestLoggingClock::intervalFromText()
 {
     QFETCH(QString, text);
     QFETCH(int, expected);
-    const auto v = lg::IntervalFromText(text);
+    const auto v = rows::NumberValue(lg::Interval, text);
     if (expected < 0) {
         QVERIFY2(!v, qPrintable(QString::number(v.value_or(0))));
     } else {
@@ -235,8 +235,8 @@ void TestLoggingClock::unsignedDecoders()
 {
     QFETCH(QByteArray, reply);
     QFETCH(std::optional<QString>, expected);
-    QCOMPARE(lg::DecodeInterval(reply), expected);
-    QCOMPARE(lg::DecodeRecordPosition(reply), expected);
+    QCOMPARE(rows::DecodeText(lg::Interval, reply), expected);
+    QCOMPARE(rows::DecodeText(lg::RecordPosition, reply), expected);
     QCOMPARE(lg::DecodeLookupPosition(reply), expected);
 }
 
@@ -262,6 +262,7 @@ void TestLoggingClock::clockDecoder()
     QFETCH(QByteArray, reply);
     QFETCH(std::optional<QString>, expected);
     QCOMPARE(lg::DecodeClock(reply), expected);
+    QCOMPARE(rows::DecodeText(lg::Clock, reply), expected);
 }
 
 // The same registers as a moment for scripts; fields that make no date or time give none.

@@ -19,6 +19,21 @@ QByteArray replyWith(std::uint16_t value)
         + QByteArray::fromHex("0000");
 }
 
+// "0x00DC"
+QString registerText(int reg)
+{
+    return QStringLiteral("0x") + QString::number(reg, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// A file of the source tree, as lines; none when it can't be read.
+QStringList sourceFile(const QString &path)
+{
+    QFile f(qEnvironmentVariable("KVT4410_SOURCE_DIR") + QLatin1Char('/') + path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestRows : public QObject
@@ -93,23 +108,64 @@ private slots:
         }
     }
 
-    // docs/window-map.md names every row: its read under `get NAME` with the row's id.
+    // docs/window-map.md names every row: its read under `get NAME` with the row's registers and
+    // id, its write (when it has one) under `set NAME` with the same registers and id 0.
     void windowMapNamesEveryRow()
     {
-        QFile doc(qEnvironmentVariable("KVT4410_SOURCE_DIR") + QStringLiteral("/docs/window-map.md"));
-        QVERIFY2(doc.open(QIODevice::ReadOnly), qPrintable(doc.fileName()));
-        const QStringList lines = QString::fromUtf8(doc.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = sourceFile(QStringLiteral("docs/window-map.md"));
+        QVERIFY(!lines.isEmpty());
         for (const rows::Row *r : rows::AllRows()) {
-            const QString get = QStringLiteral("`get %1").arg(QLatin1String(r->name));
-            const QString id = QStringLiteral("| %1 |").arg(r->readId);
-            const bool named = std::any_of(lines.begin(), lines.end(),
-                                           [&](const QString &l) { return l.contains(get) && l.contains(id); });
-            QVERIFY2(named, r->name);
-            if (r->writable) {
-                const QString set = QStringLiteral("`set %1").arg(QLatin1String(r->name));
-                QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(set); }),
-                         r->name);
+            QString regs = registerText(r->reg);
+            if (r->count > 1)
+                regs += QStringLiteral("–") + registerText(r->reg + r->count - 1);
+            if (r->scope == rows::Scope::Channel)
+                regs += QStringLiteral(" + ch");
+            else if (r->scope == rows::Scope::Output)
+                regs += QStringLiteral(" + k");
+            const auto has = [&](const QString &command, int id) {
+                const QString cells =
+                    QStringLiteral("| %1 | %2 | `%3 %4").arg(regs).arg(id).arg(command, QLatin1String(r->name));
+                return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(cells); });
+            };
+            QVERIFY2(has(QStringLiteral("get"), r->readId), r->name);
+            QVERIFY2(has(QStringLiteral("set"), id::Write) == r->writable, r->name);
+        }
+    }
+
+    // The manual page lists every row under SETTINGS, in the command line's order, and no other:
+    // channel rows with --ch, output rows with --out, read-only rows said so.
+    void manPageListsEveryRow()
+    {
+        const QStringList lines = sourceFile(QStringLiteral("man/kvt4410-cli.1"));
+        const auto start = std::find(lines.begin(), lines.end(), QStringLiteral(".SH SETTINGS"));
+        QVERIFY(start != lines.end());
+        struct Entry
+        {
+            QString name;
+            QString text; // the entry's lines, joined
+        };
+        QList<Entry> entries;
+        for (auto it = start + 1; it != lines.end() && !it->startsWith(QLatin1String(".SH")); ++it) {
+            if (*it == QLatin1String(".TP") && it + 1 != lines.end()) {
+                const QString head = (it + 1)->section(QLatin1Char(' '), 1, 1);
+                entries << Entry{head, QString()};
+                ++it;
             }
+            if (!entries.isEmpty())
+                entries.last().text += *it + QLatin1Char(' ');
+        }
+        QStringList listed, names;
+        for (const Entry &e : entries)
+            listed << e.name;
+        for (const rows::Row *r : rows::AllRows())
+            names << QLatin1String(r->name);
+        QCOMPARE(listed, names);
+        for (int i = 0; i < entries.size(); ++i) {
+            const rows::Row &r = *rows::AllRows()[size_t(i)];
+            const QString &t = entries[i].text;
+            QVERIFY2(t.contains(QLatin1String("\\-\\-ch")) == (r.scope == rows::Scope::Channel), r.name);
+            QVERIFY2(t.contains(QLatin1String("\\-\\-out")) == (r.scope == rows::Scope::Output), r.name);
+            QVERIFY2(t.contains(QLatin1String("(read only")) == !r.writable, r.name);
         }
     }
 

@@ -1,6 +1,8 @@
 // The simulated module: its request handler without a pty, its framing, and the pty end to end.
 #include "quickwait.h"
 #include "fakes.h"
+#include "protocol/analogoutputs_core.h"
+#include "protocol/loggingclock_core.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
 #include "simmodule.h"
@@ -296,7 +298,7 @@ void TestSim::badCrcIgnored()
     f = frame(QStringLiteral("01 06 00 18 00 3C"));
     f[7] = char(f[7] ^ 0x80);
     QVERIFY(!sim.handle(f, 0).has_value());
-    QCOMPARE(readRegs(sim, kvt::reg::LoggingInterval, 1, 0), QVector<quint16>{60}); // not written
+    QCOMPARE(readRegs(sim, kvt::logging::Interval.reg, 1, 0), QVector<quint16>{60}); // not written
 }
 
 void TestSim::writeThenRead_data()
@@ -307,7 +309,7 @@ void TestSim::writeThenRead_data()
     QTest::addColumn<int>("neighbour");      // a register of the other channel or output
     QTest::addColumn<int>("neighbourValue"); // which must keep its value
 
-    using namespace kvt::reg;
+    using namespace kvtsim::regs;
     QTest::newRow("interval") << int(LoggingInterval) << 3600 << 3600 << int(RecordPosition) << 0;
     QTest::newRow("station address, stored at once") << int(StationAddress) << 7 << 7 << int(BaudCode) << 5;
     QTest::newRow("baud code") << int(BaudCode) << 0x0B << 0x0B << int(StationAddress) << 1;
@@ -391,7 +393,7 @@ void TestSim::broadcastWriteIsDoneSilently()
 {
     SimRegisters sim;
     QVERIFY(!sim.handle(frame(QStringLiteral("00 10 00 18 00 01 02 0E 10")), 0));
-    QCOMPARE(readRegs(sim, kvt::reg::LoggingInterval, 1, 0), QVector<quint16>{3600});
+    QCOMPARE(readRegs(sim, kvt::logging::Interval.reg, 1, 0), QVector<quint16>{3600});
 }
 
 void TestSim::liveReadingsAgreeAndVary_data()
@@ -490,11 +492,12 @@ void TestSim::loggingAndLookup()
     QVERIFY(sim.handle(frame(QStringLiteral("01 06 00 18 00 0A")), 0));
     QVERIFY(sim.handle(frame(QStringLiteral("01 06 00 17 00 01")), 0));
 
-    QCOMPARE(readRegs(sim, kvt::reg::RecordPosition, 1, 9000), QVector<quint16>{0});
-    QCOMPARE(readRegs(sim, kvt::reg::RecordPosition, 1, 35000), QVector<quint16>{3});
-    QCOMPARE(readRegs(sim, kvt::reg::Clock, 7, 35000), (QVector<quint16>{0x24, 0x03, 0x06, 0x09, 0x05, 0x03, 0x35}));
+    QCOMPARE(readRegs(sim, kvt::logging::RecordPosition.reg, 1, 9000), QVector<quint16>{0});
+    QCOMPARE(readRegs(sim, kvt::logging::RecordPosition.reg, 1, 35000), QVector<quint16>{3});
+    QCOMPARE(readRegs(sim, kvt::logging::Clock.reg, 7, 35000),
+             (QVector<quint16>{0x24, 0x03, 0x06, 0x09, 0x05, 0x03, 0x35}));
     QVERIFY(sim.handle(frame(QStringLiteral("01 06 00 17 00 00")), 35000));
-    QCOMPARE(readRegs(sim, kvt::reg::RecordPosition, 1, 100000), QVector<quint16>{3}); // stopped
+    QCOMPARE(readRegs(sim, kvt::logging::RecordPosition.reg, 1, 100000), QVector<quint16>{3}); // stopped
 
     const auto lookup = [&](const QString &mmss) {
         QVERIFY(sim.handle(frame(QStringLiteral("01 10 00 14 00 03 06 24 03 06 09 ") + mmss), 100000));
@@ -512,7 +515,7 @@ void TestSim::loggingAndLookup()
 
     // A second session continues the positions.
     QVERIFY(sim.handle(frame(QStringLiteral("01 06 00 17 00 01")), 100000));
-    QCOMPARE(readRegs(sim, kvt::reg::RecordPosition, 1, 121000), QVector<quint16>{5});
+    QCOMPARE(readRegs(sim, kvt::logging::RecordPosition.reg, 1, 121000), QVector<quint16>{5});
     lookup(QStringLiteral("06 01")); // clock 09:06:40 at switch-on, but the lookup is before it
     QCOMPARE(readRegs(sim, kvt::reg::LookupTime, 1, 121000), QVector<quint16>{0xFFFF});
     lookup(QStringLiteral("07 00")); // second record of the second session
@@ -523,14 +526,14 @@ void TestSim::outputFollowsItsSource()
 {
     SimRegisters sim;
     QVERIFY(sim.handle(frame(QStringLiteral("01 06 01 A5 0F A0")), 0)); // output 2 set to 4000
-    QCOMPARE(readRegs(sim, kvt::reg::OutputValue + 1, 1, 0), QVector<quint16>{4000});
+    QCOMPARE(readRegs(sim, kvt::output::Value.reg + 1, 1, 0), QVector<quint16>{4000});
     // Output 2 from CH1 over 0.0 .. 100.0: about a quarter of 4000 at 25 degrees.
     QVERIFY(sim.handle(frame(QStringLiteral("01 06 02 09 00 01")), 0));
-    const quint16 c = readRegs(sim, kvt::reg::OutputValue + 1, 1, 0).value(0);
+    const quint16 c = readRegs(sim, kvt::output::Value.reg + 1, 1, 0).value(0);
     const double expect = qint16(readRegs(sim, kvt::reg::Temp16, 1, 0).value(0)) / 1000.0 * 4000;
     QVERIFY2(qAbs(c - expect) <= 1.0, qPrintable(QStringLiteral("%1 vs %2").arg(c).arg(expect)));
     sim.setSensorFault(0, true);
-    QCOMPARE(readRegs(sim, kvt::reg::OutputValue + 1, 1, 0), QVector<quint16>{0});
+    QCOMPARE(readRegs(sim, kvt::output::Value.reg + 1, 1, 0), QVector<quint16>{0});
 }
 
 void TestSim::framer_data()
@@ -898,7 +901,7 @@ void TestSim::ptySeveralStations()
     QVERIFY(handled(sim, requests, int(requests.size()) + 1));
     QCOMPARE(client.waitFor(1, 50).size(), 0);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(sim.registers(i).readRegister(kvt::reg::LoggingInterval, sim.nowMs()), std::optional<quint16>(30));
+        QCOMPARE(sim.registers(i).readRegister(kvt::logging::Interval.reg, sim.nowMs()), std::optional<quint16>(30));
 }
 
 void TestSim::ptyRequestSpendsItsLineTime_data()

@@ -1,13 +1,11 @@
-// Analog outputs without widgets: the list items, the registers per output, request texts,
-// typed-value conversions for both value modes, and reply decoders. The window and the
-// command-line tool both go through these functions.
+// Analog outputs without widgets: the list items and the group's rows (registers per output,
+// conversions for both value modes, decoders), shared by the window, the command-line tool and
+// the simulated module.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <optional>
+#include <limits>
 #include <vector>
 
 #include "protocol/settingrows.h"
@@ -20,33 +18,34 @@ constexpr int kSourceCount = 3;
 constexpr double kCountsPerFullScale = 4000.0;
 constexpr double kFullScaleValue = 20.0;
 
-QStringList OutputItems(); // "Iout1(CH1)", "Iout2(CH2)", "Vout1(CH3)", "Vout2(CH4)"
-QStringList SourceItems(); // "设定值", "CH1", "CH2"; the position is the source code
+QStringList OutputItems();        // "Iout1(CH1)", "Iout2(CH2)", "Vout1(CH3)", "Vout2(CH4)"
+const QStringList &SourceItems(); // "设定值", "CH1", "CH2"; the position is the source code
 
 // How the output value is typed and shown.
 using ValueMode = rows::Mode;
 QString ModeCaption(ValueMode mode); // "AD值" / "电压/电流值"
 
-// The group's table, one row per setting, in the order of this enum.
-enum class Setting { Value, Source, UpperLimit, LowerLimit };
-const std::vector<rows::Row> &Rows();
-const rows::Row &RowOf(Setting setting);
+// The group's rows, each register + output (0..3).
+// Counts: the whole number (rounded half to even), 0..65535. Electrical: x * 4000 / 20, then
+// rounded half to even; -32768..65535, negatives as two's complement.
+inline constexpr rows::Row Value = rows::NumberRow(
+    "output", "outputs", rows::Scope::Output, 0x01A4, 14, rows::Kind::Whole, true,
+    "output value in converter counts, or with --electrical in mA / V",
+    rows::NumberForm{1, 1, false, 0, std::numeric_limits<std::uint16_t>::max(), rows::NumberForm::Unsigned16},
+    rows::NumberForm{kCountsPerFullScale, kFullScaleValue, true, std::numeric_limits<std::int16_t>::min(),
+                     std::numeric_limits<std::uint16_t>::max(), rows::NumberForm::Unsigned16});
+inline constexpr rows::Row Source =
+    rows::ListRow("source", "outputs", rows::Scope::Output, 0x0208, 28, "input source of an output: 设定值, CH1, CH2",
+                  rows::ListForm{&SourceItems, nullptr, nullptr});
+// Tenths, as for the channel limits.
+inline constexpr rows::Row UpperLimit =
+    rows::NumberRow("out-upper", "outputs", rows::Scope::Output, 0x021C, 30, rows::Kind::Scaled, true,
+                    "upper limit of an output (whole numbers are written)", rows::kTenthsForm);
+inline constexpr rows::Row LowerLimit =
+    rows::NumberRow("out-lower", "outputs", rows::Scope::Output, 0x0230, 31, rows::Kind::Scaled, true,
+                    "lower limit of an output (whole numbers are written)", rows::kTenthsForm);
 
-// Register for output 0..3, the read's id, and the request texts without the CRC; no value
-// when the output is not 0..3.
-using rows::SettingReadId, rows::SettingReadRequest, rows::SettingRegister, rows::SettingWriteRequest;
-
-// Register values from what the user chose or typed; no value = refused.
-// Counts: the whole number (rounded half to even), 0..65535.
-// Electrical: x * 4000 / 20, then rounded half to even; -32768..65535, negatives as two's complement.
-std::optional<std::uint16_t> OutputValueFromText(const QString &text, ValueMode mode);
-std::optional<std::uint16_t> SourceValue(int listIndex);
-// Tenths, as for the channel limits: whole number times ten, -3276..3276 after rounding.
-std::optional<std::uint16_t> LimitValue(const QString &text);
-
-// Reply decoders (reply as received, station byte at 0); no value = leave the control as it is.
-std::optional<QString> DecodeOutputValue(const QByteArray &reply, ValueMode mode);
-std::optional<int> DecodeSource(const QByteArray &reply); // list position
-std::optional<QString> DecodeLimit(const QByteArray &reply);
+// The group's table, in the command line's order.
+const std::vector<const rows::Row *> &Rows();
 
 } // namespace kvt::output

@@ -1,23 +1,16 @@
 // The module's own line settings: station address, baud code, parity, stop bits, hardware ID
-// and restart. Request texts, typed-value conversion and reply decoding, without widgets, shared
-// by the window and the command-line tool.
+// and restart. The group's rows, its lists and the restart request, without widgets, shared by
+// the window, the command-line tool and the simulated module.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "protocol/settingrows.h"
 
 namespace kvt::comm {
-
-// The group's table, in the command line's order.
-enum class Setting { StationAddress, BaudCode, Parity, StopBits, HardwareId };
-const std::vector<rows::Row> &Rows();
-const rows::Row &RowOf(Setting setting);
 
 // List entries; an entry's position is the code the module stores.
 const QStringList &BaudItems();    // 12 entries, codes 0 and 1 both "不支持"
@@ -28,31 +21,29 @@ const QStringList &StopBitItems(); // "1.0", "1.5", "2.0"
 // Any other position, -1 included, stays as it is.
 int BaudSelection(int position);
 
-// Reads, 03 for one register.
-QString ReadStationAddressRequest(std::uint8_t station);
-QString ReadBaudCodeRequest(std::uint8_t station);
-QString ReadHardwareIdRequest(std::uint8_t station);
-QString ReadStopBitsRequest(std::uint8_t station);
-QString ReadParityRequest(std::uint8_t station);
+// Written as a 16-bit number (0 to 65535, the register's range: wider values would be cut to
+// their low 16 bits and write an address nobody typed), read back by its low byte.
+inline constexpr rows::Row StationAddress = rows::NumberRow(
+    "address", "comm", rows::Scope::Module, 0x001E, 13, rows::Kind::Whole, true, "the module's station address (1~254)",
+    rows::NumberForm{1, 1, false, 0, 0xFFFF, rows::NumberForm::LowByte});
+inline constexpr rows::Row BaudCode =
+    rows::ListRow("baud", "comm", rows::Scope::Module, 0x001F, 10,
+                  "the module's baud rate, as listed (\"9600\"; 43000 and 56000 are not offered)",
+                  rows::ListForm{&BaudItems, nullptr, &BaudSelection});
+inline constexpr rows::Row Parity =
+    rows::ListRow("parity", "comm", rows::Scope::Module, 0x0023, 35, "the module's parity: NONE, ODD, EVEN",
+                  rows::ListForm{&ParityItems, nullptr, nullptr});
+inline constexpr rows::Row StopBits =
+    rows::ListRow("stop", "comm", rows::Scope::Module, 0x0022, 34, "the module's stop bits: 1.0, 1.5, 2.0",
+                  rows::ListForm{&StopBitItems, nullptr, nullptr});
+inline constexpr rows::Row HardwareId =
+    rows::NumberRow("id", "comm", rows::Scope::Module, 0x0021, 8, rows::Kind::Whole, false, "hardware ID (read only)",
+                    rows::NumberForm{1, 1, false, 0, 0xFFFF, rows::NumberForm::Unsigned16});
 
-// The typed station address: decimal, rounded half to even, 0 to 65535 (the register's range).
-// No value for anything else, the blank a read leaves included.
-std::optional<std::uint16_t> StationAddressValue(const QString &text);
+// The group's table, in the command line's order.
+const std::vector<const rows::Row *> &Rows();
 
-// Writes, 06 for one register. List writes take the list position; a position outside the
-// list (or 8 and 9 of the baud list) gives no value.
-QString WriteStationAddressRequest(std::uint8_t station, std::uint16_t address);
-std::optional<QString> WriteBaudCodeRequest(std::uint8_t station, int position);
-std::optional<QString> WriteStopBitsRequest(std::uint8_t station, int position);
-std::optional<QString> WriteParityRequest(std::uint8_t station, int position);
+// Written to 0x0025, the confirmation value restarts the module.
 Request RestartRequest(std::uint8_t station);
-
-// Decoders: the reply frame as received (station, function, count, data from position 3).
-// No value: missing bytes, or a code outside its list; the control keeps what it shows.
-std::optional<QString> DecodeStationAddress(const QByteArray &reply); // low byte only
-std::optional<int> DecodeBaudCode(const QByteArray &reply);           // BaudSelection applied
-std::optional<int> DecodeStopBits(const QByteArray &reply);
-std::optional<int> DecodeParity(const QByteArray &reply);
-std::optional<QString> DecodeHardwareId(const QByteArray &reply);
 
 } // namespace kvt::comm

@@ -1,13 +1,12 @@
-// Input channel configuration without widgets: the input-type table, the list items, the
-// registers per channel, request texts, typed-value conversions and reply decoders. The
-// window and the command-line tool both go through these functions.
+// Input channel configuration without widgets: the input-type table, the list items and the
+// group's rows (registers per channel, conversions, decoders), shared by the window, the
+// command-line tool and the simulated module.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
-#include <optional>
+#include <limits>
 #include <vector>
 
 #include "protocol/settingrows.h"
@@ -20,40 +19,49 @@ struct InputTypeEntry
     std::uint8_t code;
 };
 
-// In list order: position i of IN_Type is kInputTypes[i].
-extern const InputTypeEntry kInputTypes[22];
 constexpr int kInputTypeCount = 22;
 constexpr int kUpdateRateCount = 7;
 
-QStringList InputTypeItems();  // "PT100" .. "4~20mA"
-QStringList UpdateRateItems(); // "20HZ" .. "1000HZ"; the position is the rate code
+// In list order: position i of IN_Type is kInputTypes[i].
+inline constexpr InputTypeEntry kInputTypes[kInputTypeCount] = {
+    {"PT100", 0x00}, {"PT1000", 0x01},  {"PT10", 0x02},   {"PT500", 0x03},  {"PT800", 0x04}, {"CU10", 0x05},
+    {"CU50", 0x06},  {"CU100", 0x07},   {"BA1", 0x08},    {"BA2", 0x09},    {"G53", 0x0A},   {"0~15mV", 0x20},
+    {"±15mV", 0x21}, {"0~100mV", 0x22}, {"±100mV", 0x23}, {"0~1V", 0x26},   {"±1V", 0x27},   {"0~2V", 0x28},
+    {"±2V", 0x29},   {"0~20mA", 0x40},  {"±20mA", 0x41},  {"4~20mA", 0x42},
+};
+inline constexpr auto kInputTypeCodes = [] {
+    std::array<std::uint8_t, kInputTypeCount> c{};
+    for (int i = 0; i < kInputTypeCount; ++i)
+        c[size_t(i)] = kInputTypes[i].code;
+    return c;
+}();
 
-// List position -> input-type code and back; no value for a position or code outside the table.
-std::optional<std::uint8_t> ListIndex_to_type(int listIndex);
-std::optional<std::uint8_t> type_to_ListIndex(std::uint8_t code);
+const QStringList &InputTypeItems();  // "PT100" .. "4~20mA"
+const QStringList &UpdateRateItems(); // "20HZ" .. "1000HZ"; the position is the rate code
 
-// The group's table, one row per setting, in the order of this enum.
-enum class Setting { InputType, UpdateRate, FullScaleOffset, UpperLimit, LowerLimit };
-const std::vector<rows::Row> &Rows();
-const rows::Row &RowOf(Setting setting);
+// The group's rows, each register + channel (0 CH1, 1 CH2). The input type's list position
+// and its code go both ways by kInputTypes; a code outside the table has no position.
+inline constexpr rows::Row InputType = rows::ListRow("input-type", "channels", rows::Scope::Channel, 0x00DC, 7,
+                                                     "input type of a channel (\"PT100\" ... \"4~20mA\")",
+                                                     rows::ListForm{&InputTypeItems, kInputTypeCodes.data(), nullptr});
+inline constexpr rows::Row UpdateRate = rows::ListRow("rate", "channels", rows::Scope::Channel, 0x0258, 27,
+                                                      "data update rate of a channel (\"20HZ\" ... \"1000HZ\")",
+                                                      rows::ListForm{&UpdateRateItems, nullptr, nullptr});
+// A whole number (rounded half to even), -32768..32767, two's complement.
+inline constexpr rows::Row FullScaleOffset =
+    rows::NumberRow("offset", "channels", rows::Scope::Channel, 0x02F8, 6, rows::Kind::Whole, true,
+                    "full-scale offset of a channel, a whole number",
+                    rows::NumberForm{1, 1, false, std::numeric_limits<std::int16_t>::min(),
+                                     std::numeric_limits<std::int16_t>::max(), rows::NumberForm::Signed16});
+// Tenths: tenths typed by the user are dropped by the rounding.
+inline constexpr rows::Row UpperLimit =
+    rows::NumberRow("upper", "channels", rows::Scope::Channel, 0x003C, 4, rows::Kind::Scaled, true,
+                    "upper limit of a channel's physical quantity (whole numbers are written)", rows::kTenthsForm);
+inline constexpr rows::Row LowerLimit =
+    rows::NumberRow("lower", "channels", rows::Scope::Channel, 0x0050, 5, rows::Kind::Scaled, true,
+                    "lower limit of a channel's physical quantity (whole numbers are written)", rows::kTenthsForm);
 
-// Register for channel 0 (CH1) or 1 (CH2), the read's id, and the request texts without the
-// CRC; no value when the channel is not 0 or 1.
-using rows::SettingReadId, rows::SettingReadRequest, rows::SettingRegister, rows::SettingWriteRequest;
-
-// Register values from what the user chose or typed; no value = refused.
-std::optional<std::uint16_t> InputTypeValue(int listIndex);  // the type code
-std::optional<std::uint16_t> UpdateRateValue(int listIndex); // the rate code 0..6
-// Whole number (rounded half to even), -32768..32767, two's complement.
-std::optional<std::uint16_t> FullScaleOffsetValue(const QString &text);
-// Whole number (rounded half to even) times ten; the product must fit 16 bits signed,
-// so -3276..3276 after rounding. Tenths typed by the user are dropped by the rounding.
-std::optional<std::uint16_t> LimitValue(const QString &text);
-
-// Reply decoders (reply as received, station byte at 0); no value = leave the control as it is.
-std::optional<int> DecodeInputType(const QByteArray &reply);  // list position
-std::optional<int> DecodeUpdateRate(const QByteArray &reply); // list position
-std::optional<QString> DecodeFullScaleOffset(const QByteArray &reply);
-std::optional<QString> DecodeLimit(const QByteArray &reply); // tenths as decimal text
+// The group's table, in the command line's order.
+const std::vector<const rows::Row *> &Rows();
 
 } // namespace kvt::input

@@ -1,23 +1,12 @@
 #include "protocol/loggingclock_core.h"
 
 #include "protocol/convert.h"
-#include "protocol/ids.h"
 #include "protocol/module.h"
 #include "protocol/requests.h"
 
 namespace kvt::logging {
 
 namespace {
-
-using rows::NumberForm;
-
-// The register is unsigned, so the whole 0..65535 range is taken as typed.
-constexpr NumberForm kUnsignedForm{1, 1, false, 0, 65535, NumberForm::Unsigned16};
-
-std::optional<QString> UnsignedText(const QByteArray &reply)
-{
-    return rows::DecodeText(RowOf(Setting::Interval), reply);
-}
 
 int YearOfCentury(const QDate &d)
 {
@@ -27,51 +16,17 @@ int YearOfCentury(const QDate &d)
 
 } // namespace
 
-const std::vector<rows::Row> &Rows()
+const std::vector<const rows::Row *> &Rows()
 {
-    static const std::vector<rows::Row> r = {
-        rows::NumberRow("interval", "logging", rows::Scope::Module, reg::LoggingInterval, id::LoggingInterval,
-                        rows::Kind::Whole, true, "logging interval in seconds", kUnsignedForm),
-        rows::NumberRow("position", "logging", rows::Scope::Module, reg::RecordPosition, id::RecordPosition,
-                        rows::Kind::Whole, false, "current record position of the logger (read only)", kUnsignedForm),
-        rows::TextRow("clock", "logging", reg::Clock, kClockRegisterCount, id::Clock,
-                      "the module's clock (read only; set it with sync-clock)", &DecodeClock),
-    };
+    static const std::vector<const rows::Row *> r = {&Interval, &RecordPosition, &Clock};
     return r;
-}
-
-const rows::Row &RowOf(Setting setting) { return Rows()[size_t(setting)]; }
-
-QString IntervalReadRequest(std::uint8_t station)
-{
-    return rows::ReadText(RowOf(Setting::Interval), station, 0).value_or(QString());
-}
-
-QString RecordPositionReadRequest(std::uint8_t station)
-{
-    return rows::ReadText(RowOf(Setting::RecordPosition), station, 0).value_or(QString());
 }
 
 Request LookupPositionReadRequest(std::uint8_t station) { return Request::Read(station, reg::LookupTime, 1); }
 
-QString ClockReadRequest(std::uint8_t station)
-{
-    return rows::ReadText(RowOf(Setting::Clock), station, 0).value_or(QString());
-}
-
 Request LoggingSwitchRequest(std::uint8_t station, bool on)
 {
     return Request::WriteSingle(station, reg::LoggingSwitch, std::uint16_t(on ? 1 : 0));
-}
-
-std::optional<std::uint16_t> IntervalFromText(const QString &text)
-{
-    return rows::NumberValue(RowOf(Setting::Interval), text);
-}
-
-QString IntervalWriteRequest(std::uint8_t station, std::uint16_t seconds)
-{
-    return WriteSingleRequest(station, reg::LoggingInterval, seconds);
 }
 
 QByteArray ClockData(const QDateTime &moment)
@@ -90,7 +45,7 @@ QByteArray ClockData(const QDateTime &moment)
 
 Request ClockSyncRequest(std::uint8_t station, const QDateTime &moment)
 {
-    return Request::WriteMultiple(station, reg::Clock, ClockData(moment));
+    return Request::WriteMultiple(station, Clock.reg, ClockData(moment));
 }
 
 LookupTexts LookupTextsFor(const QDateTime &moment)
@@ -114,11 +69,12 @@ Request LookupWriteRequest(std::uint8_t station, const LookupTexts &texts)
     return Request::WriteMultiple(station, reg::LookupTime, LookupData(texts));
 }
 
-std::optional<QString> DecodeInterval(const QByteArray &reply) { return UnsignedText(reply); }
-
-std::optional<QString> DecodeRecordPosition(const QByteArray &reply) { return UnsignedText(reply); }
-
-std::optional<QString> DecodeLookupPosition(const QByteArray &reply) { return UnsignedText(reply); }
+std::optional<QString> DecodeLookupPosition(const QByteArray &reply)
+{
+    if (const auto v = UnsignedAt(reply, 3))
+        return QString::number(*v);
+    return std::nullopt;
+}
 
 std::optional<QString> DecodeClock(const QByteArray &reply)
 {

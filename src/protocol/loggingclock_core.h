@@ -1,5 +1,6 @@
-// Data logger and device clock without widgets: the requests, the typed-value conversion and
-// the reply decoders, shared by the window and the command-line tool.
+// Data logger and device clock without widgets: the group's rows, the requests of their own
+// (switch, clock synchronisation, lookup) and their decoders, shared by the window, the
+// command-line tool and the simulated module.
 #pragma once
 
 #include <QByteArray>
@@ -14,12 +15,6 @@
 
 namespace kvt::logging {
 
-// The group's settings as a table, in the order of this enum; the switch, the clock
-// synchronisation and the lookup are requests of their own below.
-enum class Setting { Interval, RecordPosition, Clock };
-const std::vector<rows::Row> &Rows();
-const rows::Row &RowOf(Setting setting);
-
 // Year (last two digits), month, day, hour, minute, second: the lookup boxes in their order.
 using LookupTexts = std::array<QString, 6>;
 
@@ -28,18 +23,29 @@ using LookupTexts = std::array<QString, 6>;
 constexpr int kClockRegisterCount = 7;
 constexpr int kClockSecondPos = 16;
 
-// Reads (function 03).
-QString IntervalReadRequest(std::uint8_t station);
-QString RecordPositionReadRequest(std::uint8_t station);
+// The clock row's text: "24年3月6日9时5分7秒" from the BCD low bytes of the clock registers.
+std::optional<QString> DecodeClock(const QByteArray &reply);
+// The logging interval (seconds) and the record position are unsigned: 0..65535 taken as typed.
+inline constexpr rows::NumberForm kUnsignedForm{1, 1, false, 0, 65535, rows::NumberForm::Unsigned16};
+inline constexpr rows::Row Interval =
+    rows::NumberRow("interval", "logging", rows::Scope::Module, 0x0018, 9, rows::Kind::Whole, true,
+                    "logging interval in seconds", kUnsignedForm);
+inline constexpr rows::Row RecordPosition =
+    rows::NumberRow("position", "logging", rows::Scope::Module, 0x0019, 17, rows::Kind::Whole, false,
+                    "current record position of the logger (read only)", kUnsignedForm);
+inline constexpr rows::Row Clock =
+    rows::TextRow("clock", "logging", 0x00F0, kClockRegisterCount, 12,
+                  "the module's clock (read only; set it with sync-clock)", &DecodeClock);
+
+// The group's table, in the command line's order; the switch, the clock synchronisation and
+// the lookup are requests of their own below.
+const std::vector<const rows::Row *> &Rows();
+
+// The position found for the lookup time (function 03).
 Request LookupPositionReadRequest(std::uint8_t station);
-QString ClockReadRequest(std::uint8_t station);
 
 // Logging on or off (function 06).
 Request LoggingSwitchRequest(std::uint8_t station, bool on);
-
-// The typed interval in seconds: decimal, rounded half to even, 0 to 65535; no value = refused.
-std::optional<std::uint16_t> IntervalFromText(const QString &text);
-QString IntervalWriteRequest(std::uint8_t station, std::uint16_t seconds);
 
 // The seven clock registers for a moment: year, month, day, hour, minute, weekday (Monday 1 to
 // Sunday 7), second, each a BCD byte in the low byte (14 bytes, high byte first).
@@ -55,11 +61,7 @@ Request LookupWriteRequest(std::uint8_t station, const LookupTexts &texts);
 
 // Decoders: the reply frame as received in, the text to show out; no value = the control keeps
 // what it shows (bytes missing).
-std::optional<QString> DecodeInterval(const QByteArray &reply);
-std::optional<QString> DecodeRecordPosition(const QByteArray &reply);
 std::optional<QString> DecodeLookupPosition(const QByteArray &reply);
-// "24年3月6日9时5分7秒" from the BCD low bytes of the clock registers.
-std::optional<QString> DecodeClock(const QByteArray &reply);
 // The same moment for scripts, "2024-03-06T09:05:07" (ISO 8601, local time, the two-digit year
 // in 2000..2099); no value when bytes are missing or the fields make no date and time.
 std::optional<QString> DecodeClockIso(const QByteArray &reply);

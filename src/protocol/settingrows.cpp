@@ -16,10 +16,6 @@ namespace {
 // Wide enough for any register value times any scale, narrow enough to stay exact in a double.
 constexpr std::int64_t kRoundLimit = std::int64_t(1) << 40;
 
-// A row without an electrical form, and a row without a list.
-constexpr NumberForm kNoForm{0, 0, false, 0, 0, NumberForm::Unsigned16};
-constexpr ListForm kNoList{nullptr, nullptr, nullptr};
-
 int listCount(const Row &row) { return row.list.items ? int(row.list.items().size()) : 0; }
 
 std::optional<std::int64_t> takeValue(const NumberForm &form, const QByteArray &reply)
@@ -48,32 +44,12 @@ const NumberForm &formOf(const Row &row, Mode mode)
 
 } // namespace
 
-Row ListRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, const char *summary,
-            ListForm list)
-{
-    return Row{name, group, scope, reg, 1, readId, Kind::List, true, summary, list, NumberForm{}, kNoForm, nullptr};
-}
-
-Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind, bool writable,
-              const char *summary, NumberForm number, NumberForm electrical)
-{
-    return Row{name, group, scope, reg, 1, readId, kind, writable, summary, kNoList, number, electrical, nullptr};
-}
-
-Row TextRow(const char *name, const char *group, std::uint16_t reg, int count, int readId, const char *summary,
-            std::optional<QString> (*decoder)(const QByteArray &))
-{
-    return Row{name,  group,   Scope::Module, reg,          count,   readId, Kind::Text,
-               false, summary, kNoList,       NumberForm{}, kNoForm, decoder};
-}
-
 const std::vector<const Row *> &AllRows()
 {
     static const std::vector<const Row *> all = [] {
         std::vector<const Row *> v;
         for (const auto *group : {&comm::Rows(), &input::Rows(), &output::Rows(), &logging::Rows()})
-            for (const Row &r : *group)
-                v.push_back(&r);
+            v.insert(v.end(), group->begin(), group->end());
         return v;
     }();
     return all;

@@ -1,7 +1,8 @@
 // The register groups as tables: one row per setting of the module, with its registers, its
 // kind, the texts of its list, its conversion with the accepted range and its decoder. The
 // window's units bind their controls to rows, and the command line's get, set, dump and apply
-// walk the same rows, so a new setting is one row in its group's core.
+// walk the same rows, so a new setting is one row in its group's core header. Rows are named
+// constants (comm::StationAddress) and hold their register and their read's id themselves.
 #pragma once
 
 #include "protocol/exchange.h"
@@ -44,9 +45,9 @@ constexpr NumberForm kTenthsForm{10, 1, false, -32768, 32767, NumberForm::Signed
 // A list row: the register's low byte holds the code of the chosen entry.
 struct ListForm
 {
-    QStringList (*items)() = nullptr;    // the entries, in list order
-    const std::uint8_t *codes = nullptr; // code of each entry; none: the position is the code
-    int (*rule)(int position) = nullptr; // selection rule (positions the tool does not offer)
+    const QStringList &(*items)() = nullptr; // the entries, in list order
+    const std::uint8_t *codes = nullptr;     // code of each entry; none: the position is the code
+    int (*rule)(int position) = nullptr;     // selection rule (positions the tool does not offer)
 };
 
 struct Row
@@ -72,14 +73,27 @@ struct Row
     }
 };
 
+// A row without an electrical form, and a row without a list.
+constexpr NumberForm kNoForm{0, 0, false, 0, 0, NumberForm::Unsigned16};
+constexpr ListForm kNoList{nullptr, nullptr, nullptr};
+
 // Rows are made by these, so that each table row names only what its kind needs.
-Row ListRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, const char *summary,
-            ListForm list);
-Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind, bool writable,
-              const char *summary, NumberForm number,
-              NumberForm electrical = {0, 0, false, 0, 0, NumberForm::Unsigned16});
-Row TextRow(const char *name, const char *group, std::uint16_t reg, int count, int readId, const char *summary,
-            std::optional<QString> (*decoder)(const QByteArray &));
+constexpr Row ListRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId,
+                      const char *summary, ListForm list)
+{
+    return Row{name, group, scope, reg, 1, readId, Kind::List, true, summary, list, NumberForm{}, kNoForm, nullptr};
+}
+constexpr Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind,
+                        bool writable, const char *summary, NumberForm number, NumberForm electrical = kNoForm)
+{
+    return Row{name, group, scope, reg, 1, readId, kind, writable, summary, kNoList, number, electrical, nullptr};
+}
+constexpr Row TextRow(const char *name, const char *group, std::uint16_t reg, int count, int readId,
+                      const char *summary, std::optional<QString> (*decoder)(const QByteArray &))
+{
+    return Row{name,  group,   Scope::Module, reg,          count,   readId, Kind::Text,
+               false, summary, kNoList,       NumberForm{}, kNoForm, decoder};
+}
 
 // Every row of every group, in the order the command line lists them.
 const std::vector<const Row *> &AllRows();
@@ -107,22 +121,5 @@ std::optional<QString> Shown(const Row &row, const QByteArray &reply, Mode mode 
 
 // Position of a typed entry text; case and outer blanks don't count, the first entry wins.
 int ListPositionOf(const QStringList &items, const QString &text);
-
-// The old per-group functions over a group's rows: each group names its rows by its own
-// Setting enum and a RowOf(Setting) found by argument-dependent lookup.
-template<class Setting> std::optional<std::uint16_t> SettingRegister(Setting setting, int index)
-{
-    return Register(RowOf(setting), index);
-}
-template<class Setting> int SettingReadId(Setting setting) { return RowOf(setting).readId; }
-template<class Setting> std::optional<QString> SettingReadRequest(std::uint8_t station, Setting setting, int index)
-{
-    return ReadText(RowOf(setting), station, index);
-}
-template<class Setting>
-std::optional<QString> SettingWriteRequest(std::uint8_t station, Setting setting, int index, std::uint16_t value)
-{
-    return WriteText(RowOf(setting), station, index, value);
-}
 
 } // namespace kvt::rows

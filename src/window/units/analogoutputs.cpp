@@ -5,7 +5,6 @@
 
 namespace kvt {
 
-using output::Setting;
 using output::ValueMode;
 
 AnalogOutputsUnit::AnalogOutputsUnit(const FeatureHost &host, const OutputFrames &frames)
@@ -52,11 +51,11 @@ void AnalogOutputsUnit::buildUi(QGroupBox *f)
 
 void AnalogOutputsUnit::bindRows()
 {
-    m_rows->bind({&output::RowOf(Setting::Value), Command28, Command27, nullptr, DAC1, {}});
+    m_rows->bind({&output::Value, Command28, Command27, nullptr, DAC1, {}});
     // The value list is examined before the output selector.
-    m_rows->bind({&output::RowOf(Setting::Source), Command46, Command47, DACOUT_Type1, nullptr, {}});
-    m_rows->bind({&output::RowOf(Setting::UpperLimit), Command50, Command51, nullptr, ADCOUT1_H, {}});
-    m_rows->bind({&output::RowOf(Setting::LowerLimit), Command52, Command53, nullptr, ADCOUT1_L, {}});
+    m_rows->bind({&output::Source, Command46, Command47, DACOUT_Type1, nullptr, {}});
+    m_rows->bind({&output::UpperLimit, Command50, Command51, nullptr, ADCOUT1_H, {}});
+    m_rows->bind({&output::LowerLimit, Command52, Command53, nullptr, ADCOUT1_L, {}});
 }
 
 ValueMode AnalogOutputsUnit::valueMode() const

@@ -7,8 +7,6 @@
 
 namespace kvt {
 
-using comm::Setting;
-
 CommSettingsUnit::CommSettingsUnit(const FeatureHost &host, const CommFrames &frames)
     : QObject(&host.window)
     , m_tx(host.tx)
@@ -51,12 +49,12 @@ void CommSettingsUnit::buildUi(QWidget &window, const CommFrames &frames)
 
 void CommSettingsUnit::bindRows()
 {
-    m_rows->bind({&comm::RowOf(Setting::StationAddress), Command20, Command21, nullptr, fhGPRSaddr, {}});
+    m_rows->bind({&comm::StationAddress, Command20, Command21, nullptr, fhGPRSaddr, {}});
     // Pressing the button takes the focus from the list, which validates its selection.
-    m_rows->bind({&comm::RowOf(Setting::BaudCode), Command7, Command6, bt, nullptr, [this] { applyBaudRule(); }});
-    m_rows->bind({&comm::RowOf(Setting::Parity), Command55, Command60, usart_PS, nullptr, {}});
-    m_rows->bind({&comm::RowOf(Setting::StopBits), Command65, Command64, usart_stop, nullptr, {}});
-    m_rows->bind({&comm::RowOf(Setting::HardwareId), Command29, nullptr, nullptr, random_ID, {}});
+    m_rows->bind({&comm::BaudCode, Command7, Command6, bt, nullptr, [this] { applyBaudRule(); }});
+    m_rows->bind({&comm::Parity, Command55, Command60, usart_PS, nullptr, {}});
+    m_rows->bind({&comm::StopBits, Command65, Command64, usart_stop, nullptr, {}});
+    m_rows->bind({&comm::HardwareId, Command29, nullptr, nullptr, random_ID, {}});
 }
 
 bool CommSettingsUnit::eventFilter(QObject *watched, QEvent *event)

@@ -5,8 +5,6 @@
 
 namespace kvt {
 
-using input::Setting;
-
 InputChannelsUnit::InputChannelsUnit(const FeatureHost &host, const ChannelFrames &frames)
     : QObject(&host.window)
     , m_rows(new RowBinder(
@@ -42,11 +40,11 @@ void InputChannelsUnit::buildUi(const ChannelFrames &frames)
 
 void InputChannelsUnit::bindRows()
 {
-    m_rows->bind({&input::RowOf(Setting::InputType), Command30, Command31, IN_Type, nullptr, {}});
-    m_rows->bind({&input::RowOf(Setting::UpdateRate), Command59, Command58, UP_speed, nullptr, {}});
-    m_rows->bind({&input::RowOf(Setting::FullScaleOffset), Command2, Command3, nullptr, Fullset, {}});
-    m_rows->bind({&input::RowOf(Setting::UpperLimit), Command10, Command11, nullptr, Conversion_H, {}});
-    m_rows->bind({&input::RowOf(Setting::LowerLimit), Command12, Command13, nullptr, Conversion_L, {}});
+    m_rows->bind({&input::InputType, Command30, Command31, IN_Type, nullptr, {}});
+    m_rows->bind({&input::UpdateRate, Command59, Command58, UP_speed, nullptr, {}});
+    m_rows->bind({&input::FullScaleOffset, Command2, Command3, nullptr, Fullset, {}});
+    m_rows->bind({&input::UpperLimit, Command10, Command11, nullptr, Conversion_H, {}});
+    m_rows->bind({&input::LowerLimit, Command12, Command13, nullptr, Conversion_L, {}});
 }
 
 } // namespace kvt
