@@ -54,16 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     }
 
     // The conversions of the number boxes.
-    if (comm::StationAddressValue(t) && !ParseRounded(t, 0, 65535))
+    if (rows::NumberValue(comm::StationAddress, t) && !ParseRounded(t, 0, 65535))
         fail("a station address accepted outside 0..65535");
-    (void)input::FullScaleOffsetValue(t);
-    if (const auto x = input::LimitValue(t); x && std::int16_t(*x) % 10 != 0)
+    (void)rows::NumberValue(input::FullScaleOffset, t);
+    if (const auto x = rows::NumberValue(input::UpperLimit, t); x && std::int16_t(*x) % 10 != 0)
         fail("a limit that is not a whole number of tenths");
-    (void)output::LimitValue(t);
-    (void)output::OutputValueFromText(t, output::ValueMode::Counts);
-    if (const auto x = output::OutputValueFromText(t, output::ValueMode::Electrical); x && !v)
+    (void)rows::NumberValue(output::UpperLimit, t);
+    (void)rows::NumberValue(output::Value, t, rows::Mode::Counts);
+    if (const auto x = rows::NumberValue(output::Value, t, rows::Mode::Electrical); x && !v)
         fail("an electrical value accepted from text that is no number");
-    (void)logging::IntervalFromText(t);
+    (void)rows::NumberValue(logging::Interval, t);
     (void)StationFromText(t);
 
     // The lookup boxes read hex, never refusing.

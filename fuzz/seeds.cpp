@@ -44,12 +44,10 @@ void put(const QString &harness, const QByteArray &bytes)
 
 QList<Exchange> exchanges()
 {
-    const std::uint8_t st = 1;
+    constexpr std::uint8_t st = 1;
     QList<Exchange> x;
-    const auto read = [st](const rows::Row &r, int index) { return *rows::ReadText(r, st, index); };
-    const auto write = [st](const rows::Row &r, int index, std::uint16_t v) {
-        return *rows::WriteText(r, st, index, v);
-    };
+    const auto read = [](const rows::Row &r, int index) { return *rows::ReadText(r, st, index); };
+    const auto write = [](const rows::Row &r, int index, std::uint16_t v) { return *rows::WriteText(r, st, index, v); };
     for (int ch = 0; ch < 2; ++ch) {
         for (const rows::Row *r : input::Rows())
             x << Exchange{r->readId, 0, read(*r, ch)};
