@@ -311,7 +311,7 @@ private slots:
     void twoGetsNeverShareAReply()
     {
         auto sim = startSim();
-        sim->registers().writeRegisters(kvt::reg::LoggingInterval, {1234}, sim->nowMs());
+        sim->registers().writeRegisters(kvt::logging::Interval.reg, {1234}, sim->nowMs());
         Relay relay(sim->devicePath());
         QVERIFY(relay.ok());
         relay.doubleReply(1, 40);
