@@ -11,12 +11,12 @@ namespace kvt::cli {
 const std::vector<OptionDef> &Options()
 {
     static const std::vector<OptionDef> o = {
-        {"port", true, true},         {"baud", true, true},       {"parity", true, true},      {"stop", true, true},
-        {"address", true, true},      {"timeout", true, true},    {"retries", true, true},     {"verbose", false, true},
-        {"guard", true, true},        {"json", false, true},      {"ch", true, false},         {"out", true, false},
-        {"interval", true, false},    {"count", true, false},     {"ports", true, false},      {"wide", false, false},
-        {"electrical", false, false}, {"ad", false, false},       {"with-comm", false, false}, {"help", false, false},
-        {"wait", true, false},        {"addresses", true, false},
+        {"port", true, true},    {"baud", true, true},         {"parity", true, true},     {"stop", true, true},
+        {"address", true, true}, {"timeout", true, true},      {"retries", true, true},    {"verbose", false, true},
+        {"guard", true, true},   {"echo", true, true},         {"json", false, true},      {"ch", true, false},
+        {"out", true, false},    {"interval", true, false},    {"count", true, false},     {"ports", true, false},
+        {"wide", false, false},  {"electrical", false, false}, {"ad", false, false},       {"with-comm", false, false},
+        {"help", false, false},  {"wait", true, false},        {"addresses", true, false},
     };
     return o;
 }

@@ -22,6 +22,8 @@ const char *const kLineHelp =
     "  --guard MS         after the last reply the line must stay quiet at least MS milliseconds (default 20;\n"
     "                     longer at slow rates or for a slow module); 0: no wait, a doubled reply may then\n"
     "                     be taken as the next one\n"
+    "  --echo auto|on|off an RS-485 adapter that gives back what is sent: found by the first read (auto,\n"
+    "                     the default; a write first reads the station address), or as told\n"
     "  --verbose          every request and reply in hex on stderr (\"发送: \" / \"接收: \")\n"
     "  --json             machine-readable output\n";
 

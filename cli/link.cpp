@@ -62,6 +62,7 @@ void Link::close()
     m_fresh = true;
     m_replied = false;
     m_turnaround = 0;
+    m_echoFound.reset();
 }
 
 int Link::gapMs() const
@@ -300,6 +301,36 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
     ReplyCheck check;
     char buf[512];
     bool timedOut = false;
+    // A read's reply can't equal its request: its bytes decide whether the adapter echoes.
+    bool deciding = echoUndecided() && request.function == 0x03;
+    int echoLen = echoing() ? int(frame.size()) : 0;
+    bool collision = false, replyStarted = false;
+    const auto look = [&] {
+        if (deciding) {
+            const qsizetype n = std::min(received.size(), frame.size());
+            if (received.left(n) != frame.left(n)) {
+                m_echoFound = false;
+                deciding = false;
+            } else if (n == frame.size()) {
+                m_echoFound = true;
+                deciding = false;
+                echoLen = int(frame.size());
+                if (trace)
+                    trace(QStringLiteral("适配器回显: 已自动处理"));
+            } else {
+                check = ReplyCheck{};
+                return; // all so far is the request itself: wait for more
+            }
+        }
+        if (echoLen > 0) {
+            const qsizetype n = std::min(received.size(), qsizetype(echoLen));
+            if (received.left(n) != frame.left(n)) {
+                collision = true;
+                return;
+            }
+        }
+        check = CheckReply(request, received.mid(echoLen));
+    };
     for (;;) {
         const int n = read(buf, int(sizeof buf));
         const std::uint32_t now = m_ticks.GetTickCount();
@@ -313,12 +344,14 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
             return out;
         }
         if (n > 0) {
-            if (received.isEmpty())
-                firstByte = now;
             received.append(buf, n);
             lastByte = now;
-            check = CheckReply(request, received);
-            if (check.status == ReplyCheck::Valid)
+            look();
+            if (!replyStarted && received.size() > echoLen) {
+                replyStarted = true;
+                firstByte = now;
+            }
+            if (collision || check.status == ReplyCheck::Valid)
                 break;
         }
         const std::uint32_t quiet = now - lastByte;
@@ -336,15 +369,29 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
         m_pump(wait);
     }
 
-    if (!received.isEmpty())
+    // An echo cut short is no more the request than a changed one.
+    if (echoLen > 0 && !received.isEmpty() && received.size() < echoLen)
+        collision = true;
+    if (echoLen > 0 && !collision) {
+        traceFrame("回显: ", received.left(echoLen));
+        if (received.size() > echoLen)
+            traceFrame("接收: ", received.mid(echoLen));
+    } else if (!received.isEmpty()) {
         traceFrame("接收: ", received);
+    }
     m_settlePending = timedOut;
+    if (collision) {
+        out.exit = ExitBadReply;
+        out.message = QStringLiteral("echo differs from the request (bus collision?)");
+        return out;
+    }
 
+    const QByteArray got = received.mid(echoLen); // what the module sent
     switch (check.status) {
     case ReplyCheck::Valid:
     case ReplyCheck::Unframed:
         out.reply = check.frame;
-        m_tail = received.mid(check.skipped + check.frame.size());
+        m_tail = received.mid(echoLen + check.skipped + check.frame.size());
         m_replied = true;
         m_replyAt = lastByte;
         {
@@ -362,27 +409,27 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
         return out;
     case ReplyCheck::BadCrc:
         out.exit = ExitBadReply;
-        out.message = QStringLiteral("reply failed its CRC check: %1").arg(GetHEXString(received));
+        out.message = QStringLiteral("reply failed its CRC check: %1").arg(GetHEXString(got));
         return out;
     case ReplyCheck::Mismatch:
         out.exit = ExitBadReply;
-        out.message = QStringLiteral("reply does not match the request: %1").arg(GetHEXString(received));
+        out.message = QStringLiteral("reply does not match the request: %1").arg(GetHEXString(got));
         return out;
     case ReplyCheck::WrongLength:
         out.exit = ExitBadReply;
         out.message = QStringLiteral("reply of %1 bytes where %2 were expected: %3")
-                          .arg(received.size())
+                          .arg(got.size())
                           .arg(ExpectedReplyLength(request))
-                          .arg(GetHEXString(received));
+                          .arg(GetHEXString(got));
         return out;
     case ReplyCheck::Incomplete: break;
     }
-    if (received.isEmpty()) {
+    if (got.isEmpty()) {
         out.exit = ExitNoReply;
         out.message = QStringLiteral("no reply within %1 ms").arg(timeoutMs);
     } else {
         out.exit = ExitBadReply;
-        out.message = QStringLiteral("incomplete reply within %1 ms: %2").arg(timeoutMs).arg(GetHEXString(received));
+        out.message = QStringLiteral("incomplete reply within %1 ms: %2").arg(timeoutMs).arg(GetHEXString(got));
     }
     return out;
 }

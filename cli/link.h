@@ -65,6 +65,14 @@ public:
 
     int timeoutMs = 500;
     int retries = 0;
+    // An adapter that gives back what is sent: found by the first read of a port's opening
+    // (auto), or taken as told. While echoing, the request's length is taken off the front
+    // of what arrives and must be the request.
+    enum class Echo { Auto, On, Off };
+    Echo echo = Echo::Auto;
+    // Auto: no read has decided it yet on this opening of the port.
+    bool echoUndecided() const { return echo == Echo::Auto && !m_echoFound; }
+    bool echoing() const { return echo == Echo::On || (echo == Echo::Auto && m_echoFound && *m_echoFound); }
     Trace trace; // "发送: " / "接收: " lines when set
 
     // Sends the request's frame and waits for its reply. Done as soon as the reply is complete;
@@ -130,6 +138,7 @@ private:
     bool m_replied = false;       // a good reply since the last finish()
     std::uint32_t m_replyAt = 0;  // when its last byte came
     int m_turnaround = 0;
+    std::optional<bool> m_echoFound;
 };
 
 // The pump for a real event loop: sleeps in the event dispatcher until an event or the time.

@@ -105,6 +105,17 @@ Status Session::parseLine()
             return Failure{ExitUsage, QStringLiteral("--retries takes 0 to 100")};
         m_retries = *r;
     }
+    if (m_args.has(QStringLiteral("echo"))) {
+        const QString e = m_args.value(QStringLiteral("echo")).toLower();
+        if (e == QLatin1String("auto"))
+            m_echo = Link::Echo::Auto;
+        else if (e == QLatin1String("on"))
+            m_echo = Link::Echo::On;
+        else if (e == QLatin1String("off"))
+            m_echo = Link::Echo::Off;
+        else
+            return Failure{ExitUsage, QStringLiteral("--echo takes auto, on or off")};
+    }
     if (m_args.has(QStringLiteral("guard"))) {
         const auto g = WholeNumber(m_args.value(QStringLiteral("guard")), 0, 600000);
         if (!g)
@@ -151,6 +162,7 @@ Status Session::openLine()
     m_link->timeoutMs = m_timeout;
     m_link->retries = m_retries;
     m_link->guardMs = m_guard;
+    m_link->echo = m_echo;
     m_link->device = device;
     if (m_args.has(QStringLiteral("verbose")))
         m_link->trace = m_env.err;

@@ -98,8 +98,16 @@ int main(int argc, char **argv)
         QStringLiteral("noise-burst"),
         QStringLiteral("Answer each request with COUNT junk bytes (up to 65536) instead of its reply."),
         QStringLiteral("COUNT"));
+    const QCommandLineOption echo(
+        QStringLiteral("echo"),
+        QStringLiteral("Give back every request's bytes before the reply, at the line's pace, "
+                       "as an RS-485 adapter without echo suppression does."));
+    const QCommandLineOption echoPartial(
+        QStringLiteral("echo-partial"),
+        QStringLiteral("Give back only the first N bytes of each request (an adapter that drops bytes)."),
+        QStringLiteral("N"));
     p.addOptions({link, address, stations, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split,
-                  noise, delay, burst});
+                  noise, delay, burst, echo, echoPartial});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
@@ -136,6 +144,10 @@ int main(int argc, char **argv)
     o.verbose = p.isSet(verbose);
     if (p.isSet(delay))
         o.replyDelayMs = parseInt(p.value(delay), "reply delay", 0, 60000);
+    if (p.isSet(echo))
+        o.echoBytes = kvtsim::SimOptions::kEchoAll;
+    if (p.isSet(echoPartial))
+        o.echoBytes = parseInt(p.value(echoPartial), "echoed bytes", 0, 256);
     if (p.isSet(burst))
         o.noiseBurst = parseInt(p.value(burst), "noise burst", 0, kvtsim::SimModule::kMaxNoiseBurst);
 

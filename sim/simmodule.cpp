@@ -312,6 +312,14 @@ void SimModule::process(const QByteArray &frame, bool gapSpent)
 {
     log("RX", frame);
     emit requestReceived(frame);
+    // The adapter gives the request back while it is on the line, module or not.
+    const int echoed = m_options.echoBytes < 0 ? 0 : int(std::min<qsizetype>(m_options.echoBytes, frame.size()));
+    if (echoed > 0) {
+        log("ECHO", frame.left(echoed));
+        m_txQueue.append({frame.left(echoed), 0, false, {}});
+        if (!m_txBusy)
+            startNextChunk();
+    }
     const qint64 now = nowMs();
     const bool broadcast = !frame.isEmpty() && frame[0] == 0;
     // Each module on the line hears the request; only the one it names answers. A broadcast
@@ -357,8 +365,9 @@ void SimModule::process(const QByteArray &frame, bool gapSpent)
     // 3.5-character silence that ends it, then the module's turnaround.
     const int rate = paceRate();
     const int gapMs = gapSpent ? 0 : int((35000 + rate - 1) / rate);
-    const int turnaround =
-        lineMs(int(frame.size())) + gapMs + (m_options.replyDelayMs > 0 ? m_options.replyDelayMs : kTurnaroundMs);
+    // An echo already spent the request's line time (its bytes as they went out).
+    const int turnaround = (echoed > 0 ? lineMs(int(frame.size()) - echoed) : lineMs(int(frame.size()))) + gapMs
+        + (m_options.replyDelayMs > 0 ? m_options.replyDelayMs : kTurnaroundMs);
     if (m_splitPauseMs > 0 && wire.size() >= 2) {
         const qsizetype half = wire.size() / 2;
         m_txQueue.append({wire.left(half), turnaround, false, {}});

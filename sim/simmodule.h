@@ -24,6 +24,10 @@ struct SimOptions
     bool verbose = false;    // RX:/TX: hex lines on stderr
     int replyDelayMs = 0;    // a reply starts this long after its request (0: the turnaround only)
     int noiseBurst = 0;      // answer each request with this many junk bytes instead of its reply
+    // An adapter that echoes: each request's first echoBytes bytes (all: kEchoAll) go back at
+    // the line's pace as it is sent, before any reply; -1: no echo.
+    int echoBytes = -1;
+    static constexpr int kEchoAll = 1 << 20;
     // Several modules on the one line, at these station addresses, each with registers of its
     // own (settings.address is then unused); empty: one module.
     QList<quint16> stations;

@@ -711,6 +711,76 @@ private slots:
         QVERIFY2(took >= least && took <= most, qPrintable(QString::number(took)));
     }
 
+    // An adapter that gives back every request: reads and writes (03, 06, 10) read the same
+    // values and write the same registers as on a clean line, with the echo known or found by
+    // the first read; an echo that is not the request is a collision.
+    void echoingAdapter_data()
+    {
+        QTest::addColumn<int>("echo");     // bytes the adapter gives back; -1 none
+        QTest::addColumn<QString>("mode"); // --echo
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        // clang-format off
+        QTest::newRow("no echo, auto") << -1 << "auto" << 0 << "";
+        QTest::newRow("no echo, off") << -1 << "off" << 0 << "";
+        QTest::newRow("echo, on") << int(SimOptions::kEchoAll) << "on" << 0 << "";
+        QTest::newRow("echo, auto") << int(SimOptions::kEchoAll) << "auto" << 0 << "";
+        QTest::newRow("three bytes of the echo, on") << 3 << "on" << 4 << "kvt4410-cli: echo differs from the request (bus collision?)";
+        // Not taken as an echo: bytes ahead of a read's reply are skipped as noise, as always.
+        QTest::newRow("three bytes of the echo, auto") << 3 << "auto" << 0 << "noise";
+        QTest::newRow("echo, taken as none") << int(SimOptions::kEchoAll) << "off" << 0 << "noise";
+        // clang-format on
+    }
+    void echoingAdapter()
+    {
+        QFETCH(int, echo);
+        QFETCH(QString, mode);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        Bench b;
+        SimOptions o;
+        o.echoBytes = echo;
+        b.add(o);
+        b.setReg(kvt::logging::Interval.reg, 3600);
+        // A read first, then a single and a multiple write in the same run of each kind of command.
+        const QStringList echoArg{QStringLiteral("--echo"), mode};
+        const Result get = b.on1(words(QStringLiteral("get interval")) + echoArg);
+        QCOMPARE(get.code, exit);
+        if (exit != 0) {
+            QVERIFY2(get.errText().startsWith(message), qPrintable(get.errText()));
+            return;
+        }
+        QCOMPARE(get.out, QStringList{QStringLiteral("3600")});
+        if (message == QLatin1String("noise"))
+            return;
+        const Result lookup = b.on1(words(QStringLiteral("lookup 2024 3 6 9 5 7")) + echoArg);
+        QCOMPARE(lookup.code, 0);
+        QCOMPARE(lookup.out, QStringList{QString::number(b.reg(kvt::reg::LookupTime))});
+        const Result set = b.on1(words(QStringLiteral("set interval 60")) + echoArg);
+        if (mode == QLatin1String("auto") && echo > 0) {
+            // A run that starts with a single write can't tell its echo from its reply: the
+            // reply behind the echo is a stray frame, never a success.
+            QCOMPARE(set.code, 4);
+            QVERIFY2(set.errText().contains(QStringLiteral("unexpected bytes after the reply")),
+                     qPrintable(set.errText()));
+            return;
+        }
+        QCOMPARE(set.code, 0);
+        QCOMPARE(b.reg(kvt::logging::Interval.reg), quint16(60));
+        QCOMPARE(b.on1(words(QStringLiteral("get interval")) + echoArg).out, QStringList{QStringLiteral("60")});
+    }
+
+    // An echoing adapter with no module behind it: a read and a write both get no reply.
+    void echoWithNoModule()
+    {
+        Bench b;
+        SimOptions o;
+        o.echoBytes = SimOptions::kEchoAll;
+        b.add(o).setNoReply(true);
+        QCOMPARE(b.on1(words(QStringLiteral("get interval --echo on --timeout 100"))).code, 2);
+        QCOMPARE(b.on1(words(QStringLiteral("set interval 60 --echo on --timeout 100"))).code, 2);
+    }
+
     void dumpThenApplyClonesAModule()
     {
         QTemporaryDir dir;

@@ -559,6 +559,78 @@ private slots:
             QCOMPARE(s.ticks.now, replied);
     }
 
+    // An echoing adapter: the request comes back ahead of the reply. Known (on) or found by the
+    // first read (auto), it is taken off and the reply is the one of a clean line; a changed or
+    // cut echo is a collision. A write never decides: before a read, its echo is its reply.
+    void echo_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("echo"); // as it comes back; empty: the request itself
+        QTest::addColumn<bool>("split");   // the reply in two pieces, 5 ms apart
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<bool>("echoing"); // the link's decision afterwards
+        const QString rd = QStringLiteral("01 03 00 1E 00 01"), wr = QStringLiteral("01 06 00 17 00 01");
+        const QString wm = QStringLiteral("01 10 00 14 00 03 06 00 24 00 03 00 06");
+        // clang-format off
+        QTest::newRow("03, on") << "on" << rd << "01 03 02 00 05" << "" << false << 0 << true;
+        QTest::newRow("06, on") << "on" << wr << wr << "" << false << 0 << true;
+        QTest::newRow("10, on") << "on" << wm << "01 10 00 14 00 03" << "" << false << 0 << true;
+        QTest::newRow("03, auto decides") << "auto" << rd << "01 03 02 00 05" << "" << false << 0 << true;
+        QTest::newRow("03, auto, split reply") << "auto" << rd << "01 03 02 00 05" << "" << true << 0 << true;
+        QTest::newRow("03, on, a changed byte") << "on" << rd << "01 03 02 00 05" << "01 03 00 1F 00 01" << false << 4 << true;
+        QTest::newRow("03, on, cut echo") << "on" << rd << "01 03 02 00 05" << "01 03 00" << false << 4 << true;
+        QTest::newRow("06, auto: no decision") << "auto" << wr << wr << "" << false << 0 << false;
+        QTest::newRow("03, off") << "off" << rd << "01 03 02 00 05" << "-" << false << 0 << false;
+        QTest::newRow("03, auto, no echo") << "auto" << rd << "01 03 02 00 05" << "-" << false << 0 << false;
+        // clang-format on
+    }
+    void echo()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, request);
+        QFETCH(QString, reply);
+        QFETCH(QString, echo);
+        QFETCH(bool, split);
+        QFETCH(int, exit);
+        QFETCH(bool, echoing);
+        ScriptedLine s;
+        QStringList lines;
+        s.link.trace = [&](const QString &l) { lines << l; };
+        s.link.echo = mode == QLatin1String("on") ? Link::Echo::On
+            : mode == QLatin1String("off")        ? Link::Echo::Off
+                                                  : Link::Echo::Auto;
+        const QByteArray back = echo == QLatin1String("-") ? QByteArray()
+            : echo.isEmpty()                               ? frame(request)
+            : echo.count(QLatin1Char(' ')) == 5            ? frame(echo)
+                                                           : hex(echo);
+        const QByteArray r = frame(reply);
+        s.perRequest[0] = {{1, back}};
+        if (split)
+            s.perRequest[0].insert({{6, r.left(3)}, {11, r.mid(3)}});
+        else
+            s.perRequest[0].insert({6, r});
+        const auto o = s.link.next(asRequest(request));
+        QCOMPARE(o.exit, exit);
+        if (exit == 0) {
+            QCOMPARE(o.reply, r);
+        } else {
+            QCOMPARE(o.message, QStringLiteral("echo differs from the request (bus collision?)"));
+        }
+        QCOMPARE(s.link.echoing(), echoing);
+        QCOMPARE(lines.contains(QStringLiteral("适配器回显: 已自动处理")), mode == QLatin1String("auto") && echoing);
+        if (exit == 0 && !back.isEmpty() && echoing) {
+            QVERIFY(lines.contains(QStringLiteral("回显: ")));
+            QCOMPARE(lines.at(lines.indexOf(QStringLiteral("回显: ")) + 1), kvt::GetHEXString(back));
+        }
+        // A write with no decision took its echo for the reply: the reply behind it is stray.
+        if (mode == QLatin1String("auto") && !echoing && !back.isEmpty())
+            QVERIFY(s.link.finish());
+        else if (exit == 0)
+            QVERIFY(!s.link.finish());
+    }
+
     void openSetsTheLineAndRefusesUnknownRates()
     {
         kvt::test::FakeSerialLib lib;
