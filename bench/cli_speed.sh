@@ -89,7 +89,7 @@ start_sim d --baud 115200 --strict-line
 D=$TMP/d
 "$BIN/kvt4410-cli" detect --ports "$D" >"$TMP/det.out" 2>"$TMP/det.err"
 # Each try: the probe (8 bytes), the 15-byte reply it would get and two 3.5-character gaps.
-sed -n 's/开始检测: .*波特率 = \([0-9]*\).*/\1/p' "$TMP/det.err" >"$TMP/rates"
+sed -n 's/.*开始检测: .*波特率 = \([0-9]*\).*/\1/p' "$TMP/det.err" >"$TMP/rates"
 floor=$(awk '{ms += 10 * (8 + 15 + 7) * 1000 / $1} END {printf "%.0f", ms}' "$TMP/rates")
 : >"$TMP/det"
 for i in $(seq "$PAIRS"); do time_us "$BIN/kvt4410-cli" detect --ports "$D" >>"$TMP/det"; done
