@@ -7,6 +7,7 @@
 #include "protocol/livereadings_core.h"
 #include "protocol/loggingclock_core.h"
 #include "protocol/requests.h"
+#include "protocol/trafficdecode.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -280,17 +281,24 @@ int CmdRaw(Session &s)
                       QStringLiteral("raw takes a command's hex text without its CRC, for example 01 03 00 1E 00 01"));
     if (const auto f = s.openLine())
         return s.fail(*f);
-    Outcome o = s.link().next(Request::FromBytes(*bytes));
+    const Request request = Request::FromBytes(*bytes);
+    Outcome o = s.link().next(request);
     if (o.exit == ExitOk || o.exit == ExitException)
         if (const auto stray = s.link().finish())
             o = *stray;
     if (o.exit != ExitOk)
         s.fail(o.exit, o.message);
+    // The reply in words, when it is the request's own (or its exception reply).
+    std::optional<QString> decoded;
+    if (s.args().has(QStringLiteral("decode")) && !o.reply.isEmpty())
+        decoded = traffic::DecodeExchange(request, o.reply, traffic::Words::CommandLine);
     if (s.json()) {
         // One object: the reply as it came and, when the exchange failed, why.
         QJsonObject j;
         if (!o.reply.isEmpty())
             j.insert(QStringLiteral("reply"), GetHEXString(o.reply));
+        if (decoded)
+            j.insert(QStringLiteral("decoded"), *decoded);
         if (o.exit == ExitException)
             j.insert(QStringLiteral("exception"), int(o.exceptionCode));
         if (o.exit != ExitOk) {
@@ -301,6 +309,8 @@ int CmdRaw(Session &s)
             s.outJson(j);
     } else if (!o.reply.isEmpty()) {
         s.out(GetHEXString(o.reply));
+        if (decoded)
+            s.out(*decoded);
     }
     return o.exit;
 }

@@ -16,7 +16,7 @@ const std::vector<OptionDef> &Options()
         {"guard", true, true},   {"echo", true, true},         {"json", false, true},      {"ch", true, false},
         {"out", true, false},    {"interval", true, false},    {"count", true, false},     {"ports", true, false},
         {"wide", false, false},  {"electrical", false, false}, {"ad", false, false},       {"with-comm", false, false},
-        {"help", false, false},  {"wait", true, false},        {"addresses", true, false},
+        {"help", false, false},  {"wait", true, false},        {"addresses", true, false}, {"decode", false, true},
     };
     return o;
 }

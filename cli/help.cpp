@@ -25,6 +25,8 @@ const char *const kLineHelp =
     "  --echo auto|on|off an RS-485 adapter that gives back what is sent: found by the first read (auto,\n"
     "                     the default; a write first reads the station address), or as told\n"
     "  --verbose          every request and reply in hex on stderr (\"发送: \" / \"接收: \")\n"
+    "  --decode           each reply in words below it with --verbose (\"read address -> 5\"); raw prints it\n"
+    "                     after the reply\n"
     "  --json             machine-readable output\n";
 
 const char *const kExitHelp =

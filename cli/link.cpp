@@ -1,6 +1,7 @@
 #include "link.h"
 
 #include "protocol/codec.h"
+#include "protocol/trafficdecode.h"
 #include "serial/global.h"
 #include "serial/openline.h"
 #include "serial/openresult.h"
@@ -378,6 +379,10 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
             traceFrame("接收: ", received.mid(echoLen));
     } else if (!received.isEmpty()) {
         traceFrame("接收: ", received);
+    }
+    if (decode && trace && !collision && !check.frame.isEmpty()) {
+        if (const auto line = traffic::DecodeExchange(request, check.frame, traffic::Words::CommandLine))
+            trace(*line);
     }
     m_settlePending = timedOut;
     if (collision) {

@@ -23,7 +23,7 @@ enum Exit {
     ExitBadReply = 4,
     ExitPort = 5,
     ExitRefused = 6,
-    ExitOutput = 7, // an output (standard output, a file) could not be written
+    ExitOutput = 7,   // an output (standard output, a file) could not be written
     ExitSignal = 128, // plus the signal's number: 130 for SIGINT, 143 for SIGTERM
 };
 
@@ -73,7 +73,8 @@ public:
     // Auto: no read has decided it yet on this opening of the port.
     bool echoUndecided() const { return echo == Echo::Auto && !m_echoFound; }
     bool echoing() const { return echo == Echo::On || (echo == Echo::Auto && m_echoFound && *m_echoFound); }
-    Trace trace; // "发送: " / "接收: " lines when set
+    Trace trace;         // "发送: " / "接收: " lines when set
+    bool decode = false; // with trace: each reply that answers its request in words below it
 
     // Sends the request's frame and waits for its reply. Done as soon as the reply is complete;
     // after a time-out the line is left to settle before the next send or the close.

@@ -164,8 +164,10 @@ Status Session::openLine()
     m_link->guardMs = m_guard;
     m_link->echo = m_echo;
     m_link->device = device;
-    if (m_args.has(QStringLiteral("verbose")))
+    if (m_args.has(QStringLiteral("verbose"))) {
         m_link->trace = m_env.err;
+        m_link->decode = m_args.has(QStringLiteral("decode"));
+    }
     m_port = port;
     if (m_link->open(port, m_line) != OpenOk) {
         QString why = m_serial.openFailure ? m_serial.openFailure(port) : QString();

@@ -118,6 +118,7 @@ int main(int argc, char **argv)
             put(QStringLiteral("reply"), QByteArray(1, idIndex) + char(e.flags) + *reply);
             put(QStringLiteral("reply"), QByteArray(1, idIndex) + char(e.flags | kvtfuzz::kRepairCrc) + *reply);
             put(QStringLiteral("exchange"), QByteArray(1, char(request->size())) + *request + char(0) + *reply);
+            put(QStringLiteral("decode"), QByteArray(1, char(request->size())) + *request + char(0) + *reply);
             put(QStringLiteral("hextext"), QByteArray(1, 0) + GetHEXString(*reply).toLatin1());
         }
         put(QStringLiteral("hextext"), QByteArray(1, 0) + e.text.toLatin1());

@@ -592,6 +592,36 @@ private slots:
                          kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))))}));
     }
 
+    // --decode puts each reply in words: below its frame with --verbose, after its hex for raw.
+    void decodeSaysWhatCame_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<QStringList>("err");
+        const QString reply = kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))));
+        const QStringList traffic{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
+                                  QStringLiteral("接收: "), reply};
+        // clang-format off
+        QTest::newRow("verbose") << "get address --verbose --decode" << QStringList{"1"} << (traffic + QStringList{"read address -> 1"});
+        QTest::newRow("verbose without decode") << "get address --verbose" << QStringList{"1"} << traffic;
+        QTest::newRow("decode without verbose") << "get address --decode" << QStringList{"1"} << QStringList();
+        QTest::newRow("raw") << "raw 01 03 00 1e 00 01 --decode" << QStringList{reply, "read address -> 1"} << QStringList();
+        QTest::newRow("raw exception") << "raw 01 03 00 20 00 01 --decode" << QStringList{"01 83 02 C0 F1", "exception 02: illegal data address"}
+                                       << QStringList{"kvt4410-cli: exception reply 02: illegal data address"};
+        // clang-format on
+    }
+    void decodeSaysWhatCame()
+    {
+        QFETCH(QString, args);
+        QFETCH(QStringList, out);
+        QFETCH(QStringList, err);
+        Bench b;
+        b.add();
+        const Result r = b.on1(words(args));
+        QCOMPARE(r.out, out);
+        QCOMPARE(r.err, err);
+    }
+
     void rawPrintsTheReply()
     {
         Bench b;

@@ -75,6 +75,9 @@ private slots:
     void defaultFileInDocuments();
     void saveFailureSaysWhyAndChangesNothing_data();
     void saveFailureSaysWhyAndChangesNothing();
+    void decodedLines_data();
+    void decodedLines();
+    void decodedIsRemembered();
 };
 
 void TestMonitorMenu::items()
@@ -88,10 +91,12 @@ void TestMonitorMenu::items()
     for (QAction *a : menu->actions())
         if (!a->isSeparator())
             texts << a->text();
-    QCOMPARE(texts, (QStringList{"复制", "全选", "保存...", "清除", "显示时间"}));
-    QAction *time = item(menu, QStringLiteral("显示时间"));
-    QVERIFY(time->isCheckable());
-    QVERIFY(!time->isChecked());
+    QCOMPARE(texts, (QStringList{"复制", "全选", "保存...", "清除", "显示时间", "显示解码"}));
+    for (const char *check : {"显示时间", "显示解码"}) {
+        QAction *a = item(menu, QString::fromUtf8(check));
+        QVERIFY(a->isCheckable());
+        QVERIFY(!a->isChecked());
+    }
     menu->close();
 }
 
@@ -332,6 +337,62 @@ void TestMonitorMenu::saveFailureSaysWhyAndChangesNothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("busy"))).isDir());
     QVERIFY(QDir(dir.filePath(QStringLiteral("busy"))).isEmpty());
+}
+
+void TestMonitorMenu::decodedLines_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("expected"); // the monitor after the opening lines
+    const QString read = QStringLiteral("发送: \r\n01 03 00 1E 00 01 E4 0C\r\n接收: \r\n01 03 02 00 05 78 47\r\n");
+    // clang-format off
+    QTest::newRow("ticked") << true << "01 03 00 1E 00 01" << "01 03 02 00 05" << read + "解码: 读 站地址 → 5\r\n";
+    QTest::newRow("not ticked") << false << "01 03 00 1E 00 01" << "01 03 02 00 05" << read;
+    QTest::newRow("exception") << true << "01 03 00 20 00 01" << "01 83 02"
+                               << "发送: \r\n01 03 00 20 00 01 85 C0\r\n接收: \r\n01 83 02 C0 F1\r\n解码: 异常 02: 非法数据地址\r\n";
+    QTest::newRow("reply of another station") << true << "01 03 00 1E 00 01" << "02 03 02 00 05"
+                                              << "发送: \r\n01 03 00 1E 00 01 E4 0C\r\n接收: \r\n02 03 02 00 05 3C 47\r\n";
+    // clang-format on
+}
+
+void TestMonitorMenu::decodedLines()
+{
+    QFETCH(bool, ticked);
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(QString, expected);
+    MainFixture f;
+    frmMain &w = *f.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (ticked)
+        QVERIFY(choose(w, QStringLiteral("显示解码")));
+    QCOMPARE(w.monitorMenu->showDecodedAction()->isChecked(), ticked);
+    w.tx->SendHexCommand(request);
+    f.reply(frame(reply));
+    QCOMPARE(QString::fromUtf8(w.monitorMenu->fileText()), kOpening + expected);
+}
+
+// "显示解码" is remembered: unticking stores it too, and the next window starts as stored.
+void TestMonitorMenu::decodedIsRemembered()
+{
+    const QString key = QStringLiteral("kvt4410/Config/ShowDecoded");
+    {
+        MainFixture f;
+        QVERIFY(!f.settings.values.contains(key));
+        QVERIFY(!f.w->monitorMenu->showDecodedAction()->isChecked());
+        f.w->monitorMenu->showDecodedAction()->trigger();
+        QCOMPARE(f.settings.values.value(key), QStringLiteral("1"));
+        f.w->monitorMenu->showDecodedAction()->trigger();
+        QCOMPARE(f.settings.values.value(key), QStringLiteral("0"));
+    }
+    for (const bool stored : {true, false}) {
+        MainFixture f(MainFixture::WindowLater{}, {1});
+        f.settings.values.insert(key, stored ? QStringLiteral("1") : QStringLiteral("0"));
+        f.create();
+        QCOMPARE(f.w->monitorMenu->showDecodedAction()->isChecked(), stored);
+    }
 }
 
 QTEST_MAIN(TestMonitorMenu)

@@ -52,8 +52,9 @@ struct ListForm
 
 struct Row
 {
-    const char *name;  // the command line's setting name
-    const char *group; // the dump file's section: "comm", "channels", "outputs", "logging"
+    const char *name;    // the command line's setting name
+    const char *caption; // the window's name of it (UTF-8), as the traffic monitor says it
+    const char *group;   // the dump file's section: "comm", "channels", "outputs", "logging"
     Scope scope;
     std::uint16_t reg; // register of the module, CH1 or output 1; + channel or output
     int count;         // registers read
@@ -78,21 +79,24 @@ constexpr NumberForm kNoForm{0, 0, false, 0, 0, NumberForm::Unsigned16};
 constexpr ListForm kNoList{nullptr, nullptr, nullptr};
 
 // Rows are made by these, so that each table row names only what its kind needs.
-constexpr Row ListRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId,
-                      const char *summary, ListForm list)
+constexpr Row ListRow(const char *name, const char *caption, const char *group, Scope scope, std::uint16_t reg,
+                      int readId, const char *summary, ListForm list)
 {
-    return Row{name, group, scope, reg, 1, readId, Kind::List, true, summary, list, NumberForm{}, kNoForm, nullptr};
+    return Row{name,       caption, group,   scope, reg,          1,       readId,
+               Kind::List, true,    summary, list,  NumberForm{}, kNoForm, nullptr};
 }
-constexpr Row NumberRow(const char *name, const char *group, Scope scope, std::uint16_t reg, int readId, Kind kind,
-                        bool writable, const char *summary, NumberForm number, NumberForm electrical = kNoForm)
+constexpr Row NumberRow(const char *name, const char *caption, const char *group, Scope scope, std::uint16_t reg,
+                        int readId, Kind kind, bool writable, const char *summary, NumberForm number,
+                        NumberForm electrical = kNoForm)
 {
-    return Row{name, group, scope, reg, 1, readId, kind, writable, summary, kNoList, number, electrical, nullptr};
+    return Row{name, caption,  group,   scope,   reg,    1,          readId,
+               kind, writable, summary, kNoList, number, electrical, nullptr};
 }
-constexpr Row TextRow(const char *name, const char *group, std::uint16_t reg, int count, int readId,
-                      const char *summary, std::optional<QString> (*decoder)(const QByteArray &))
+constexpr Row TextRow(const char *name, const char *caption, const char *group, std::uint16_t reg, int count,
+                      int readId, const char *summary, std::optional<QString> (*decoder)(const QByteArray &))
 {
-    return Row{name,  group,   Scope::Module, reg,          count,   readId, Kind::Text,
-               false, summary, kNoList,       NumberForm{}, kNoForm, decoder};
+    return Row{name,       caption, group,   Scope::Module, reg,          count,   readId,
+               Kind::Text, false,   summary, kNoList,       NumberForm{}, kNoForm, decoder};
 }
 
 // Every row of every group, in the order the command line lists them.

@@ -2,6 +2,7 @@
 
 #include "protocol/codec.h"
 #include "protocol/requests.h"
+#include "protocol/trafficdecode.h"
 
 #include <algorithm>
 
@@ -318,16 +319,28 @@ void cTransaction::HandleResponse()
         const bool fits = ReplyFitsRequest(m_inFlight->request, ReplyBuf);
         if (fits && !m_inFlight->done)
             decode();
-        if (logging(logs))
+        if (logging(logs)) {
             m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
+            logDecoded();
+        }
         finishFlight(fits ? std::optional<QByteArray>(ReplyBuf) : std::nullopt);
         return;
     }
     // A late reply while sharing is decoded only when it fits the request given up.
     if (!m_settle || !m_sharing || ReplyFitsRequest(m_settle->request, ReplyBuf))
         decode();
-    if (AllowMonitor && m_log)
+    if (AllowMonitor && m_log) {
         m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
+        logDecoded();
+    }
+}
+
+void cTransaction::logDecoded()
+{
+    if (!ShowDecoded)
+        return;
+    if (const auto line = traffic::DecodeExchange(Request::FromBytes(m_lastSent), ReplyBuf, traffic::Words::Window))
+        m_log(tr("解码: ") + *line);
 }
 
 void cTransaction::decode()

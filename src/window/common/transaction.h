@@ -45,6 +45,8 @@ public:
     qint32 PendingCommand = 0;
     QByteArray ReplyBuf;
     bool AllowMonitor = true;
+    // "显示解码": below each logged reply that answers the request sent, the exchange in words.
+    bool ShowDecoded = false;
 
     void registerDecoder(int id, Decoder decoder);
     bool hasDecoder(int id) const { return m_decoders.count(id) != 0; }
@@ -131,6 +133,7 @@ private:
     void endSettle();
     bool settleLogs() const { return m_settle && (m_settle->log || !m_waiting.empty()); }
     void logTrace(const QString &head, const QByteArray &bytes);
+    void logDecoded();
 
     bool m_sharing = false;
     bool m_checkingPress = false;

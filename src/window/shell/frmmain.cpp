@@ -246,6 +246,7 @@ void frmMain::Form_Load()
         *oComm, *Timer1, *timerNoReply, *timerSettle, m_deps.messages, [this] { return Slaveaddr->text(); },
         [this](const QString &line) { LogMonitor(line); }, this);
     connect(oComm, &cComm::OnPortLost, this, &frmMain::oComm_OnPortLost);
+    restoreShowDecoded();
 
     const FeatureHost host{*this, *tx};
     commSettings = new CommSettingsUnit(host, {*Frame5, *Frame7, *Frame23, *Frame24, *Frame11});
@@ -314,6 +315,20 @@ void frmMain::restorePortSelection()
     if (!wholeNumber(stored, v) || v < 0 || v >= ComboPort->count())
         v = -1;
     ComboPort->setCurrentIndex(v);
+}
+
+void frmMain::restoreShowDecoded()
+{
+    QAction *item = monitorMenu->showDecodedAction();
+    const QString stored = m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
+                                                      QLatin1String(kShowDecodedKey), QStringLiteral("0"));
+    item->setChecked(stored == QLatin1String("1"));
+    tx->ShowDecoded = item->isChecked();
+    connect(item, &QAction::toggled, this, [this](bool on) {
+        tx->ShowDecoded = on;
+        m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kShowDecodedKey),
+                                    on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
 }
 
 void frmMain::restoreBaudSelection()

@@ -126,6 +126,7 @@ private:
     void applyWindowFont();
     void restorePortSelection();
     void restoreBaudSelection();
+    void restoreShowDecoded();
     QRect availableArea() const;
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
 
@@ -138,5 +139,6 @@ private:
 inline constexpr const char *kSettingsSection = "Config";
 inline constexpr const char *kComPortKey = "ComPort";
 inline constexpr const char *kBaudrateKey = "Baudrate";
+inline constexpr const char *kShowDecodedKey = "ShowDecoded";
 
 } // namespace kvt

@@ -45,6 +45,10 @@ MonitorMenu::MonitorMenu(QPlainTextEdit &monitor, ILocalClock &clock, IMessageSi
     m_showTime = m_menu->addAction(QStringLiteral("显示时间"));
     m_showTime->setCheckable(true);
     m_showTime->setChecked(false);
+    m_showDecoded = m_menu->addAction(tr("显示解码"));
+    m_showDecoded->setObjectName(QStringLiteral("showDecoded"));
+    m_showDecoded->setCheckable(true);
+    m_showDecoded->setChecked(false);
 
     m_monitor.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_monitor, &QWidget::customContextMenuRequested, this, &MonitorMenu::popup);

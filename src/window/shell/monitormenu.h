@@ -1,5 +1,6 @@
 // The traffic monitor's context menu: "复制", "全选", "保存..." (the monitor's text into a file),
-// "清除" (as "CLR") and "显示时间", which puts the PC time on each frame line as it is logged.
+// "清除" (as "CLR"), "显示时间", which puts the PC time on each frame line as it is logged, and
+// "显示解码", which has each reply put in words below it.
 #pragma once
 
 #include "protocol/localclock.h"
@@ -44,6 +45,8 @@ public:
     QAction *saveAction() const { return m_save; }
     QAction *clearAction() const { return m_clear; }
     QAction *showTimeAction() const { return m_showTime; }
+    // "显示解码", a check item whose state the window keeps between runs.
+    QAction *showDecodedAction() const { return m_showDecoded; }
 
 public slots:
     // "保存...": asks for a file and writes the monitor's text to it.
@@ -62,6 +65,7 @@ private:
     QAction *m_save = nullptr;
     QAction *m_clear = nullptr;
     QAction *m_showTime = nullptr;
+    QAction *m_showDecoded = nullptr;
 };
 
 } // namespace kvt
