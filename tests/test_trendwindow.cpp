@@ -125,10 +125,10 @@ private slots:
         QCOMPARE(w.Figure[0][0]->text(), QStringLiteral("-0.5"));
         QCOMPARE(w.Figure[0][1]->text(), QStringLiteral("-0.5"));
         QCOMPARE(w.Figure[0][2]->text(), QStringLiteral("25.3"));
-        QCOMPARE(w.Figure[0][3]->text(), QStringLiteral("16.60"));
+        QCOMPARE(w.Figure[0][3]->text(), QStringLiteral("16.6"));
         QCOMPARE(w.Figure[0][4]->text(), QStringLiteral("0"));
         QCOMPARE(w.Figure[1][0]->text(), QStringLiteral("12.0"));
-        QCOMPARE(w.Figure[1][3]->text(), QStringLiteral("11.00"));
+        QCOMPARE(w.Figure[1][3]->text(), QStringLiteral("11.0"));
         QCOMPARE(w.Figure[1][4]->text(), QStringLiteral("1"));
         r.add(1, 0, true);
         QCOMPARE(w.Figure[1][0]->text(), QStringLiteral("错误"));
@@ -144,6 +144,31 @@ private slots:
         w.Span->setCurrentIndex(0);
         QCOMPARE(w.Figure[0][1]->text(), QStringLiteral("30.0"));
         QCOMPARE(w.Figure[1][4]->text(), QStringLiteral("0"));
+    }
+
+    // Every figure with the decimals of the readings: tenths from the 16-bit registers,
+    // hundredths from the 32-bit ones.
+    void figuresHaveTheReadingsDecimals_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QList<int>>("ch1");
+        QTest::addColumn<QStringList>("figures"); // latest, min, max, mean of CH1
+        QTest::newRow("16-bit tenths") << 1 << QList<int>{253, 250, 244} << QStringList{"24.4", "24.4", "25.3", "24.9"};
+        QTest::newRow("32-bit hundredths")
+            << 2 << QList<int>{2534, 2500, 2443} << QStringList{"24.43", "24.43", "25.34", "24.92"};
+    }
+    void figuresHaveTheReadingsDecimals()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QList<int>, ch1);
+        QFETCH(QStringList, figures);
+        Rig r;
+        for (int v : ch1)
+            r.add(v, v / 2, false, decimals);
+        QStringList shown;
+        for (int f = 0; f < 4; ++f)
+            shown << r.w->Figure[0][f]->text();
+        QCOMPARE(shown, figures);
     }
 
     void fullRecordSaysSoOnce()

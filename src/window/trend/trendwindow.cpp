@@ -251,7 +251,7 @@ void TrendWindow::refresh()
         Figure[c][0]->setText(faultLast ? QStringLiteral("错误") : NumberText(f.latest, decimals));
         Figure[c][1]->setText(NumberText(f.min, decimals));
         Figure[c][2]->setText(NumberText(f.max, decimals));
-        Figure[c][3]->setText(NumberText(f.mean, decimals + 1));
+        Figure[c][3]->setText(NumberText(f.mean, decimals));
         Figure[c][4]->setText(QString::number(f.faults));
     }
     // The y axis fits what is visible, with a margin; the x axis shows the whole span.
