@@ -308,13 +308,17 @@ void TestMonitorMenu::defaultFileInDocuments()
 void TestMonitorMenu::saveFailureSaysWhyAndChangesNothing_data()
 {
     QTest::addColumn<QString>("target"); // relative to a fresh folder
-    QTest::newRow("folder that does not exist") << "missing/traffic.txt";
-    QTest::newRow("a folder in the way") << "busy";
+    QTest::addColumn<QString>("reason"); // empty: the system's own words
+    QTest::newRow("folder that does not exist") << "missing/traffic.txt"
+                                                << "文件夹不存在";
+    QTest::newRow("a folder in the way") << "busy"
+                                         << "";
 }
 
 void TestMonitorMenu::saveFailureSaysWhyAndChangesNothing()
 {
     QFETCH(QString, target);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("busy")));
@@ -332,6 +336,8 @@ void TestMonitorMenu::saveFailureSaysWhyAndChangesNothing()
     QCOMPARE(text.size(), 2);
     QCOMPARE(text[0], QStringLiteral("保存失败!"));
     QVERIFY2(!text[1].trimmed().isEmpty(), "the system's reason");
+    if (!reason.isEmpty())
+        QCOMPARE(text[1], reason);
     QCOMPARE(f.messages.messages[0].title, QStringLiteral("警告"));
     QCOMPARE(f.monitor(), monitor);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);

@@ -7,6 +7,7 @@ KVT_PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev
   libgl-dev
   fonts-wqy-zenhei
+  qt6-translations-l10n
   xvfb xauth
   mbpoll
   clang-14 libclang-rt-14-dev

@@ -6,7 +6,14 @@ namespace kvt {
 
 QString QtFileDialogs::getSaveFileName(QWidget *parent, const QString &title, const QString &defaultPath)
 {
-    return QFileDialog::getSaveFileName(parent, title, defaultPath);
+    QFileDialog dialog(parent, title, defaultPath);
+    // Qt's own dialog: a desktop's native one would not take Qt's Chinese texts.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace kvt

@@ -15,7 +15,7 @@ public:
     virtual QString getSaveFileName(QWidget *parent, const QString &title, const QString &defaultPath) = 0;
 };
 
-// The window system's save dialog.
+// Qt's own save dialog, never the desktop's native one.
 class QtFileDialogs : public IFileDialogs
 {
 public:

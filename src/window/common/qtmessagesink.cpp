@@ -19,4 +19,9 @@ void QtMessageSink::show(const QString &text, const QString &title, MsgIcon icon
     box.exec();
 }
 
+bool AskYesNo(QWidget *parent, const QString &title, const QString &question)
+{
+    return QMessageBox::question(parent, title, question) == QMessageBox::Yes;
+}
+
 } // namespace kvt

@@ -3,6 +3,8 @@
 
 #include "protocol/messagesink.h"
 
+class QWidget;
+
 namespace kvt {
 
 class QtMessageSink : public IMessageSink
@@ -10,5 +12,8 @@ class QtMessageSink : public IMessageSink
 public:
     void show(const QString &text, const QString &title, MsgIcon icon) override;
 };
+
+// A Yes/No question box over parent; true for Yes.
+bool AskYesNo(QWidget *parent, const QString &title, const QString &question);
 
 } // namespace kvt

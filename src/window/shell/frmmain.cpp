@@ -7,6 +7,7 @@
 #include "window/shell/screenfit.h"
 #include "window/shell/startup.h"
 #include "window/common/listbox.h"
+#include "window/common/qtmessagesink.h"
 #include "window/common/uifonts.h"
 #include "window/detect/detectcontroller.h"
 #include "window/units/analogoutputs.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
@@ -260,9 +260,7 @@ void frmMain::Form_Load()
         trend::TrendLauncher::Deps{
             *this, *tx, m_deps.messages, *m_deps.files,
             m_deps.confirm ? m_deps.confirm : std::function<bool(const QString &)>([this](const QString &q) {
-                return QMessageBox::question(QApplication::activeWindow() ? QApplication::activeWindow() : this,
-                                             MainCaption(), q)
-                    == QMessageBox::Yes;
+                return AskYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, MainCaption(), q);
             }),
             [this] { return m_deps.clock.now().toMSecsSinceEpoch(); }, [this] { return Slaveaddr->text(); },
             [this] { return liveReadings->temp_High->isChecked(); },

@@ -1,6 +1,7 @@
 #include "window/shell/frmmain.h"
 #include "window/shell/frmsplash.h"
 #include "window/shell/qtsettingsstore.h"
+#include "window/shell/qttranslations.h"
 #include "window/shell/startup.h"
 #include "window/common/qtmessagesink.h"
 #include "serial/qtseriallib.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
+    kvt::InstallQtTranslations();
     kvt::QtSerialLib lib;
     kvt::SystemTickCounter ticks;
     kvt::QtMessageSink messages;

@@ -1,7 +1,8 @@
 #include "window/shell/monitormenu.h"
 
+#include "window/common/filewrite.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -85,16 +86,7 @@ QByteArray MonitorMenu::fileText() const
     return lines.join(QStringLiteral("\r\n")).toUtf8();
 }
 
-bool MonitorMenu::saveTo(const QString &path, QString &error) const
-{
-    const QByteArray bytes = fileText();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
+bool MonitorMenu::saveTo(const QString &path, QString &error) const { return WriteWholeFile(path, fileText(), &error); }
 
 QString MonitorMenu::defaultPath()
 {

@@ -33,7 +33,7 @@ public:
     // The monitor's text as a file holds it: UTF-8, each line ended by CR LF as it was logged.
     QByteArray fileText() const;
     // Writes fileText() to path without touching what is there unless all of it was written;
-    // on failure the system's reason goes to error.
+    // on failure the reason goes to error (WriteFailureReason).
     bool saveTo(const QString &path, QString &error) const;
     // The default file: kvt4410-YYYYMMDD-hhmmss.txt in the user's documents folder (the home
     // folder when there is none).

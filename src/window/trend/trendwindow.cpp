@@ -1,5 +1,7 @@
 #include "window/trend/trendwindow.h"
 
+#include "window/common/filewrite.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -10,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QSaveFile>
 #include <QBuffer>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -293,18 +294,7 @@ QString TrendWindow::proposedName(const char *suffix) const
     return QDir(m_deps.exportFolder).filePath(QStringLiteral("kvt4410-trend-%1.%2").arg(stamp, QLatin1String(suffix)));
 }
 
-static bool WriteAll(const QString &path, const QByteArray &bytes, QString *why)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (why)
-            *why = f.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool TrendWindow::writeCsv(const QString &path, QString *why) { return WriteAll(path, CsvText(m_record), why); }
+bool TrendWindow::writeCsv(const QString &path, QString *why) { return WriteWholeFile(path, CsvText(m_record), why); }
 
 bool TrendWindow::writePng(const QString &path, QString *why)
 {
@@ -318,7 +308,7 @@ bool TrendWindow::writePng(const QString &path, QString *why)
             return false;
         }
     }
-    return WriteAll(path, png, why);
+    return WriteWholeFile(path, png, why);
 }
 
 void TrendWindow::onExportCsv()
