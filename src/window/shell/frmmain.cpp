@@ -24,8 +24,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionGroupBox>
+#include <QStyle>
 #include <QStylePainter>
 #include <QTextCursor>
+#include <algorithm>
 
 namespace kvt {
 
@@ -86,7 +88,7 @@ frmMain::frmMain(const MainDeps &deps, QWidget *parent)
 {
     buildUi();
     Form_Load();
-    FitToScreen(*this, availableArea());
+    fitToScreen();
 }
 
 frmMain::~frmMain() { Form_Unload(); }
@@ -268,7 +270,7 @@ void frmMain::Form_Load()
                 ui::Show(liveReadings->PT_T1, live::DecodeTemperature(reply, 0, wide));
                 ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
             },
-            trend::DocumentsFolder(), timerSource()},
+            trend::DocumentsFolder(), timerSource(), [this](trend::TrendWindow &w) { placeTrend(w); }},
         this);
     // Right-click on the window's background or a frame without a menu of its own.
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -339,6 +341,92 @@ void frmMain::restoreBaudSelection()
     Combt->setCurrentIndex(v);
 }
 
+void frmMain::fitToScreen()
+{
+    const QRect area = availableArea();
+    BuiltLayout built{size(), {}, {}, txtMonitor->geometry(), Command23->geometry()};
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w == txtMonitor || w == Command23 || w->isWindow()
+            || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            continue;
+        built.held |= w->geometry();
+        if (qobject_cast<QGroupBox *>(w))
+            built.frames |= w->geometry();
+    }
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const auto side = PlanSideBySide(built, area, kFrameAllowance, bar);
+    if (side) {
+        setFixedSize(side->client);
+        txtMonitor->setGeometry(side->monitor);
+        Command23->setGeometry(side->clear);
+    }
+    // Scrolls what still does not fit.
+    FitToScreen(*this, area);
+    if (side) {
+        // As wide as the screen: the frame, not only the client area, must be on it.
+        const QMargins f = kFrameAllowance;
+        move(area.left() + std::max(0, (area.width() - width() - f.left() - f.right()) / 2),
+             area.top() + std::max(0, (area.height() - height() - f.top() - f.bottom()) / 2));
+    }
+}
+
+void frmMain::placeTrend(trend::TrendWindow &window)
+{
+    connect(&window, &trend::TrendWindow::closing, this, &frmMain::saveTrendPlace);
+    const QRect area = availableArea();
+    const QMargins frame = kFrameAllowance;
+    const QSize room = area.size().shrunkBy(frame);
+    const QStringList saved =
+        m_deps.settings
+            .GetSetting(m_deps.appName, QLatin1String(kTrendSection), QLatin1String(kTrendGeometryKey), QString())
+            .split(QLatin1Char(','));
+    if (saved.size() == 4) {
+        int v[4] = {};
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i)
+            ok = wholeNumber(saved[i], v[i]);
+        const QRect rect(v[0], v[1], v[2], v[3]);
+        const QSize least = window.minimumSizeHint();
+        if (ok && rect.width() >= least.width() && rect.height() >= least.height()) {
+            // Where it was, when that is still on the screen; else with its size, placed afresh.
+            if (area.contains(rect.marginsAdded(frame))) {
+                window.setGeometry(rect);
+                return;
+            }
+            window.resize(rect.size());
+        }
+    }
+    window.resize(window.size().boundedTo(room));
+
+    // Clear of the port panel and the live readings, as far as they are on the screen.
+    const QRect client(mapToGlobal(QPoint(0, 0)), size());
+    QList<QRect> keepClear;
+    for (const QWidget *w :
+         {static_cast<QWidget *>(StopBits), static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame20)}) {
+        const QRect r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) & client;
+        if (!r.isEmpty())
+            keepClear << r;
+    }
+    // Else over the register groups' frames, from their top-left corner.
+    QRect features;
+    for (const QGroupBox *f : {Frame5, Frame2, Frame8, Frame22, Frame12, Frame24, Frame23, Frame11, Frame21, Frame7,
+                               Frame1, Frame18, Frame9, Frame20})
+        features |= QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
+    const QRect owner = client.marginsAdded(frame);
+    window.move(PlaceWindow(window.size().grownBy(frame), area, keepClear, owner, features.topLeft()));
+}
+
+void frmMain::saveTrendPlace()
+{
+    const QWidget *w = trend ? trend->window() : nullptr;
+    if (!w)
+        return;
+    const QRect g = w->geometry();
+    m_deps.settings.SaveSetting(
+        m_deps.appName, QLatin1String(kTrendSection), QLatin1String(kTrendGeometryKey),
+        QStringLiteral("%1,%2,%3,%4").arg(g.left()).arg(g.top()).arg(g.width()).arg(g.height()));
+}
+
 QRect frmMain::availableArea() const
 {
     if (m_deps.availableArea)
@@ -355,6 +443,8 @@ void frmMain::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (trend && trend->window() && trend->window()->isVisible())
+        saveTrendPlace();
     if (tx)
         tx->CancelNoReply();
     if (oComm)

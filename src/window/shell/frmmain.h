@@ -33,7 +33,8 @@ class LoggingClockUnit;
 class DetectController;
 namespace trend {
 class TrendLauncher;
-}
+class TrendWindow;
+} // namespace trend
 class MonitorMenu;
 class PortList;
 class PortPanelMenu;
@@ -127,6 +128,9 @@ private:
     void restorePortSelection();
     void restoreBaudSelection();
     void restoreShowDecoded();
+    void fitToScreen();
+    void placeTrend(trend::TrendWindow &window);
+    void saveTrendPlace();
     QRect availableArea() const;
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
 
@@ -140,5 +144,8 @@ inline constexpr const char *kSettingsSection = "Config";
 inline constexpr const char *kComPortKey = "ComPort";
 inline constexpr const char *kBaudrateKey = "Baudrate";
 inline constexpr const char *kShowDecodedKey = "ShowDecoded";
+// The trend window's size and place: "left,top,width,height" of its client area on the screen.
+inline constexpr const char *kTrendSection = "Trend";
+inline constexpr const char *kTrendGeometryKey = "Geometry";
 
 } // namespace kvt

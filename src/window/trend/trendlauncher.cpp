@@ -66,6 +66,8 @@ void TrendLauncher::open()
         connect(w, &TrendWindow::startRequested, this, &TrendLauncher::start);
         connect(w, &TrendWindow::stopRequested, this, &TrendLauncher::stop);
         connect(w, &TrendWindow::periodChanged, this, [this](int ms) { m_poller->setPeriod(ms); });
+        if (m_deps.placed)
+            m_deps.placed(*w);
     }
     m_window->show();
     m_window->raise();

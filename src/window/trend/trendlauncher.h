@@ -36,6 +36,8 @@ public:
         std::function<void(const QByteArray &reply, bool wide)> show;
         QString exportFolder;
         ITimerSource &timers;
+        // Sizes and places the new trend window before it is first shown.
+        std::function<void(TrendWindow &)> placed = {};
     };
 
     explicit TrendLauncher(Deps deps, QObject *parent = nullptr);
