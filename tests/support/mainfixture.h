@@ -27,6 +27,8 @@ public:
     {
         values.insert(app + '/' + section + '/' + key, value);
     }
+    QString location; // what Location() answers for every application
+    QString Location(const QString &) const override { return location; }
 };
 
 class FixedClock : public ILocalClock

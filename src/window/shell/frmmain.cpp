@@ -272,6 +272,10 @@ void frmMain::Form_Load()
             },
             trend::DocumentsFolder(), timerSource(), [this](trend::TrendWindow &w) { placeTrend(w); }},
         this);
+    actionAbout = new QAction(tr("关于..."), this);
+    actionAbout->setObjectName(QStringLiteral("actionAbout"));
+    connect(actionAbout, &QAction::triggered, this, &frmMain::ShowAbout);
+    addAction(actionAbout);
     // Right-click on the window's background or a frame without a menu of its own.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     portList = new PortList(
@@ -426,6 +430,19 @@ void frmMain::saveTrendPlace()
         m_deps.appName, QLatin1String(kTrendSection), QLatin1String(kTrendGeometryKey),
         QStringLiteral("%1,%2,%3,%4").arg(g.left()).arg(g.top()).arg(g.width()).arg(g.height()));
 }
+
+QString frmMain::AboutText() const
+{
+    QStringList lines{QStringLiteral("KVT-4410 调试软件"), VersionLine(),
+                      tr("许可证: %1").arg(QStringLiteral("GPL-3.0-or-later")),
+                      QStringLiteral("Qt %1").arg(QLatin1String(qVersion()))};
+    const QString settings = m_deps.settings.Location(m_deps.appName);
+    if (!settings.isEmpty())
+        lines << tr("设置文件: %1").arg(settings);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void frmMain::ShowAbout() { m_deps.messages.show(AboutText(), tr("关于"), MsgIcon::Information); }
 
 QRect frmMain::availableArea() const
 {

@@ -12,6 +12,7 @@
 #include "serial/tickcounter.h"
 #include "protocol/windowtimer.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -107,6 +108,10 @@ public:
     trend::TrendLauncher *trend = nullptr;
     PortList *portList = nullptr;
     PortPanelMenu *portMenu = nullptr;
+    QAction *actionAbout = nullptr; // "关于..." in the window's context menu
+
+    // The About box's text: name, version, licence, Qt version, settings file.
+    QString AboutText() const;
 
     // The port is closed and no scan runs: the port list may be probed and a scan started.
     bool PortIdle() const;
@@ -116,6 +121,8 @@ public slots:
     void cmdClosePort_Click();
     void Command23_Click();
     void oComm_OnPortLost();
+    // "关于...": the About box "关于".
+    void ShowAbout();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

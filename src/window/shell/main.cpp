@@ -5,7 +5,6 @@
 #include "window/shell/startup.h"
 #include "window/common/qtmessagesink.h"
 #include "serial/qtseriallib.h"
-#include "kvt_version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,7 +47,7 @@ int main(int argc, char **argv)
     // Before QApplication: no display is needed and no window opens.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kvt4410 %s\n", KVT_VERSION);
+            std::printf("%s\n", qPrintable(kvt::VersionLine()));
             return 0;
         }
     }

@@ -1,5 +1,6 @@
 #include "window/shell/qtsettingsstore.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace kvt {
@@ -23,6 +24,12 @@ void QtSettingsStore::SaveSetting(const QString &appName, const QString &section
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
     s.setValue(settingPath(section, key), value);
     s.sync();
+}
+
+QString QtSettingsStore::Location(const QString &appName) const
+{
+    const QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
+    return QDir::toNativeSeparators(s.fileName());
 }
 
 } // namespace kvt

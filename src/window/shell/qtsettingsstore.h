@@ -15,6 +15,8 @@ public:
     QString GetSetting(const QString &appName, const QString &section, const QString &key,
                        const QString &defaultValue) override;
     void SaveSetting(const QString &appName, const QString &section, const QString &key, const QString &value) override;
+    // The file (on Windows the registry key) QSettings uses.
+    QString Location(const QString &appName) const override;
 };
 
 } // namespace kvt

@@ -13,6 +13,12 @@ public:
                                const QString &defaultValue) = 0;
     virtual void SaveSetting(const QString &appName, const QString &section, const QString &key,
                              const QString &value) = 0;
+    // Where the store keeps an application's settings, as the user would look for it; empty when unknown.
+    virtual QString Location(const QString &appName) const
+    {
+        Q_UNUSED(appName);
+        return QString();
+    }
 };
 
 } // namespace kvt

@@ -1,6 +1,7 @@
 #include "window/shell/startup.h"
 
 #include "window/shell/frmsplash.h"
+#include "kvt_version.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,6 +20,8 @@ QString SplashLabel()
 {
     return QStringLiteral("KVT-4410温度变送模块调试软件 Quorvane") + QLatin1Char(' ') + QLatin1String(kVersion);
 }
+
+QString VersionLine() { return QStringLiteral("kvt4410 " KVT_VERSION); }
 
 QString ApplicationName() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
 

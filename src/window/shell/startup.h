@@ -20,6 +20,9 @@ inline constexpr const char *kVersion = "V1.0";
 QString MainCaption(); // "KVT-4410 调试软件 WWW.QUORVANE.COM V1.0"
 QString SplashLabel(); // "KVT-4410温度变送模块调试软件 Quorvane V1.0"
 
+// "kvt4410 " and the version of the build: what --version prints and the About box shows.
+QString VersionLine();
+
 // The executable's file name without its extension: the settings' application name.
 QString ApplicationName();
 
