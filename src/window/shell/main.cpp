@@ -6,18 +6,36 @@
 #include "window/common/qtmessagesink.h"
 #include "serial/qtseriallib.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
 // KVT4410_SCREENSHOTS=<folder>: saves splash.png while the splash is up and main-window.png
 // once the main window is shown, then ends the program. Used for the documentation images.
+// With KVT4410_SCREENSHOT_TRAFFIC=1 the port is opened first and a few reads are pressed, so that
+// the monitor shows traffic, and the picture is the whole screen (screen.png).
+void pressInTurn(QWidget *window, QStringList buttons, std::function<void()> then)
+{
+    if (buttons.isEmpty()) {
+        QTimer::singleShot(800, std::move(then));
+        return;
+    }
+    if (auto *b = window->findChild<QAbstractButton *>(buttons.takeFirst()))
+        b->click();
+    QTimer::singleShot(1200, [window, buttons, then = std::move(then)]() mutable {
+        pressInTurn(window, std::move(buttons), std::move(then));
+    });
+}
+
 void scheduleScreenshots(const QString &folder, const QPointer<kvt::frmSplash> &splash,
                          const QPointer<QWidget> *mainWindow)
 {
@@ -26,16 +44,34 @@ void scheduleScreenshots(const QString &folder, const QPointer<kvt::frmSplash> &
         if (splash)
             splash->grab().save(QDir(folder).filePath(QStringLiteral("splash.png")));
     });
+    const bool traffic = qEnvironmentVariableIntValue("KVT4410_SCREENSHOT_TRAFFIC") == 1;
     auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [folder, mainWindow, poll] {
+    QObject::connect(poll, &QTimer::timeout, [folder, mainWindow, poll, traffic] {
         if (!*mainWindow || !(*mainWindow)->isVisible())
             return;
         poll->stop();
-        QTimer::singleShot(800, [folder, mainWindow] {
-            if (*mainWindow)
-                (*mainWindow)->grab().save(QDir(folder).filePath(QStringLiteral("main-window.png")));
-            QCoreApplication::quit();
-        });
+        if (!traffic) {
+            QTimer::singleShot(800, [folder, mainWindow] {
+                if (*mainWindow)
+                    (*mainWindow)->grab().save(QDir(folder).filePath(QStringLiteral("main-window.png")));
+                QCoreApplication::quit();
+            });
+            return;
+        }
+        auto *w = qobject_cast<kvt::frmMain *>(mainWindow->data());
+        if (!w)
+            return QCoreApplication::quit();
+        w->Combt->setCurrentText(QStringLiteral("9600"));
+        w->Slaveaddr->setText(QStringLiteral("1"));
+        w->cmdOpenPort->click();
+        pressInTurn(w,
+                    {QStringLiteral("Command20"), QStringLiteral("Command45"), QStringLiteral("Command8"),
+                     QStringLiteral("Command33"), QStringLiteral("Command45")},
+                    [folder] {
+                        if (QScreen *screen = QGuiApplication::primaryScreen())
+                            screen->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("screen.png")));
+                        QCoreApplication::quit();
+                    });
     });
     poll->start(50);
 }
