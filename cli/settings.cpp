@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "protocol/commsettings_core.h"
+#include "protocol/configfile.h"
 #include "protocol/convert.h"
 #include "protocol/texts.h"
 
@@ -33,25 +34,9 @@ const std::vector<const SettingDef *> &Settings() { return rows::AllRows(); }
 
 const SettingDef *FindSetting(const QString &name) { return rows::FindRow(name); }
 
-QStringList SettingItems(const SettingDef &s)
-{
-    return s.kind == rows::Kind::List && s.list.items ? s.list.items() : QStringList();
-}
+QStringList SettingItems(const SettingDef &s) { return config::Items(s); }
 
-QStringList OfferedItems(const SettingDef &s)
-{
-    const QStringList items = SettingItems(s);
-    const bool rates = &s == &comm::BaudCode;
-    QStringList offered;
-    for (int i = 0; i < items.size(); ++i) {
-        if (!rows::ListValue(s, i))
-            continue;
-        if (rates && items[i].toInt() <= 0)
-            continue;
-        offered << items[i];
-    }
-    return offered;
-}
+QStringList OfferedItems(const SettingDef &s) { return config::OfferedItems(s); }
 
 QString AcceptedText(const SettingDef &s, const SettingContext &c)
 {
@@ -87,32 +72,26 @@ WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const Setti
         w.reason = QStringLiteral("%1 can't be written").arg(QLatin1String(s.name));
         return w;
     }
-    std::optional<std::uint16_t> v;
-    if (s.kind == rows::Kind::List) {
-        const QStringList items = SettingItems(s);
-        const QString accepted = AcceptedText(s, c);
-        const int pos = ListPositionOf(items, value);
-        if (pos < 0) {
-            w.reason = QStringLiteral("%1 is not one of: %2").arg(value, accepted);
-            return w;
-        }
-        v = rows::ListValue(s, pos);
-        const int moved = s.list.rule ? s.list.rule(pos) : pos;
-        if (moved != pos) {
-            // An entry the window's selection rule moves: the window would write the other one.
-            w.reason = QStringLiteral("%1 is not offered for the module (the window writes %2 instead); accepted: %3")
-                           .arg(items[pos], items.value(moved), accepted);
-            return w;
-        }
-        if (!v || !OfferedItems(s).contains(items[pos])) {
-            w.reason = QStringLiteral("%1 is not offered for the module; accepted: %2").arg(items[pos], accepted);
-            return w;
-        }
-    } else {
-        v = rows::NumberValue(s, value, modeOf(c));
+    const config::Accepted a = config::Accept(s, value, modeOf(c));
+    const QStringList items = SettingItems(s);
+    switch (a.refusal) {
+    case config::Accepted::NotAnEntry:
+        w.reason = QStringLiteral("%1 is not one of: %2").arg(value, AcceptedText(s, c));
+        return w;
+    case config::Accepted::Moved:
+        // An entry the window's selection rule moves: the window would write the other one.
+        w.reason = QStringLiteral("%1 is not offered for the module (the window writes %2 instead); accepted: %3")
+                       .arg(items[a.position], items.value(a.movedTo), AcceptedText(s, c));
+        return w;
+    case config::Accepted::NotOffered:
+        w.reason =
+            QStringLiteral("%1 is not offered for the module; accepted: %2").arg(items[a.position], AcceptedText(s, c));
+        return w;
+    case config::Accepted::None:
+    case config::Accepted::Invalid: break;
     }
-    if (v)
-        w.request = rows::WriteOf(s, station, c.index, *v);
+    if (a.value)
+        w.request = rows::WriteOf(s, station, c.index, *a.value);
     if (!w.request) // what the window answers to a number it can't take, and what it would take
         w.reason = QStringLiteral("%1 (accepted: %2)").arg(kInvalidValueText, AcceptedText(s, c));
     return w;
