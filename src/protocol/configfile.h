@@ -131,7 +131,7 @@ struct Checked
 {
     std::optional<Problem> problem;
     QJsonObject config;
-    QStringList unknown; // keys the file has and no setting takes
+    QStringList unknown;   // keys the file has and no setting takes
     QList<Write> settings; // in write order
     QList<Write> comm;     // the line settings, the station address last
 };
