@@ -7,6 +7,7 @@
 #include "protocol/loggingclock_core.h"
 #include "protocol/texts.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -376,22 +377,22 @@ Checked Check(const QByteArray &data, bool withComm)
 
 QString ProblemText(const Problem &p)
 {
+    const auto tr = [](const char *text) { return QCoreApplication::translate("kvt::config", text); };
     switch (p.kind) {
-    case Problem::NotJson: return QStringLiteral("不是有效的JSON文件(第%1行,第%2列)").arg(p.line).arg(p.column);
-    case Problem::NotObject: return QStringLiteral("不是有效的JSON文件(第1行,第1列)");
+    case Problem::NotJson: return tr("不是有效的JSON文件(第%1行,第%2列)").arg(p.line).arg(p.column);
+    case Problem::NotObject: return tr("不是有效的JSON文件(第1行,第1列)");
     case Problem::Format:
     case Problem::Version:
         if (p.found.isUndefined())
-            return QStringLiteral("缺少此项");
+            return tr("缺少此项");
         if (p.kind == Problem::Format && !p.found.isString())
-            return QStringLiteral("类型不对,应为文本");
+            return tr("类型不对,应为文本");
         if (p.kind == Problem::Version && !p.found.isDouble() && !p.found.isString())
-            return QStringLiteral("类型不对,应为数字");
-        return QStringLiteral("未知的项");
-    case Problem::Missing: return QStringLiteral("缺少此项");
-    case Problem::WrongType:
-        return p.wantNumber ? QStringLiteral("类型不对,应为数字") : QStringLiteral("类型不对,应为文本");
-    case Problem::Unknown: return QStringLiteral("未知的项");
+            return tr("类型不对,应为数字");
+        return tr("未知的项");
+    case Problem::Missing: return tr("缺少此项");
+    case Problem::WrongType: return p.wantNumber ? tr("类型不对,应为数字") : tr("类型不对,应为文本");
+    case Problem::Unknown: return tr("未知的项");
     case Problem::Refused:
         // What the window says to such a value: a list takes only its entries.
         return p.wantNumber ? kInvalidValueText : kSelectFirstText.trimmed();

@@ -54,6 +54,14 @@ public:
         requests.append({title, defaultPath});
         return answer;
     }
+    // Open dialogs: answered with openAnswer, recorded apart.
+    QList<Request> openRequests;
+    QString openAnswer;
+    QString getOpenFileName(QWidget *, const QString &title, const QString &folder) override
+    {
+        openRequests.append({title, folder});
+        return openAnswer;
+    }
 };
 
 // A screen on which the window fits as it is.

@@ -16,4 +16,9 @@ QString QtFileDialogs::getSaveFileName(QWidget *parent, const QString &title, co
     return dialog.selectedFiles().value(0);
 }
 
+QString QtFileDialogs::getOpenFileName(QWidget *parent, const QString &title, const QString &folder)
+{
+    return QFileDialog::getOpenFileName(parent, title, folder);
+}
+
 } // namespace kvt

@@ -2,6 +2,7 @@
 
 #include "window/shell/artwork.h"
 #include "window/shell/monitormenu.h"
+#include "window/config/configtransfer.h"
 #include "window/trend/trendlauncher.h"
 #include "window/shell/portpanel.h"
 #include "window/shell/screenfit.h"
@@ -272,6 +273,11 @@ void frmMain::Form_Load()
             },
             trend::DocumentsFolder(), timerSource(), [this](trend::TrendWindow &w) { placeTrend(w); }},
         this);
+    configTransfer =
+        new ConfigTransfer(ConfigTransfer::Deps{*this, *tx, m_deps.messages, *m_deps.files, m_deps.clock,
+                                                [this] { return Slaveaddr->text(); }, trend::DocumentsFolder(),
+                                                [this] { return trend->window() && trend->window()->polling(); }},
+                           this);
     actionAbout = new QAction(tr("关于..."), this);
     actionAbout->setObjectName(QStringLiteral("actionAbout"));
     connect(actionAbout, &QAction::triggered, this, &frmMain::ShowAbout);
@@ -504,6 +510,8 @@ void frmMain::cmdClosePort_Click()
 {
     if (trend)
         trend->portClosed();
+    if (configTransfer)
+        configTransfer->portClosed();
     tx->CancelNoReply();
     oComm->CloseComm();
     SetButtonState();

@@ -37,6 +37,7 @@ class TrendLauncher;
 class TrendWindow;
 } // namespace trend
 class MonitorMenu;
+class ConfigTransfer;
 class PortList;
 class PortPanelMenu;
 
@@ -106,6 +107,7 @@ public:
     DetectController *detect = nullptr;
     MonitorMenu *monitorMenu = nullptr;
     trend::TrendLauncher *trend = nullptr;
+    ConfigTransfer *configTransfer = nullptr; // "保存配置...", "载入配置..."
     PortList *portList = nullptr;
     PortPanelMenu *portMenu = nullptr;
     QAction *actionAbout = nullptr; // "关于..." in the window's context menu
