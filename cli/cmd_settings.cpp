@@ -9,7 +9,10 @@
 #include "protocol/configfile.h"
 #include "protocol/convert.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QMutex>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,13 +135,26 @@ int CmdDump(Session &s)
     return ExitOk;
 }
 
-int CmdApply(Session &s)
+namespace {
+
+// What an apply did, for its report line.
+struct Applied
+{
+    bool readId = false; // read the hardware ID first (for the report)
+    QString id;
+    QByteArray file; // the file's bytes
+    int written = 0;
+    int verified = 0;
+};
+
+int applyFile(Session &s, Applied &a)
 {
     QFile file(s.words()[0]);
     if (!file.open(QIODevice::ReadOnly))
         return s.fail(ExitUsage, QStringLiteral("cannot read %1: %2").arg(s.words()[0], file.errorString()));
     const QString path = s.words()[0];
     const QByteArray data = file.readAll();
+    a.file = data;
     // Every value is checked before the first write, so a bad file changes nothing; the line
     // settings too, each against its list, when they are to be written.
     const config::Checked checked = config::Check(data, s.args().has(QStringLiteral("with-comm")));
@@ -181,6 +197,10 @@ int CmdApply(Session &s)
 
     if (const auto f = s.openLine())
         return s.fail(*f);
+    if (a.readId) {
+        if (auto f = s.readSetting(comm::HardwareId, {}, &a.id))
+            return s.fail(f->exit, QStringLiteral("id: ") + f->message);
+    }
     for (int i = 0; i < writes.size(); ++i) {
         const auto &[e, v] = writes[i];
         if (auto f = s.writeSetting(*e.row, SettingContext{e.index, false}, v)) {
@@ -189,6 +209,7 @@ int CmdApply(Session &s)
             // Cut short: the module holds part of the file.
             return s.fail(f->exit, QStringLiteral("%1 of %2 values written").arg(i).arg(writes.size()));
         }
+        a.written = i + 1;
     }
 
     QStringList differ;
@@ -202,7 +223,9 @@ int CmdApply(Session &s)
                 return f->exit;
             return s.fail(f->exit, QStringLiteral("%1 of %1 values written").arg(writes.size()));
         }
-        if (!config::SameValue(now, v)) {
+        if (config::SameValue(now, v))
+            ++a.verified;
+        else {
             differ << QStringLiteral("%1: file %2, module %3").arg(config::Label(e), v, now);
             diffs.append(QJsonObject{{QStringLiteral("setting"), config::Label(e)},
                                      {QStringLiteral("file"), TypedValue(*e.row, v)},
@@ -224,6 +247,81 @@ int CmdApply(Session &s)
         return s.fail(ExitRefused,
                       QStringLiteral("%1 value(s) read back differ from %2").arg(differ.size()).arg(s.words()[0]));
     return ExitOk;
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The ports of a list append side by side: one line at a time, the header once.
+QMutex g_reportLock;
+
+const char kReportHeader[] = "time,port,address,id,file,sha256,written,verified,result,message\n";
+
+// Appends text to the report, the header first when the file is new; the system's reason when
+// that fails.
+std::optional<QString> appendReport(const QString &path, const QByteArray &line)
+{
+    QMutexLocker lock(&g_reportLock);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return f.errorString();
+    QByteArray text = line;
+    if (f.size() == 0)
+        text.prepend(kReportHeader);
+    if (f.write(text) != text.size() || !f.flush()) {
+        const QString why = f.errorString();
+        return why.isEmpty() ? QStringLiteral("write failed") : why;
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        return f.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+int CmdApply(Session &s)
+{
+    Applied a;
+    if (!s.args().has(QStringLiteral("report")))
+        return applyFile(s, a);
+    const QString report = s.args().value(QStringLiteral("report"));
+    // A report that can't be written is known before the module is touched.
+    {
+        QMutexLocker lock(&g_reportLock);
+        QFile f(report);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return s.fail(ExitOutput, QStringLiteral("cannot write %1: %2").arg(report, f.errorString()));
+    }
+    a.readId = true;
+    const int r = applyFile(s, a);
+    QDateTime now = s.env().now ? s.env().now() : QDateTime::currentDateTime();
+    now.setOffsetFromUtc(now.offsetFromUtc());
+    const QStringList fields = {
+        now.toString(Qt::ISODate),
+        s.args().value(QStringLiteral("port")),
+        QString::number(s.station()),
+        a.id,
+        s.words()[0],
+        QString::fromLatin1(QCryptographicHash::hash(a.file, QCryptographicHash::Sha256).toHex()),
+        QString::number(a.written),
+        QString::number(a.verified),
+        r == ExitOk ? QStringLiteral("ok") : QStringLiteral("failed"),
+        s.failures().join(QStringLiteral("; ")),
+    };
+    QStringList line;
+    for (const QString &f : fields)
+        line << csvField(f);
+    if (const auto why = appendReport(report, line.join(QLatin1Char(',')).toUtf8() + '\n')) {
+        const int w = s.fail(ExitOutput, QStringLiteral("cannot write %1: %2").arg(report, *why));
+        return r == ExitOk ? w : r;
+    }
+    return r;
 }
 
 } // namespace kvt::cli

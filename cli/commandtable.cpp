@@ -11,12 +11,13 @@ namespace kvt::cli {
 const std::vector<OptionDef> &Options()
 {
     static const std::vector<OptionDef> o = {
-        {"port", true, true},    {"baud", true, true},         {"parity", true, true},     {"stop", true, true},
-        {"address", true, true}, {"timeout", true, true},      {"retries", true, true},    {"verbose", false, true},
-        {"guard", true, true},   {"echo", true, true},         {"json", false, true},      {"ch", true, false},
-        {"out", true, false},    {"interval", true, false},    {"count", true, false},     {"ports", true, false},
-        {"wide", false, false},  {"electrical", false, false}, {"ad", false, false},       {"with-comm", false, false},
-        {"help", false, false},  {"wait", true, false},        {"addresses", true, false}, {"decode", false, true},
+        {"port", true, true},    {"baud", true, true},         {"parity", true, true},  {"stop", true, true},
+        {"address", true, true}, {"timeout", true, true},      {"retries", true, true}, {"verbose", false, true},
+        {"guard", true, true},   {"echo", true, true},         {"json", false, true},   {"ch", true, false},
+        {"out", true, false},    {"interval", true, false},    {"count", true, false},  {"ports", true, false},
+        {"wide", false, false},  {"electrical", false, false}, {"ad", false, false},    {"with-comm", false, false},
+        {"report", true, false}, {"help", false, false},       {"wait", true, false},   {"addresses", true, false},
+        {"decode", false, true},
     };
     return o;
 }
@@ -92,9 +93,9 @@ const std::vector<CommandDef> &Commands()
              "before the module is read. With a list of ports, one file per port: conf.json\n"
              "becomes conf-3.json for port 3 and conf-ttyUSB9.json for /dev/ttyUSB9.\n",
          CommandDef::NoSettings, true, nullptr, &CmdDump},
-        {"apply", "apply FILE [--with-comm]", "write such a file and verify it", 1, 1,
-         {QStringLiteral("with-comm")},
-         "Usage: kvt4410-cli apply FILE [--with-comm] --port P\n"
+        {"apply", "apply FILE [--with-comm] [--report CSV]", "write such a file and verify it", 1, 1,
+         {QStringLiteral("with-comm"), QStringLiteral("report")},
+         "Usage: kvt4410-cli apply FILE [--with-comm] [--report CSV] --port P\n"
              "Writes a file made by dump to the module, then reads every written value back\n"
              "and lists those that differ (exit 6 when any does). The whole file is checked\n"
              "before the first write. An output's value is written only when its source is\n"
@@ -103,7 +104,10 @@ const std::vector<CommandDef> &Commands()
              "A value may be a number where dump writes a text, and a text where it writes a\n"
              "number. A refusal names the key, what was expected and what was found; keys\n"
              "apply does not know are named in a warning on stderr and otherwise ignored.\n"
-             "A file that is not valid JSON is refused with its line and column.\n",
+             "A file that is not valid JSON is refused with its line and column.\n"
+             "--report CSV appends one line per module (per port of a list): time, port,\n"
+             "address, hardware ID, the file and its SHA-256, values written, values verified,\n"
+             "ok or failed, and the message; the header when CSV is new.\n",
          CommandDef::NoSettings, true, nullptr, &CmdApply},
         {"watch", "watch [--interval MS] [--count N] [--ad]", "CSV of live readings", 0, 0,
          {QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ad"), QStringLiteral("wide")},

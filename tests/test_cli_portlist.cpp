@@ -15,6 +15,7 @@
 #include "protocol/codec.h"
 #include "protocol/module.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -222,6 +223,63 @@ private slots:
         QCOMPARE(list[1].toObject().value(QStringLiteral("device")).toString(), m.device(1));
         QCOMPARE(list[1].toObject().value(QStringLiteral("ok")).toBool(), true);
         QVERIFY(list[1].toObject().value(QStringLiteral("written")).toInt() > 20);
+    }
+
+    // apply --report: one CSV line per port of the list, a failing module's too; the header only
+    // when the file is new; a report that can't be written stops the run before the modules.
+    void applyReportsEachPort()
+    {
+        Modules m;
+        for (int i = 0; i < 3; ++i)
+            m.add();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("golden.json"));
+        QCOMPARE(m.run({QStringLiteral("dump"), file, QStringLiteral("--port"), QStringLiteral("1")}).code, 0);
+        QFile golden(file);
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(golden.readAll(), QCryptographicHash::Sha256).toHex());
+        m.sim(1).setNoReply(true);
+        const QString report = dir.filePath(QStringLiteral("batch.csv"));
+        const QStringList args = {QStringLiteral("apply"),    file,  QStringLiteral("--port"), QStringLiteral("1-3"),
+                                  QStringLiteral("--report"), report};
+        const Result r = m.run(args);
+        QCOMPARE(r.code, 2);
+        auto lines = [&] {
+            QFile f(report);
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList();
+            return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        QStringList got = lines();
+        QCOMPARE(got.size(), 4);
+        QCOMPARE(got[0], QStringLiteral("time,port,address,id,file,sha256,written,verified,result,message"));
+        QStringList rows = got.mid(1);
+        std::sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
+            return a.section(QLatin1Char(','), 1, 1) < b.section(QLatin1Char(','), 1, 1);
+        });
+        const QString time = QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7))
+                                 .toOffsetFromUtc(QDateTime(QDate(2024, 3, 6), QTime(9, 5, 7)).offsetFromUtc())
+                                 .toString(Qt::ISODate);
+        for (int i : {0, 2})
+            QCOMPARE(rows[i], QStringLiteral("%1,%2,1,4660,%3,%4,27,27,ok,").arg(time).arg(i + 1).arg(file, sha));
+        const QStringList failed = rows[1].split(QLatin1Char(','));
+        QCOMPARE(failed.mid(0, 8), (QStringList{time, "2", "1", "", file, sha, "0", "0"}));
+        QCOMPARE(failed[8], QStringLiteral("failed"));
+        QVERIFY2(failed[9].startsWith(QStringLiteral("id: no reply")), qPrintable(rows[1]));
+        // Again: three more lines, no second header.
+        m.sim(1).setNoReply(false);
+        QCOMPARE(m.run(args).code, 0);
+        got = lines();
+        QCOMPARE(got.size(), 7);
+        QCOMPARE(got.count(got[0]), 1);
+
+        const int before = m.requests[0];
+        const Result bad = m.run({QStringLiteral("apply"), file, QStringLiteral("--port"), QStringLiteral("1"),
+                                  QStringLiteral("--report"), dir.filePath(QStringLiteral("no/such/batch.csv"))});
+        QCOMPARE(bad.code, 7);
+        QVERIFY2(bad.errText().contains(QLatin1String("cannot write")), qPrintable(bad.errText()));
+        QCOMPARE(m.requests[0], before);
     }
 
     // A port lost in the middle ends only its own run; the exit code is the first failing port's.
