@@ -3,10 +3,12 @@
 #include "quickwait.h"
 #include "e2efixture.h"
 #include "window/trend/trendlauncher.h"
+#include "window/units/inputchannels.h"
 #include "window/units/livereadings.h"
 #include "protocol/codec.h"
 
 #include <QSignalSpy>
+#include <QValueAxis>
 #include <QtTest>
 
 using namespace kvt;
@@ -76,6 +78,26 @@ private slots:
         a->trigger();
         QCOMPARE(f.w->trend->window(), first);
         QCOMPARE(f.w->findChildren<TrendWindow *>().size(), 1);
+    }
+
+    void axisTitleFollowsTheInputTypeRead()
+    {
+        TrendRig r;
+        r.tw->refresh();
+        QCOMPARE(r.tw->valueAxis(0)->titleText(), QStringLiteral("CH1"));
+        // CH1 read as the module has it (PT100): degrees; CH2 was not read.
+        r.f.w->CHx->setCurrentIndex(0);
+        r.f.click(QStringLiteral("Command30"));
+        KVT_TRY_COMPARE(r.f.w->inputChannels->IN_Type->currentText(), QStringLiteral("PT100"), 3000);
+        r.tw->refresh();
+        QCOMPARE(r.tw->valueAxis(0)->titleText(), QStringLiteral("CH1 (℃)"));
+        QCOMPARE(r.tw->valueAxis(1)->titleText(), QStringLiteral("CH2"));
+        // Choosing another type in the list is not a read.
+        r.f.w->inputChannels->IN_Type->setCurrentIndex(21); // "4~20mA"
+        r.f.w->CHx->setCurrentIndex(1);
+        r.tw->refresh();
+        QCOMPARE(r.tw->valueAxis(0)->titleText(), QStringLiteral("CH1 (℃)"));
+        QCOMPARE(r.tw->valueAxis(1)->titleText(), QStringLiteral("CH2"));
     }
 
     void pollsFillTheRecordAndTheFields()

@@ -1,6 +1,7 @@
 // The trend's record and view: a full record drops exactly its oldest sample, block summaries
 // agree with a plain count, the decimated line keeps spikes and breaks at faults within its
 // point bound, and the CSV holds every sample as recorded.
+#include "window/trend/trendaxes.h"
 #include "window/trend/trendrecord.h"
 #include "window/trend/trendview.h"
 
@@ -8,8 +9,10 @@
 #include <QtTest>
 #include <cmath>
 
+using kvt::trend::NiceScale;
 using kvt::trend::Sample;
 using kvt::trend::Summary;
+using kvt::trend::TimeZoom;
 using kvt::trend::TrendRecord;
 using kvt::trend::TrendView;
 
@@ -222,6 +225,156 @@ private slots:
                 QCOMPARE(live.firstIndex(), fresh.firstIndex());
             }
         }
+    }
+
+    void niceTicks_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<int>("decimals");
+        // clang-format off
+        QTest::newRow("two channels on one")  << 24.6 << 62.4 << 20.0 << 70.0 << 10.0 << 0;
+        QTest::newRow("a degree")             << 24.6 << 25.4 << 24.6 << 25.4 << 0.2 << 1;
+        QTest::newRow("flat")                 << 25.0 << 25.0 << 24.4 << 25.6 << 0.2 << 1;
+        QTest::newRow("hundredths")           << 25.01 << 25.04 << 25.01 << 25.04 << 0.005 << 3;
+        QTest::newRow("below zero")           << -37.2 << -3.1 << -40.0 << 0.0 << 10.0 << 0;
+        QTest::newRow("across zero")          << -1.3 << 2.2 << -2.0 << 3.0 << 1.0 << 0;
+        QTest::newRow("wide")                 << -200.0 << 850.0 << -200.0 << 1000.0 << 200.0 << 0;
+        QTest::newRow("on the steps")         << 20.0 << 30.0 << 20.0 << 30.0 << 2.0 << 0;
+        QTest::newRow("fives")                << 0.0 << 23.0 << 0.0 << 25.0 << 5.0 << 0;
+        QTest::newRow("no value yet")         << 0.0 << 100.0 << 0.0 << 100.0 << 20.0 << 0;
+        // clang-format on
+    }
+    void niceTicks()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, step);
+        QFETCH(int, decimals);
+        const NiceScale s = kvt::trend::NiceTicks(lo, hi, 7);
+        QVERIFY2(std::abs(s.min - min) < 1e-9, qPrintable(QString::number(s.min)));
+        QVERIFY2(std::abs(s.max - max) < 1e-9, qPrintable(QString::number(s.max)));
+        QVERIFY2(std::abs(s.step - step) < 1e-9, qPrintable(QString::number(s.step)));
+        QCOMPARE(s.decimals, decimals);
+        // Whatever the range: every value inside, at most 7 ticks, each on a whole step.
+        QVERIFY(s.min <= lo + 1e-9 && s.max >= hi - 1e-9);
+        QVERIFY(s.ticks() <= 7);
+        QVERIFY(std::abs(s.min / s.step - std::round(s.min / s.step)) < 1e-6);
+    }
+
+    void timeTicksOnWholeUnits_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<QString>("first");
+        // From 06:00:00.700 local time, the span lists' lengths on a chart of seven ticks.
+        // clang-format off
+        QTest::newRow("1分钟")  << qint64(60 * 1000)        << qint64(10 * 1000)       << "06:00:10";
+        QTest::newRow("10分钟") << qint64(600 * 1000)       << qint64(2 * 60 * 1000)   << "06:02";
+        QTest::newRow("1小时")  << qint64(3600 * 1000)      << qint64(10 * 60 * 1000)  << "06:10";
+        QTest::newRow("全部, a day") << qint64(24 * 3600 * 1000) << qint64(6 * 3600 * 1000) << "12:00";
+        QTest::newRow("zoomed to 8 s") << qint64(8 * 1000)  << qint64(2 * 1000)        << "06:00:02";
+        // clang-format on
+    }
+    void timeTicksOnWholeUnits()
+    {
+        QFETCH(qint64, length);
+        QFETCH(qint64, step);
+        QFETCH(QString, first);
+        const qint64 from = kT0 + 700;
+        const auto ticks = kvt::trend::TimeTicks(from, from + length, 7);
+        QCOMPARE(kvt::trend::TimeStep(length, 7), step);
+        QVERIFY(!ticks.isEmpty() && ticks.size() <= 7);
+        QCOMPARE(ticks.first().label, first);
+        for (int i = 0; i < ticks.size(); ++i) {
+            const QDateTime t = QDateTime::fromMSecsSinceEpoch(ticks[i].ms);
+            QVERIFY(ticks[i].ms >= from && ticks[i].ms <= from + length);
+            // Whole seconds, and whole minutes or hours for the longer steps, of the local clock.
+            QCOMPARE(t.time().msec(), 0);
+            if (step >= 60 * 1000)
+                QCOMPARE(t.time().second(), 0);
+            if (step >= 3600 * 1000)
+                QCOMPARE(t.time().minute(), 0);
+            QCOMPARE(qint64(t.time().msecsSinceStartOfDay()) % step, 0);
+            if (i > 0)
+                QCOMPARE(ticks[i].ms - ticks[i - 1].ms, step);
+        }
+    }
+
+    void timeLabelsNameTheDayWhenAClockTimeRepeats()
+    {
+        const auto ticks = kvt::trend::TimeTicks(kT0, kT0 + 3LL * 24 * 3600 * 1000, 7);
+        QStringList labels;
+        for (const auto &t : ticks)
+            labels << t.label;
+        QCOMPARE(labels.first(), QStringLiteral("12-31 12:00"));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+    }
+
+    void wheelZoomsAroundThePointerAndDragPans()
+    {
+        TimeZoom z;
+        QVERIFY(z.live());
+        // Two notches in around 3/4 of a minute: that moment stays where it was on the axis.
+        const qint64 from = kT0, to = kT0 + 60000, anchor = kT0 + 45000;
+        z.wheel(from, to, anchor, 2);
+        QVERIFY(!z.live());
+        QCOMPARE(z.to() - z.from(), qint64(38400));
+        QCOMPARE(double(anchor - z.from()) / double(z.to() - z.from()), 0.75);
+        // Out again: the same range back.
+        z.wheel(z.from(), z.to(), anchor, -2);
+        QCOMPARE(z.from(), from);
+        QCOMPARE(z.to(), to);
+        // No closer than five seconds.
+        z.wheel(from, to, anchor, 40);
+        QCOMPARE(z.to() - z.from(), TimeZoom::kMinLength);
+        z.pan(from, to, -15000);
+        QCOMPARE(z.from(), from - 15000);
+        QCOMPARE(z.to(), to - 15000);
+        QVERIFY(!z.live());
+        z.reset();
+        QVERIFY(z.live());
+    }
+
+    void gapsAndFixedRangesInTheView()
+    {
+        TrendRecord r;
+        TrendView v(r);
+        v.setSpan(0);
+        for (int i = 0; i < 10; ++i)
+            r.add(make(kT0 + i * 1000, 250, 620));
+        v.update();
+        QCOMPARE(v.line(0).pieces(), 1);
+        Sample after = make(kT0 + 40000, 251, 621);
+        after.gapBefore = true;
+        r.add(after);
+        r.add(make(kT0 + 41000, 252, 622));
+        v.update();
+        for (int c = 0; c < 2; ++c) {
+            const auto line = v.line(c);
+            QCOMPARE(line.pieces(), 2);
+            QCOMPARE(line.piece(1).first().x(), double(kT0 + 40000));
+        }
+
+        // A fixed range keeps its samples as new ones come.
+        v.setWindow(kT0 + 2000, kT0 + 5000);
+        QCOMPARE(v.from(), kT0 + 2000);
+        QCOMPARE(v.line(0).points.size(), 4);
+        r.add(make(kT0 + 42000, 999, 999));
+        v.update();
+        QCOMPARE(v.from(), kT0 + 2000);
+        QCOMPARE(v.to(), kT0 + 5000);
+        QCOMPARE(v.line(0).points.size(), 4);
+        QCOMPARE(*v.figures(0).max, 25.0);
+        v.setSpan(60 * 1000);
+        QVERIFY(!v.fixed());
+        QCOMPARE(v.to(), kT0 + 42000);
+        QCOMPARE(*v.figures(0).max, 99.9);
     }
 
     void csvHoldsEverySampleAsRecorded()

@@ -271,7 +271,8 @@ void frmMain::Form_Load()
                 ui::Show(liveReadings->PT_T1, live::DecodeTemperature(reply, 0, wide));
                 ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
             },
-            trend::DocumentsFolder(), timerSource(), [this](trend::TrendWindow &w) { placeTrend(w); }},
+            trend::DocumentsFolder(), timerSource(), [this](trend::TrendWindow &w) { placeTrend(w); },
+            [this] { return ComboPort->currentText(); }, [this](int ch) { return inputChannels->inputTypeRead(ch); }},
         this);
     configTransfer =
         new ConfigTransfer(ConfigTransfer::Deps{*this, *tx, m_deps.messages, *m_deps.files, m_deps.clock,

@@ -39,8 +39,10 @@ TrendLauncher::~TrendLauncher()
 void TrendLauncher::open()
 {
     if (!m_window) {
-        auto *w = new TrendWindow(
-            TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now, m_deps.exportFolder}, &m_deps.window);
+        auto *w = new TrendWindow(TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now,
+                                            m_deps.exportFolder, TrendRecord::kDefaultCapacity, m_deps.portName,
+                                            m_deps.stationText, m_deps.inputType},
+                                  &m_deps.window);
         m_window = w;
         TrendPoller::Hooks hooks;
         hooks.send = [this](bool wide, bool log, TrendPoller::Done done) {

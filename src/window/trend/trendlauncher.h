@@ -38,6 +38,9 @@ public:
         ITimerSource &timers;
         // Sizes and places the new trend window before it is first shown.
         std::function<void(TrendWindow &)> placed = {};
+        // The port as the port list shows it, and each channel's input type last read.
+        std::function<QString()> portName = nullptr;
+        std::function<std::optional<int>(int ch)> inputType = nullptr;
     };
 
     explicit TrendLauncher(Deps deps, QObject *parent = nullptr);

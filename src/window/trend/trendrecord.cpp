@@ -77,12 +77,14 @@ void TrendRecord::fold(Summary &into, const Summary &later)
         into.values += later.values;
     }
     into.faults += later.faults;
+    into.gaps += later.gaps;
 }
 
 Summary TrendRecord::one(int ch, qsizetype slot) const
 {
     Summary o;
     const Sample &s = m_slots[size_t(slot)];
+    o.gaps = s.gapBefore ? 1 : 0;
     if (!s.has(ch)) {
         o.faults = 1;
         return o;

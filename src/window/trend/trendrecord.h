@@ -21,6 +21,7 @@ struct Sample
     std::array<std::int32_t, kChannels> raw{}; // value in units of 10^-decimals
     std::uint8_t decimals = 1;                 // 1: the 16-bit registers' tenths, 2: the 32-bit hundredths
     std::uint8_t missing = 0;                  // bit c: channel c had no value (a sensor fault)
+    bool gapBefore = false;                    // nothing was measured for a while before this one
 
     bool has(int ch) const { return !(missing & (1u << ch)); }
     double value(int ch) const { return raw[size_t(ch)] / (decimals == 2 ? 100.0 : 10.0); }
@@ -33,6 +34,7 @@ struct Summary
     qint64 minSeq = -1, maxSeq = -1; // sequence numbers of the samples, -1 when no value
     qint64 minMs = 0, maxMs = 0;     // and their times
     qint64 values = 0, faults = 0;
+    qint64 gaps = 0; // samples with a gap before them
 };
 
 struct ChannelFigures

@@ -12,7 +12,17 @@ TrendView::TrendView(const TrendRecord &record, int maxPoints)
 void TrendView::setSpan(qint64 ms)
 {
     m_span = std::max<qint64>(0, ms);
+    m_fixed = false;
     m_width = 0; // a new grid
+    update();
+}
+
+void TrendView::setWindow(qint64 from, qint64 to)
+{
+    m_fixed = true;
+    m_from = from;
+    m_to = std::max(from, to);
+    m_width = 0;
     update();
 }
 
@@ -59,11 +69,11 @@ void TrendView::addSample(qint64 seq)
 void TrendView::rebuild()
 {
     m_cells.clear();
-    const qsizetype n = m_record.size();
-    qsizetype begin = m_span > 0 ? m_record.lowerBound(m_from) : 0;
+    const qsizetype n = m_fixed ? m_record.lowerBound(m_to + 1) : m_record.size();
+    qsizetype begin = m_fixed || m_span > 0 ? m_record.lowerBound(m_from) : 0;
     while (begin < n) {
         const qint64 cell = CellOf(m_record.at(begin).ms, m_width);
-        const qsizetype stop = std::max(begin + 1, m_record.lowerBound((cell + 1) * m_width));
+        const qsizetype stop = std::min(n, std::max(begin + 1, m_record.lowerBound((cell + 1) * m_width)));
         Slice s;
         s.cell = cell;
         s.firstSeq = m_record.dropped() + begin;
@@ -81,13 +91,16 @@ void TrendView::update()
     const qsizetype n = m_record.size();
     if (n == 0) {
         m_cells.clear();
-        m_from = m_to = 0;
+        if (!m_fixed)
+            m_from = m_to = 0;
         m_seen = m_record.added();
         m_generation = m_record.generation();
         return;
     }
-    m_to = m_record.at(n - 1).ms;
-    m_from = m_span > 0 ? m_to - m_span + 1 : m_record.at(0).ms;
+    if (!m_fixed) {
+        m_to = m_record.at(n - 1).ms;
+        m_from = m_span > 0 ? m_to - m_span + 1 : m_record.at(0).ms;
+    }
     const qint64 w = widthFor(m_to - m_from);
     if (w != m_width || m_generation != m_record.generation() || m_seen > m_record.added()
         || m_seen < m_record.dropped()) {
@@ -96,13 +109,15 @@ void TrendView::update()
         rebuild();
         return;
     }
-    for (qint64 seq = m_seen; seq < m_record.added(); ++seq)
-        addSample(seq);
+    // Samples come in time order: once one lies beyond a fixed range, so do all after it.
+    for (qint64 seq = std::max(m_seen, m_record.dropped()); seq < m_record.added(); ++seq)
+        if (!m_fixed || m_record.bySeq(seq).ms <= m_to)
+            addSample(seq);
     m_seen = m_record.added();
 
     // The front: slices that left the span or the record go; the first one left is summed
     // again over what of it remains.
-    const qint64 firstSeq = m_record.dropped() + (m_span > 0 ? m_record.lowerBound(m_from) : 0);
+    const qint64 firstSeq = m_record.dropped() + (m_fixed || m_span > 0 ? m_record.lowerBound(m_from) : 0);
     while (!m_cells.empty() && m_cells.front().endSeq <= firstSeq)
         m_cells.pop_front();
     if (!m_cells.empty() && m_cells.front().firstSeq < firstSeq) {
@@ -128,7 +143,7 @@ Line TrendView::line(int ch) const
     };
     for (const Slice &s : m_cells) {
         const Summary &sum = s.ch[size_t(ch)];
-        if (sum.faults > 0)
+        if (sum.faults > 0 || sum.gaps > 0)
             broken = true;
         if (sum.values > 0) {
             // Low and high point in the order they came.

@@ -35,6 +35,9 @@ public:
     // ms: the span that stays visible, up to the latest sample; 0 shows the whole record.
     void setSpan(qint64 ms);
     qint64 span() const { return m_span; }
+    // A fixed time range [from, to] that new samples do not move; setSpan() ends it.
+    void setWindow(qint64 from, qint64 to);
+    bool fixed() const { return m_fixed; }
     // After samples were added or dropped, or the record cleared.
     void update();
 
@@ -45,7 +48,8 @@ public:
     qsizetype firstIndex() const;
 
     // The channel's line, at most maxPoints points (x: ms since the epoch). A slice that holds
-    // a missing value breaks the line on both sides of its points.
+    // a missing value breaks the line on both sides of its points, one that holds a sample
+    // after a gap before its points.
     Line line(int ch) const;
     // Latest, lowest, highest, mean and faults over the visible span.
     ChannelFigures figures(int ch) const;
@@ -65,6 +69,7 @@ private:
     const TrendRecord &m_record;
     int m_slices;
     qint64 m_span = 0;
+    bool m_fixed = false;
     qint64 m_width = 0;
     qint64 m_from = 0, m_to = 0;
     qint64 m_seen = 0;

@@ -5,6 +5,7 @@
 
 #include "protocol/messagesink.h"
 #include "window/common/filedialogs.h"
+#include "window/trend/trendaxes.h"
 #include "window/trend/trendrecord.h"
 #include "window/trend/trendview.h"
 
@@ -17,9 +18,13 @@
 #include <functional>
 #include <memory>
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
-class QDateTimeAxis;
+class QGraphicsLineItem;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
+class QLegendMarker;
 class QLineSeries;
 class QValueAxis;
 
@@ -36,7 +41,15 @@ struct TrendDeps
     // Folder proposed for exports.
     QString exportFolder;
     qsizetype capacity = TrendRecord::kDefaultCapacity;
+    // For the saved picture's title: the port as the port list shows it, the station box.
+    std::function<QString()> portName = nullptr;
+    std::function<QString()> stationText = nullptr;
+    // The input-type code last read in the window for channel 0 or 1, if any.
+    std::function<std::optional<int>(int ch)> inputType = nullptr;
 };
+
+// A resistance thermometer or a thermocouple: the channel reads in degrees Celsius.
+bool ReadsCelsius(int inputTypeCode);
 
 class TrendWindow : public QWidget
 {
@@ -51,6 +64,8 @@ public:
     QPushButton *StartStop = nullptr; // "开始" / "停止"
     QSpinBox *Period = nullptr;       // ms between polls
     QComboBox *Span = nullptr;
+    QCheckBox *SameAxis = nullptr;    // "同一坐标"
+    QPushButton *ResetZoom = nullptr; // "复位"
     QCheckBox *LogToMonitor = nullptr;
     QPushButton *ClearButton = nullptr;
     QPushButton *ExportCsv = nullptr;
@@ -77,8 +92,32 @@ public:
     // Polling ends from outside (the port was closed); text says why.
     void stopPolling(const QString &why);
 
-    // The chart as the user sees it, for the bench and for "保存图片...".
+    // The chart as the user sees it, for the bench.
     QImage chartImage();
+    // The chart as "保存图片..." saves it: kPictureSize with the title line on top.
+    static constexpr int kPictureWidth = 1600, kPictureHeight = 900;
+    QImage pictureImage();
+    QString pictureTitle() const;
+
+    // The chart's axes as shown: the time range and ticks, each channel's value scale.
+    qint64 shownFrom() const { return m_shownFrom; }
+    qint64 shownTo() const { return m_shownTo; }
+    const QVector<TimeTick> &timeTicks() const { return m_ticks; }
+    QValueAxis *valueAxis(int ch) const { return m_y[ch]; }
+    QCategoryAxis *timeAxis() const { return m_x; }
+    const TimeZoom &zoom() const { return m_zoom; }
+    // The legend entry of a channel; a click on it hides or shows the channel's curve.
+    QLegendMarker *legendMarker(int ch) const;
+    bool channelShown(int ch) const { return !m_hidden[ch]; }
+    // The cursor: the sample nearest to ms among the shown ones, and the text beside the line.
+    std::optional<qsizetype> nearestSample(qint64 ms) const;
+    void showCursorAt(qint64 ms);
+    void hideCursor();
+    bool cursorShown() const;
+    QString cursorText() const;
+    // Chart-view pixel column <-> time on the shown axis.
+    qint64 timeAt(double x) const;
+    double xOf(qint64 ms) const;
     // Redraws the curves and the figures from the view. Samples ask for it once the event
     // loop runs again, so a burst of them costs one redraw.
     void refresh();
@@ -98,6 +137,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
@@ -111,6 +151,14 @@ private:
                   bool (TrendWindow::*write)(const QString &, QString *));
     QString proposedName(const char *suffix) const;
     void showCounts();
+    // The span list follows the record until the user picks a span.
+    void followRecordSpan();
+    void showLive();
+    void applyZoom();
+    void toggleChannel(int ch);
+    void updateAxes();
+    void updateLegend();
+    void placeCursor();
 
     TrendDeps m_deps;
     TrendRecord m_record;
@@ -120,9 +168,22 @@ private:
     bool m_fullSaid = false;
     bool m_refreshPending = false;
     qint64 m_skipped = 0, m_noReplies = 0;
+    bool m_spanPicked = false;
+    bool m_settingSpan = false;
+    TimeZoom m_zoom;
+    qint64 m_shownFrom = 0, m_shownTo = 0;
+    QVector<TimeTick> m_ticks;
+    bool m_hidden[kChannels] = {};
+    bool m_dragging = false;
+    double m_dragX = 0;
+    qint64 m_dragFrom = 0, m_dragTo = 0;
+    std::optional<qint64> m_cursorMs;
     QChart *m_chart = nullptr;
-    QDateTimeAxis *m_x = nullptr;
-    QValueAxis *m_y = nullptr;
+    QCategoryAxis *m_x = nullptr;
+    QValueAxis *m_y[kChannels] = {};
+    QGraphicsLineItem *m_cursorLine = nullptr;
+    QGraphicsRectItem *m_cursorBox = nullptr;
+    QGraphicsSimpleTextItem *m_cursorLabel = nullptr;
     // Each channel's line as pieces: a missing value starts a new piece.
     std::vector<QLineSeries *> m_pieces[kChannels];
 };

@@ -9,6 +9,7 @@ InputChannelsUnit::InputChannelsUnit(const FeatureHost &host, const ChannelFrame
     : QObject(&host.window)
     , m_rows(new RowBinder(
           host.tx, [chx = &frames.CHx] { return chx->currentIndex(); }, {}, this))
+    , m_chx(&frames.CHx)
 {
     setObjectName(QStringLiteral("InputChannelsUnit"));
     buildUi(frames);
@@ -40,11 +41,22 @@ void InputChannelsUnit::buildUi(const ChannelFrames &frames)
 
 void InputChannelsUnit::bindRows()
 {
-    m_rows->bind({&input::InputType, Command30, Command31, IN_Type, nullptr, {}});
+    // The trend's axis titles follow the type each channel last read as.
+    m_rows->bind({&input::InputType, Command30, Command31, IN_Type, nullptr, {}}, [this] {
+        const int ch = m_chx->currentIndex();
+        const int pos = IN_Type->currentIndex();
+        if (ch >= 0 && ch < 2 && pos >= 0 && pos < input::kInputTypeCount)
+            m_typeRead[ch] = input::kInputTypes[pos].code;
+    });
     m_rows->bind({&input::UpdateRate, Command59, Command58, UP_speed, nullptr, {}});
     m_rows->bind({&input::FullScaleOffset, Command2, Command3, nullptr, Fullset, {}});
     m_rows->bind({&input::UpperLimit, Command10, Command11, nullptr, Conversion_H, {}});
     m_rows->bind({&input::LowerLimit, Command12, Command13, nullptr, Conversion_L, {}});
+}
+
+std::optional<int> InputChannelsUnit::inputTypeRead(int ch) const
+{
+    return ch >= 0 && ch < 2 ? m_typeRead[ch] : std::nullopt;
 }
 
 } // namespace kvt

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+#include <optional>
 
 namespace kvt {
 
@@ -48,12 +49,16 @@ public:
     QPushButton *Command12 = nullptr;
 
     const RowBinder &binder() const { return *m_rows; }
+    // The input-type code last read for channel 0 or 1, if one was read.
+    std::optional<int> inputTypeRead(int ch) const;
 
 private:
     void buildUi(const ChannelFrames &frames);
     void bindRows();
 
     RowBinder *m_rows = nullptr;
+    QComboBox *m_chx = nullptr;
+    std::optional<int> m_typeRead[2];
 };
 
 } // namespace kvt

@@ -11,7 +11,7 @@ RowBinder::RowBinder(cTransaction &tx, Index index, ModeOf mode, QObject *parent
     , m_mode(std::move(mode))
 {}
 
-void RowBinder::bind(const RowBinding &binding)
+void RowBinder::bind(const RowBinding &binding, std::function<void()> decoded)
 {
     m_bindings.push_back(binding);
     const RowBinding b = binding;
@@ -20,13 +20,15 @@ void RowBinder::bind(const RowBinding &binding)
     if (b.write)
         connect(b.write, &QPushButton::clicked, this, [this, b] { m_tx.Press([this, b] { write(b); }); });
     // The mode counts as it is when the reply is decoded, not as it was at the press.
-    m_tx.registerDecoder(b.row->readId, [this, b](const QByteArray &reply) {
+    m_tx.registerDecoder(b.row->readId, [this, b, decoded](const QByteArray &reply) {
         if (b.list) {
             if (const auto p = rows::DecodePosition(*b.row, reply))
                 b.list->setCurrentIndex(*p);
         } else if (b.box) {
             ui::Show(b.box, rows::DecodeText(*b.row, reply, mode()));
         }
+        if (decoded)
+            decoded();
     });
 }
 

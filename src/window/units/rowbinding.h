@@ -35,8 +35,9 @@ public:
 
     RowBinder(cTransaction &tx, Index index, ModeOf mode, QObject *parent);
 
-    // Connects the buttons and registers the row's decoder.
-    void bind(const RowBinding &binding);
+    // Connects the buttons and registers the row's decoder; decoded runs after a read's reply
+    // was shown.
+    void bind(const RowBinding &binding, std::function<void()> decoded = {});
     const std::vector<RowBinding> &bindings() const { return m_bindings; }
 
     void read(const RowBinding &b);
