@@ -376,9 +376,9 @@ void TestScreenFit::trendWindowKeepsItsPlace()
     first.w->trend->openAction()->trigger();
     QWidget *t = first.w->trend->window();
     QVERIFY(!first.settings.values.contains(key));
-    t->setGeometry(1000, 300, 700, 450);
+    t->setGeometry(1000, 300, 880, 450);
     QVERIFY(t->close());
-    QCOMPARE(first.settings.values.value(key), QStringLiteral("1000,300,700,450"));
+    QCOMPARE(first.settings.values.value(key), QStringLiteral("1000,300,880,450"));
 
     // The next run opens it there, and the main window's end saves where it was then.
     MainFixture next(MainFixture::WindowLater{}, {1});
@@ -387,19 +387,19 @@ void TestScreenFit::trendWindowKeepsItsPlace()
     next.create();
     next.w->trend->openAction()->trigger();
     t = next.w->trend->window();
-    QCOMPARE(t->geometry(), QRect(1000, 300, 700, 450));
-    t->setGeometry(20, 40, 700, 450);
+    QCOMPARE(t->geometry(), QRect(1000, 300, 880, 450));
+    t->setGeometry(20, 40, 880, 450);
     QVERIFY(next.w->close());
-    QCOMPARE(next.settings.values.value(key), QStringLiteral("20,40,700,450"));
+    QCOMPARE(next.settings.values.value(key), QStringLiteral("20,40,880,450"));
 
     // On a screen that no longer holds that place: its size, placed afresh on the screen.
     MainFixture smaller(MainFixture::WindowLater{}, {1});
     smaller.screenArea = QRect(0, 0, 1024, 768);
-    smaller.settings.values.insert(key, QStringLiteral("1200,300,700,450"));
+    smaller.settings.values.insert(key, QStringLiteral("1200,300,880,450"));
     smaller.create();
     smaller.w->trend->openAction()->trigger();
     t = smaller.w->trend->window();
-    QCOMPARE(t->size(), QSize(700, 450));
+    QCOMPARE(t->size(), QSize(880, 450));
     QVERIFY(smaller.screenArea.contains(outer(t->pos(), t->size())));
 
     // A stored value that is no place at all is not used.
