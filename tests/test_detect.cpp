@@ -207,6 +207,8 @@ private slots:
     void answerSelectsPortAndRate();
     void menuItemScansAsTheButtonDoes_data();
     void menuItemScansAsTheButtonDoes();
+    void scanTriesOnlyTheTablesPorts_data();
+    void scanTriesOnlyTheTablesPorts();
 };
 
 void TestDetect::initCommTakesOverSessionAndTimer()
@@ -511,6 +513,65 @@ void TestDetect::menuItemScansAsTheButtonDoes()
     expected << QStringLiteral("检测完成!");
     QCOMPARE(runs[0], expected);
     QCOMPARE(runs[1], runs[0]);
+}
+
+void TestDetect::scanTriesOnlyTheTablesPorts_data()
+{
+    QTest::addColumn<int>("modulePort"); // 0: no module anywhere
+    QTest::addColumn<int>("moduleRate");
+    QTest::newRow("no module on either port") << 0 << 300;
+    QTest::newRow("module on the second at 9600") << 5 << 9600;
+}
+
+void TestDetect::scanTriesOnlyTheTablesPorts()
+{
+    QFETCH(int, modulePort);
+    QFETCH(int, moduleRate);
+    // A table of two ports, 2 and 5; the other numbers are no ports at all.
+    DetectWindow f({2, 5});
+    f.lib.table = QSet<int>{2, 5};
+    f.lib.modulePort = modulePort;
+    f.lib.moduleRates = {moduleRate};
+    f.w->Combt->setCurrentText(QStringLiteral("300"));
+    f.press();
+    QVERIFY(f.waitDone(60000));
+
+    QStringList expected = silentTries(2, kRates);
+    if (modulePort == 0) {
+        expected << silentTries(5, kRates);
+    } else {
+        expected << silentTries(5, kRates, moduleRate) << DetectStartLine(5, moduleRate) << QStringLiteral("收到: ")
+                 << QStringLiteral("    ") + GetHEXString(kAnswer) << DetectEndLine(5, moduleRate, true);
+    }
+    expected << QStringLiteral("检测完成!");
+    QCOMPARE(f.detectLines(), expected);
+    QList<int> opened;
+    for (const auto &c : f.lib.calls)
+        if (c.op == QLatin1String("sio_open") && !opened.contains(c.port))
+            opened << c.port;
+    QCOMPARE(opened, (QList<int>{2, 5}));
+
+    if (modulePort == 0) {
+        QCOMPARE(f.messages.texts(),
+                 QStringList{QStringLiteral("未找到模块!\r\n请检查接线、电源和波特率,自动查找时只接一个模块")});
+        QCOMPARE(f.messages.messages[0].title, QStringLiteral("警告"));
+        QCOMPARE(f.messages.messages[0].icon, MsgIcon::Information);
+        QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM2"));
+        QCOMPARE(f.w->Combt->currentText(), QStringLiteral("300"));
+    } else {
+        QVERIFY(f.messages.messages.isEmpty());
+        QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM5"));
+        QCOMPARE(f.w->Combt->currentText(), QString::number(moduleRate));
+    }
+    // The box came after the scan had ended: the button is back, the port closed.
+    QVERIFY(f.w->Command1->isEnabled());
+    QVERIFY(!f.w->oComm->PortOpen());
+    // A second scan that finds nothing says so again, once.
+    f.messages.clear();
+    f.lib.modulePort = 0;
+    f.press();
+    QVERIFY(f.waitDone(60000));
+    QCOMPARE(f.messages.messages.size(), 1);
 }
 
 QTEST_MAIN(TestDetect)

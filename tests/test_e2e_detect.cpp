@@ -42,9 +42,8 @@ void TestE2eDetect::findsStrictModuleOnPort3At19200()
     const QByteArray answer = replies.first().first().toByteArray();
     QCOMPARE(answer.size(), 15);
 
+    // Port 3 is the table's only port: 1 and 2 are no ports and get no try.
     QStringList expected;
-    for (int p = 1; p <= 2; ++p)
-        expected << DetectStartLine(p, 300) << DetectEndLine(p, 300, false);
     for (int r : {300, 600, 1200, 2400, 4800, 9600})
         expected << DetectStartLine(3, r) << DetectEndLine(3, r, false);
     expected << DetectStartLine(3, 19200) << QStringLiteral("收到: ") << QStringLiteral("    ") + GetHEXString(answer)

@@ -8,6 +8,7 @@
 #include "simmodule.h"
 
 #include <QDir>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,6 +82,7 @@ class TestE2ePortList : public QObject
 private slots:
     void namedPathAppearsOnceItExists();
     void selectionFollowsItsDevice();
+    void portHeldByAnotherOpenerStaysListed();
 };
 
 void TestE2ePortList::namedPathAppearsOnceItExists()
@@ -165,6 +167,39 @@ void TestE2ePortList::selectionFollowsItsDevice()
     QCOMPARE(entries(w.ComboPort), (QStringList{"COM1=" + usb0, "COM2=" + usb10}));
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM2"));
     QVERIFY(win.reaches(*simC));
+}
+
+void TestE2ePortList::portHeldByAnotherOpenerStaysListed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("kvt-sim"));
+    auto sim = simAt(link);
+    QVERIFY(QFileInfo::exists(link));
+    // Another opener of the device, with its lock file, before the window starts.
+    QSerialPort holder;
+    holder.setPortName(QFileInfo(link).canonicalFilePath());
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+
+    PortTable table;
+    table.set(1, link);
+    QtSerialLib lib(table);
+    Window win(lib);
+    frmMain &w = *win.w;
+    QCOMPARE(entries(w.ComboPort), QStringList{"COM1=" + link + " 被其他程序占用"});
+    QVERIFY(win.messages.messages.isEmpty());
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM1"));
+    QVERIFY(!win.reaches(*sim));
+    QCOMPARE(win.messages.texts(), QStringList{"串口被占用!"});
+
+    // Freed, it is listed plainly and opens.
+    holder.close();
+    openList(w);
+    QCOMPARE(entries(w.ComboPort), QStringList{"COM1=" + link});
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM1"));
+    win.messages.clear();
+    QVERIFY(win.reaches(*sim));
+    QVERIFY(win.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestE2ePortList)

@@ -15,6 +15,7 @@ using namespace kvt::test;
 namespace {
 
 using Devices = QMap<int, QString>;
+using Refusals = QMap<int, int>; // port -> what its sio_open gives
 
 QStringList entries(const QComboBox *c)
 {
@@ -56,6 +57,10 @@ private slots:
     void openingTheListBuildsItAgain();
     void menuRefreshesLikeOpening();
     void noPortsStaysAStartUpMessage();
+    void portsThatDoNotOpenAreListed_data();
+    void portsThatDoNotOpenAreListed();
+    void startUpMessage_data();
+    void startUpMessage();
     void refusedWhileOpenOrScanning_data();
     void refusedWhileOpenOrScanning();
     void panelMenu_data();
@@ -149,6 +154,95 @@ void TestPortList::noPortsStaysAStartUpMessage()
     openList(*f.w);
     QCOMPARE(f.w->ComboPort->count(), 0);
     QCOMPARE(f.messages.texts(), QStringList{"未发现串口!"});
+}
+
+void TestPortList::portsThatDoNotOpenAreListed_data()
+{
+    QTest::addColumn<int>("refusal"); // what sio_open gives for COM2
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("permission refused") << sio::ERR_ACCESS << " 没有权限"
+                                        << "没有权限打开串口!\r\n请将用户加入 dialout 组后重新登录";
+    QTest::newRow("held by another program") << sio::ERR_INUSE << " 被其他程序占用"
+                                             << "串口被占用!";
+    // The port is there; why it fails is not known, and the box says no more.
+    QTest::newRow("other failure") << sio::ERR_SYSTEM << ""
+                                   << "串口打开失败!";
+}
+
+void TestPortList::portsThatDoNotOpenAreListed()
+{
+    QFETCH(int, refusal);
+    QFETCH(QString, cause);
+    QFETCH(QString, box);
+    MainFixture f(MainFixture::WindowLater{}, {});
+    setPorts(f.lib, {{1, "/dev/ttyUSB0"}, {2, "/dev/ttyUSB1"}, {3, "/dev/ttyUSB2"}});
+    f.lib.refuse = {{2, refusal}};
+    f.create();
+    QCOMPARE(entries(f.w->ComboPort),
+             (QStringList{"COM1=/dev/ttyUSB0", "COM2=/dev/ttyUSB1" + cause, "COM3=/dev/ttyUSB2"}));
+    QVERIFY(f.messages.messages.isEmpty());
+
+    // "打开" on it says why.
+    f.w->ComboPort->setCurrentIndex(1);
+    f.click(QStringLiteral("cmdOpenPort"));
+    QVERIFY(!f.w->oComm->PortOpen());
+    QCOMPARE(f.messages.texts(), QStringList{box});
+    QCOMPARE(f.messages.messages[0].title, QStringLiteral("警告"));
+    QVERIFY(f.w->cmdOpenPort->isEnabled());
+
+    // Listed again without the cause once it is gone; the selection stays on its device.
+    f.lib.refuse.clear();
+    openList(*f.w);
+    QCOMPARE(entries(f.w->ComboPort), (QStringList{"COM1=/dev/ttyUSB0", "COM2=/dev/ttyUSB1", "COM3=/dev/ttyUSB2"}));
+    QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM2"));
+    f.messages.clear();
+    f.click(QStringLiteral("cmdOpenPort"));
+    QVERIFY(f.w->oComm->PortOpen());
+    QCOMPARE(f.w->oComm->CommPort(), 2);
+    QVERIFY(f.messages.messages.isEmpty());
+    f.click(QStringLiteral("cmdClosePort"));
+
+    // Refused again: the entry keeps its place and its selection, and gets the cause back.
+    f.lib.refuse = {{2, refusal}};
+    openList(*f.w);
+    QCOMPARE(entries(f.w->ComboPort)[1], "COM2=/dev/ttyUSB1" + cause);
+    QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM2"));
+    QVERIFY(f.messages.messages.isEmpty());
+}
+
+void TestPortList::startUpMessage_data()
+{
+    QTest::addColumn<Refusals>("refuse"); // of the ports 1 and 2 that exist
+    QTest::addColumn<QStringList>("messages");
+    const QString denied = QStringLiteral("没有权限打开串口!\r\n请将用户加入 dialout 组后重新登录");
+    const int access = sio::ERR_ACCESS, inUse = sio::ERR_INUSE;
+    // clang-format off
+    QTest::newRow("permission refused for every port") << Refusals{{1, access}, {2, access}} << QStringList{denied};
+    QTest::newRow("one refused, one held") << Refusals{{1, access}, {2, inUse}} << QStringList{};
+    QTest::newRow("one refused, one free") << Refusals{{2, access}} << QStringList{};
+    QTest::newRow("both held") << Refusals{{1, inUse}, {2, inUse}} << QStringList{};
+    // clang-format on
+}
+
+void TestPortList::startUpMessage()
+{
+    QFETCH(Refusals, refuse);
+    QFETCH(QStringList, messages);
+    MainFixture f(MainFixture::WindowLater{}, {});
+    setPorts(f.lib, {{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}});
+    f.lib.refuse = refuse;
+    f.create();
+    QCOMPARE(f.messages.texts(), messages);
+    for (const RecordedMessage &m : f.messages.messages) {
+        QCOMPARE(m.title, QStringLiteral("警告"));
+        QCOMPARE(m.icon, MsgIcon::Information);
+    }
+    QCOMPARE(f.w->ComboPort->count(), 2);
+    // Once, at start-up: opening the list again says nothing.
+    openList(*f.w);
+    QCOMPARE(f.w->ComboPort->count(), 2);
+    QCOMPARE(f.messages.texts(), messages);
 }
 
 void TestPortList::refusedWhileOpenOrScanning_data()

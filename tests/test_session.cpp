@@ -363,14 +363,18 @@ private slots:
         QCOMPARE(none.comm.GetComPortList(list), 0);
         QCOMPARE(list, QVector<qint32>(100, 0));
 
+        // Ports that exist are listed whether or not they open now, each with why it doesn't.
         Session some;
-        some.lib.present = {2, 7, 100};
-        some.lib.openPorts = {7}; // held by another program: its open fails
-        QCOMPARE(some.comm.GetComPortList(list), 2);
+        some.lib.present = {2, 7, 50, 100};
+        some.lib.openPorts = {7};                  // held by another program: its open fails
+        some.lib.refuse = {{50, sio::ERR_ACCESS}}; // the user may not open it
+        QVector<OpenCause> causes;
+        QCOMPARE(some.comm.GetComPortList(list, &causes), 4);
         QCOMPARE(list.size(), 100);
-        QCOMPARE(list[0], 2);
-        QCOMPARE(list[1], 100);
-        QCOMPARE(list[2], 0);
+        QCOMPARE(list.mid(0, 5), (QVector<qint32>{2, 7, 50, 100, 0}));
+        QCOMPARE(causes.size(), 100);
+        QCOMPARE(causes.mid(0, 4),
+                 (QVector<OpenCause>{OpenCause::None, OpenCause::InUse, OpenCause::AccessDenied, OpenCause::None}));
         QCOMPARE(some.lib.count("sio_open"), 100);
         QCOMPARE(some.lib.count("sio_close"), 100);
     }

@@ -3,6 +3,8 @@
 #include "window/units/inputchannels.h"
 #include "window/shell/qtsettingsstore.h"
 #include "window/shell/startup.h"
+#include "window/trend/trendlauncher.h"
+#include "window/trend/trendwindow.h"
 #include "mainfixture.h"
 #include "serial/global.h"
 
@@ -78,11 +80,16 @@ private slots:
     void savedThenRestored();
     void restoreFromStored_data();
     void restoreFromStored();
+    void lineSettingsAndAddressRemembered();
+    void lineSettingsFromStored_data();
+    void lineSettingsFromStored();
     void openWithoutSelectionDoesNothing();
     void noPortsWarnsAndLeavesListEmpty();
     void monitorLinesAndClear();
     void monitorKeepsEveryLine();
     void unloadClosesPortAndSavesNothing();
+    void closeAsksAboutUnexportedSamples_data();
+    void closeAsksAboutUnexportedSamples();
     void qtStoreKeepsValuesPerApplication();
 };
 
@@ -586,6 +593,91 @@ void TestShell::restoreFromStored()
     QVERIFY(f.messages.messages.isEmpty());
 }
 
+void TestShell::lineSettingsAndAddressRemembered()
+{
+    MainFixture f({1, 3, 4}, false);
+    f.w->ComboPort->setCurrentIndex(1);
+    f.w->Combt->setCurrentIndex(6);
+    f.w->StopBit->setCurrentIndex(1);
+    f.w->Parity->setCurrentIndex(2);
+    f.w->Slaveaddr->setText(QStringLiteral("17"));
+    f.open();
+    QCOMPARE(f.settings.values.value(key("Parity")), QStringLiteral("2"));
+    QCOMPARE(f.settings.values.value(key("StopBit")), QStringLiteral("1"));
+    QCOMPARE(f.settings.values.value(key("Slaveaddr")), QStringLiteral("17"));
+    // Changes after the open wait for the next one, as the baud rate does.
+    f.w->Parity->setCurrentIndex(1);
+    f.w->Slaveaddr->setText(QStringLiteral("3"));
+    QCOMPARE(f.settings.values.value(key("Parity")), QStringLiteral("2"));
+
+    f.w.reset();
+    f.create();
+    QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(f.w->Combt->currentText(), QStringLiteral("19200"));
+    QCOMPARE(f.w->StopBit->currentText(), QStringLiteral("2"));
+    QCOMPARE(f.w->Parity->currentText(), QStringLiteral("Even"));
+    QCOMPARE(f.w->Slaveaddr->text(), QStringLiteral("17"));
+    // The first request goes to the station remembered, and the open uses the line remembered.
+    f.open();
+    QCOMPARE(f.lib.lastMode, sio::BIT_8 | sio::STOP_2 | sio::P_EVEN);
+    f.clearWritten();
+    f.click(QStringLiteral("Command20"));
+    QVERIFY(!f.lastWritten().isEmpty());
+    QCOMPARE(quint8(f.lastWritten()[0]), quint8(17));
+}
+
+void TestShell::lineSettingsFromStored_data()
+{
+    QTest::addColumn<QString>("stopBit");   // null: not stored
+    QTest::addColumn<QString>("parity");    // null: not stored
+    QTest::addColumn<QString>("slaveaddr"); // null: not stored
+    QTest::addColumn<QString>("stopText");
+    QTest::addColumn<QString>("parityText");
+    QTest::addColumn<QString>("addrText");
+
+    const QString none;
+    // clang-format off
+    QTest::newRow("first start") << none << none << none << "1" << "None" << "0";
+    QTest::newRow("last entries") << "1" << "2" << "247" << "2" << "Even" << "247";
+    QTest::newRow("first entries") << "0" << "0" << "1" << "1" << "None" << "1";
+    QTest::newRow("odd, blanks around") << " 0 " << " 1 " << "5" << "1" << "Odd" << "5";
+    QTest::newRow("beyond the lists") << "2" << "3" << "9" << "1" << "None" << "9";
+    QTest::newRow("negative") << "-1" << "-1" << "9" << "1" << "None" << "9";
+    QTest::newRow("not numbers") << "two" << "Even" << "9" << "1" << "None" << "9";
+    // The box's text as it was when the port was opened, whatever it was.
+    QTest::newRow("address left empty") << "1" << "1" << "" << "2" << "Odd" << "";
+    QTest::newRow("address as typed") << "1" << "1" << " 12 " << "2" << "Odd" << " 12 ";
+    // clang-format on
+}
+
+void TestShell::lineSettingsFromStored()
+{
+    QFETCH(QString, stopBit);
+    QFETCH(QString, parity);
+    QFETCH(QString, slaveaddr);
+    QFETCH(QString, stopText);
+    QFETCH(QString, parityText);
+    QFETCH(QString, addrText);
+    MainFixture f(MainFixture::WindowLater{}, {1});
+    if (!stopBit.isNull())
+        f.settings.values.insert(key("StopBit"), stopBit);
+    if (!parity.isNull())
+        f.settings.values.insert(key("Parity"), parity);
+    if (!slaveaddr.isNull())
+        f.settings.values.insert(key("Slaveaddr"), slaveaddr);
+    const auto stored = f.settings.values;
+    f.create();
+    QCOMPARE(f.w->StopBit->currentText(), stopText);
+    QCOMPARE(f.w->Parity->currentText(), parityText);
+    QCOMPARE(f.w->Slaveaddr->text(), addrText);
+    // The baud rate and the rest of a first start as they were.
+    QCOMPARE(f.w->Combt->currentText(), QStringLiteral("300"));
+    QCOMPARE(f.w->CHx->currentIndex(), -1);
+    QVERIFY(f.messages.messages.isEmpty());
+    // A load writes nothing.
+    QCOMPARE(f.settings.values, stored);
+}
+
 void TestShell::openWithoutSelectionDoesNothing()
 {
     MainFixture f(MainFixture::WindowLater{}, {1, 2});
@@ -667,6 +759,59 @@ void TestShell::unloadClosesPortAndSavesNothing()
     QVERIFY(!f.w->oComm->PortOpen());
     QVERIFY(f.lib.openPorts.isEmpty());
     QVERIFY(f.settings.values.isEmpty());
+}
+
+void TestShell::closeAsksAboutUnexportedSamples_data()
+{
+    QTest::addColumn<QString>("closing"); // the window whose close box is pressed: "main" or "trend"
+    QTest::addColumn<bool>("samples");    // samples recorded and not exported
+    QTest::addColumn<bool>("yes");        // the answer
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("mainStays");
+    QTest::addColumn<bool>("trendStays");
+
+    // clang-format off
+    QTest::newRow("main, 是: both close") << "main" << true << true << 1 << false << false;
+    QTest::newRow("main, 否: nothing closes") << "main" << true << false << 1 << true << true;
+    QTest::newRow("main, nothing unexported") << "main" << false << true << 0 << false << false;
+    QTest::newRow("trend, 是: the trend window closes") << "trend" << true << true << 1 << true << false;
+    QTest::newRow("trend, 否: nothing closes") << "trend" << true << false << 1 << true << true;
+    // clang-format on
+}
+
+void TestShell::closeAsksAboutUnexportedSamples()
+{
+    QFETCH(QString, closing);
+    QFETCH(bool, samples);
+    QFETCH(bool, yes);
+    QFETCH(int, questions);
+    QFETCH(bool, mainStays);
+    QFETCH(bool, trendStays);
+    MainFixture f(MainFixture::WindowLater{}, {1});
+    QStringList asked;
+    f.confirm = [&](const QString &q) {
+        asked << q;
+        return yes;
+    };
+    f.create();
+    f.open();
+    f.w->show();
+    f.w->trend->openAction()->trigger();
+    trend::TrendWindow *tw = f.w->trend->window();
+    QVERIFY(tw && tw->isVisible());
+    if (samples) {
+        trend::Sample s;
+        s.ms = f.clock.moment.toMSecsSinceEpoch();
+        s.raw = {253, 254};
+        tw->addSample(s);
+    }
+
+    const bool closed = closing == QLatin1String("main") ? f.w->close() : tw->close();
+    QCOMPARE(closed, !(mainStays && trendStays));
+    QCOMPARE(asked, QStringList(questions, QStringLiteral("有未导出的数据,确定关闭?")));
+    QCOMPARE(f.w->isVisible(), mainStays);
+    QCOMPARE(f.w->oComm->PortOpen(), mainStays);
+    QCOMPARE(tw->isVisible(), trendStays);
 }
 
 void TestShell::qtStoreKeepsValuesPerApplication()

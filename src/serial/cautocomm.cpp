@@ -108,7 +108,10 @@ void cAutoComm::tickNextProbe()
     const qint32 lastIndex = qint32(m_BaudList.size()) - 1;
     if (m_ComPort == 0 || m_BaudIndex >= lastIndex) {
         m_BaudIndex = -1;
-        ++m_ComPort;
+        // Numbers the port table does not name are no ports: nothing to try there.
+        do
+            ++m_ComPort;
+        while (m_ComPort <= LastPort && !m_oComm->PortInTable(m_ComPort));
         if (m_ComPort > LastPort) {
             emit AllOK();
             return;

@@ -1,6 +1,7 @@
-// The detector: tries ports 1 to 16, each at the rates of BaudList from the lowest, with a
-// fixed probe, until something answers. It owns no timer: it borrows the window's reply timer
-// and listens to the window's session, both handed over by InitComm.
+// The detector: tries the ports 1 to 16 that the port table names, each at the rates of
+// BaudList from the lowest, with a fixed probe, until something answers. It owns no timer: it
+// borrows the window's reply timer and listens to the window's session, both handed over by
+// InitComm.
 #pragma once
 
 #include "serial/ccomm.h"

@@ -37,13 +37,21 @@ void cComm::InitObject(ITimer *oFrmTimer)
     connect(m_oTimer, &ITimer::timeout, this, &cComm::poll);
 }
 
-qint32 cComm::GetComPortList(QVector<qint32> &outComPortList)
+qint32 cComm::GetComPortList(QVector<qint32> &outComPortList, QVector<OpenCause> *outCauses)
 {
     outComPortList = QVector<qint32>(100, 0);
+    if (outCauses)
+        *outCauses = QVector<OpenCause>(100, OpenCause::None);
     qint32 count = 0;
     for (qint32 port = 1; port <= 100; ++port) {
-        if (m_lib.sio_open(port) == 0)
+        // A port held by another program, or one the user may not open, is still there: listed,
+        // so that "打开" can say why it does not open.
+        const OpenCause cause = OpenCauseOfSioOpen(m_lib.sio_open(port));
+        if (cause != OpenCause::NoSuchPort) {
+            if (outCauses)
+                (*outCauses)[count] = cause;
             outComPortList[count++] = port;
+        }
         m_lib.sio_close(port);
     }
     return count;

@@ -28,11 +28,15 @@ public:
     ~cComm() override;
 
     void InitObject(ITimer *oFrmTimer);
-    qint32 GetComPortList(QVector<qint32> &outComPortList);
+    // The ports that exist, whether or not they can be opened now; outCauses (when given) gets
+    // why each can't (OpenCause::None when it can), position by position.
+    qint32 GetComPortList(QVector<qint32> &outComPortList, QVector<OpenCause> *outCauses = nullptr);
     // Reads the port table again before a new GetComPortList; refused (false) while the port is open.
     bool RescanPorts();
     // The device behind a port number; empty when the serial layer does not say.
     QString PortDevice(qint32 port) const { return m_lib.portDevice(port); }
+    // The port table names this number.
+    bool PortInTable(qint32 port) const { return m_lib.portInTable(port); }
     // One of OpenResult; LastOpenCause says why it failed.
     qint32 OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
     OpenCause LastOpenCause() const { return m_LastOpenCause; }

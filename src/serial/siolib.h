@@ -38,6 +38,13 @@ public:
         (void)port;
         return {};
     }
+    // The table names this number (its device may still be absent). Without a table (COMn on
+    // Windows) any number may be a port.
+    virtual bool portInTable(int port) const
+    {
+        (void)port;
+        return true;
+    }
 };
 
 // Mode word bits.

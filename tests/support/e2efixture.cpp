@@ -46,11 +46,11 @@ void E2EFixture::createWindow(const QString &device, const QString &appName, Tim
     if (source == TimeSource::Real) {
         time.stopFollowing();
         w = std::make_unique<frmMain>(
-            MainDeps{*lib, realTicks, messages, settings, clock, appName, &files, &LargeScreenArea, {}, nullptr});
+            MainDeps{*lib, realTicks, messages, settings, clock, appName, &files, &LargeScreenArea, confirm, nullptr});
         return;
     }
     w = std::make_unique<frmMain>(
-        MainDeps{*lib, time, messages, settings, clock, appName, &files, &LargeScreenArea, {}, &time});
+        MainDeps{*lib, time, messages, settings, clock, appName, &files, &LargeScreenArea, confirm, &time});
 }
 
 bool E2EFixture::open(const QString &baud, const QString &station)

@@ -29,6 +29,8 @@ struct E2EFixture
     int port = 1;
     // More of the line that must be at rest before time skips ahead (a relay of the test's own).
     std::function<bool()> alsoAtRest;
+    // The window's Yes/No questions, when createWindow makes it; none: message boxes.
+    std::function<bool(const QString &)> confirm;
 
     // Starts the simulator, lists it as `port`, creates the window (unless createWindow is false:
     // then the test calls createWindow with a device of its own, e.g. a relay in front of the module).

@@ -22,6 +22,8 @@ int FakeSerialLib::sio_open(int port)
         return sio::ERR_BADPORT;
     if (openPorts.contains(port))
         return sio::ERR_INUSE;
+    if (refuse.contains(port))
+        return refuse.value(port);
     if (int r = result(QStringLiteral("sio_open")))
         return r;
     openPorts.insert(port);

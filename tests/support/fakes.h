@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 
 namespace kvt::test {
 
@@ -62,7 +63,9 @@ public:
         bool operator==(const Call &o) const { return op == o.op && port == o.port && a == o.a && b == o.b; }
     };
 
-    QSet<int> present; // ports that open; others give ERR_BADPORT, ports already open ERR_INUSE
+    QSet<int> present;              // ports that open; others give ERR_BADPORT, ports already open ERR_INUSE
+    QMap<int, int> refuse;          // present port -> what its sio_open gives (ERR_ACCESS, ERR_INUSE, ...)
+    std::optional<QSet<int>> table; // the numbers the port table names; none: every number
     QSet<int> openPorts;
     QMap<QString, int> failOp; // op name -> result to return instead of 0 (e.g. "sio_DTR" -> -8)
     QList<Call> calls;
@@ -96,6 +99,7 @@ public:
     int sio_read(int port, char *buf, int len) override;
     bool rescanPorts() override;
     QString portDevice(int port) const override { return devices.value(port); }
+    bool portInTable(int port) const override { return !table || table->contains(port); }
 
 private:
     int result(const QString &op) const { return failOp.value(op, 0); }

@@ -47,8 +47,8 @@ MainFixture::~MainFixture() = default;
 void MainFixture::create()
 {
     const QRect area = screenArea;
-    w = std::make_unique<frmMain>(MainDeps{
-        lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files, [area] { return area; }, {}, &ticks});
+    w = std::make_unique<frmMain>(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files,
+                                           [area] { return area; }, confirm, &ticks});
 }
 
 void MainFixture::open()

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,7 +88,8 @@ struct MainFixture
     MemorySettings settings;
     FixedClock clock;
     RecordingFileDialogs files;
-    QRect screenArea = LargeScreenArea(); // the available area the window is fitted to at create()
+    QRect screenArea = LargeScreenArea();         // the available area the window is fitted to at create()
+    std::function<bool(const QString &)> confirm; // the window's Yes/No questions at create(); none: message boxes
     std::unique_ptr<frmMain> w;
 
     // Ports that exist before the window loads; the window opens with "1" in Slaveaddr when open is true.

@@ -10,11 +10,12 @@
 namespace kvt {
 
 DetectController::DetectController(QObject *parent, const Controls &controls, cTransaction &tx,
-                                   std::function<void(const QString &)> log)
+                                   std::function<void(const QString &)> log, IMessageSink &messages)
     : QObject(parent)
     , m_c(controls)
     , m_tx(tx)
     , m_log(std::move(log))
+    , m_messages(messages)
 {
     connect(&m_c.detect, &QPushButton::clicked, this, &DetectController::Command1_Click);
     attach(new cAutoComm(this));
@@ -55,6 +56,7 @@ void DetectController::Command1_Click()
     m_tx.PendingCommand = id::Detecting;
 
     release();
+    m_answered = false;
     attach(new cAutoComm(this));
     m_oAC->InitComm(m_tx.comm(), m_tx.timer1(), probe);
     m_oAC->StartAutoDetect();
@@ -63,6 +65,7 @@ void DetectController::Command1_Click()
 void DetectController::oAC_RecvData(QByteArray &outData, bool &isContinue)
 {
     m_log(detect::kReceivedHead + QStringLiteral("\r\n") + detect::kReceivedIndent + GetHEXString(outData));
+    m_answered = true;
     isContinue = false;
     if (!m_oAC)
         return;
@@ -104,6 +107,11 @@ void DetectController::oAC_AllOK()
     // Timer1 keeps the interval the detector gave it last (300 ms after an answer, 10 ms after
     // a scan that found nothing), and the reply cycle runs with it from now on: that is meant.
     m_c.detect.setEnabled(true);
+    // Last: the box waits for the user, and the scan is over by then.
+    if (!m_answered)
+        m_messages.show(tr("未找到模块!") + QStringLiteral("\r\n")
+                            + tr("请检查接线、电源和波特率,自动查找时只接一个模块"),
+                        QStringLiteral("警告"), MsgIcon::Information);
 }
 
 } // namespace kvt

@@ -2,6 +2,7 @@
 // become monitor lines, and the answering port and rate are selected in the port panel.
 #pragma once
 
+#include "protocol/messagesink.h"
 #include "serial/cautocomm.h"
 #include "window/common/transaction.h"
 
@@ -28,8 +29,9 @@ public:
         QComboBox &moduleBaud;    // the module's baud-rate setting
         QLineEdit &moduleAddress; // the module's station-address setting
     };
+    // messages: the window's boxes, for a scan that found no module.
     DetectController(QObject *parent, const Controls &controls, cTransaction &tx,
-                     std::function<void(const QString &)> log);
+                     std::function<void(const QString &)> log, IMessageSink &messages);
 
     // The window's detector: idle from load, replaced at each press, none after a scan.
     cAutoComm *oAC() const { return m_oAC; }
@@ -55,7 +57,9 @@ private:
     Controls m_c;
     cTransaction &m_tx;
     std::function<void(const QString &)> m_log;
+    IMessageSink &m_messages;
     QPointer<cAutoComm> m_oAC;
+    bool m_answered = false; // the scan under way has had an answer
 };
 
 } // namespace kvt

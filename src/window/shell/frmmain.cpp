@@ -4,6 +4,7 @@
 #include "window/shell/monitormenu.h"
 #include "window/config/configtransfer.h"
 #include "window/trend/trendlauncher.h"
+#include "window/trend/trendwindow.h"
 #include "window/shell/portpanel.h"
 #include "window/shell/screenfit.h"
 #include "window/shell/startup.h"
@@ -53,8 +54,6 @@ protected:
         paint.drawComplexControl(QStyle::CC_GroupBox, option);
     }
 };
-
-constexpr int kBaudEntries = 12;
 
 // What the user is told when "打开" opened nothing.
 QString OpenFailureMessage(OpenCause cause)
@@ -257,14 +256,12 @@ void frmMain::Form_Load()
     inputChannels = new InputChannelsUnit(host, {*Frame12, *Frame22, *Frame2, *Frame8, *CHx});
     analogOutputs = new AnalogOutputsUnit(host, {*Frame21});
     loggingClock = new LoggingClockUnit(host, {*Frame9, *Frame18}, m_deps.clock);
-    detect = new DetectController(this, {*Command1, *ComboPort, *Combt, *commSettings->bt, *commSettings->fhGPRSaddr},
-                                  *tx, [this](const QString &line) { LogMonitor(line); });
+    detect = new DetectController(
+        this, {*Command1, *ComboPort, *Combt, *commSettings->bt, *commSettings->fhGPRSaddr}, *tx,
+        [this](const QString &line) { LogMonitor(line); }, m_deps.messages);
     trend = new trend::TrendLauncher(
         trend::TrendLauncher::Deps{
-            *this, *tx, m_deps.messages, *m_deps.files,
-            m_deps.confirm ? m_deps.confirm : std::function<bool(const QString &)>([this](const QString &q) {
-                return AskYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, MainCaption(), q);
-            }),
+            *this, *tx, m_deps.messages, *m_deps.files, [this](const QString &q) { return ask(q); },
             [this] { return m_deps.clock.now().toMSecsSinceEpoch(); }, [this] { return Slaveaddr->text(); },
             [this] { return liveReadings->temp_High->isChecked(); },
             [this](const QByteArray &reply, bool wide) {
@@ -297,11 +294,17 @@ void frmMain::Form_Load()
     Parity->setCurrentIndex(0);
     SetButtonState();
     const qint32 n = portList->Fill();
-    if (n <= 0)
+    if (n <= 0) {
         m_deps.messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"), MsgIcon::Information);
-    else
+    } else {
+        // Ports there, none of them the user's to open: that is what to tell.
+        if (portList->AllAccessDenied())
+            m_deps.messages.show(OpenFailureMessage(OpenCause::AccessDenied), QStringLiteral("警告"),
+                                 MsgIcon::Information);
         restorePortSelection();
+    }
     restoreBaudSelection();
+    restoreLineSettings();
 }
 
 void frmMain::applyWindowFont()
@@ -342,14 +345,37 @@ void frmMain::restoreShowDecoded()
     });
 }
 
-void frmMain::restoreBaudSelection()
+void frmMain::restoreBaudSelection() { restoreListPosition(*Combt, kBaudrateKey); }
+
+void frmMain::restoreLineSettings()
+{
+    restoreListPosition(*Parity, kParityKey);
+    restoreListPosition(*StopBit, kStopBitKey);
+    // The box as it was typed; the requests judge the text as they would a typed one.
+    Slaveaddr->setText(m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
+                                                  QLatin1String(kSlaveaddrKey), Slaveaddr->text()));
+}
+
+void frmMain::restoreListPosition(QComboBox &list, const char *key)
 {
     int v = 0;
     const QString stored = m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
-                                                      QLatin1String(kBaudrateKey), QStringLiteral("0"));
-    if (!wholeNumber(stored, v) || v < 0 || v >= kBaudEntries)
+                                                      QLatin1String(key), QStringLiteral("0"));
+    if (!wholeNumber(stored, v) || v < 0 || v >= list.count())
         v = 0;
-    Combt->setCurrentIndex(v);
+    list.setCurrentIndex(v);
+}
+
+void frmMain::saveSetting(const char *key, const QString &value)
+{
+    m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(key), value);
+}
+
+bool frmMain::ask(const QString &question)
+{
+    if (m_deps.confirm)
+        return m_deps.confirm(question);
+    return AskYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, MainCaption(), question);
 }
 
 void frmMain::fitToScreen()
@@ -477,8 +503,28 @@ void frmMain::Form_Unload()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    trend::TrendWindow *samples = trend ? trend->window() : nullptr;
+    // Closing the program loses the trend's record. The question comes once: the trend window
+    // then closes without asking again. An end by a signal asks nothing.
+    if (!m_endingQuietly && samples && samples->unexported()) {
+        const bool yes = ask(trend::TrendWindow::UnexportedQuestion());
+        // A signal that came while the question was up ends the program all the same.
+        if (!yes && !m_endingQuietly) {
+            event->ignore();
+            return;
+        }
+    }
+    if (samples && samples->isVisible())
+        samples->closeWithoutAsking();
     Form_Unload();
     event->accept();
+}
+
+void frmMain::EndWithoutQuestions()
+{
+    // A close already under way (its question on the screen) finishes once the question returns.
+    m_endingQuietly = true;
+    close();
 }
 
 void frmMain::SetButtonState()
@@ -498,10 +544,11 @@ void frmMain::cmdOpenPort_Click()
         oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
     SetButtonState();
     // Saved whether or not the port opened.
-    m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kComPortKey),
-                                QString::number(ComboPort->currentIndex()));
-    m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kBaudrateKey),
-                                QString::number(Combt->currentIndex()));
+    saveSetting(kComPortKey, QString::number(ComboPort->currentIndex()));
+    saveSetting(kBaudrateKey, QString::number(Combt->currentIndex()));
+    saveSetting(kParityKey, QString::number(Parity->currentIndex()));
+    saveSetting(kStopBitKey, QString::number(StopBit->currentIndex()));
+    saveSetting(kSlaveaddrKey, Slaveaddr->text());
     Command1->setEnabled(false);
     if (opened != OpenOk)
         m_deps.messages.show(OpenFailureMessage(oComm->LastOpenCause()), QStringLiteral("警告"), MsgIcon::Information);

@@ -117,6 +117,9 @@ public:
 
     // The port is closed and no scan runs: the port list may be probed and a scan started.
     bool PortIdle() const;
+    // Closes the window (and the trend window) as the close box does, without asking anything:
+    // for the end of the program by a signal.
+    void EndWithoutQuestions();
 
 public slots:
     void cmdOpenPort_Click();
@@ -140,15 +143,22 @@ private:
     void fitToScreen();
     void placeTrend(trend::TrendWindow &window);
     void saveTrendPlace();
+    void restoreLineSettings();
+    // The list entry at the stored position; the first entry when none is stored or it is no position.
+    void restoreListPosition(QComboBox &list, const char *key);
+    void saveSetting(const char *key, const QString &value);
+    // A Yes/No question: the one given in MainDeps, or a message box.
+    bool ask(const QString &question);
     QRect availableArea() const;
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
 
     MainDeps m_deps;
     std::unique_ptr<IFileDialogs> m_ownFiles;
     bool m_unloaded = false;
+    bool m_endingQuietly = false;
 };
 
-// Settings section and keys of the last opened port and baud rate.
+// Settings section and keys of the last opened port and its line settings, and of the station address.
 inline constexpr const char *kSettingsSection = "Config";
 inline constexpr const char *kComPortKey = "ComPort";
 inline constexpr const char *kBaudrateKey = "Baudrate";
@@ -156,5 +166,8 @@ inline constexpr const char *kShowDecodedKey = "ShowDecoded";
 // The trend window's size and place: "left,top,width,height" of its client area on the screen.
 inline constexpr const char *kTrendSection = "Trend";
 inline constexpr const char *kTrendGeometryKey = "Geometry";
+inline constexpr const char *kParityKey = "Parity";
+inline constexpr const char *kStopBitKey = "StopBit";
+inline constexpr const char *kSlaveaddrKey = "Slaveaddr";
 
 } // namespace kvt

@@ -2,6 +2,7 @@
 #include "window/shell/frmsplash.h"
 #include "window/shell/qtsettingsstore.h"
 #include "window/shell/qttranslations.h"
+#include "window/shell/signalend.h"
 #include "window/shell/startup.h"
 #include "window/common/qtmessagesink.h"
 #include "serial/qtseriallib.h"
@@ -103,6 +104,9 @@ int main(int argc, char **argv)
         mainWindow = w;
         return w;
     });
+
+    // Logout, shutdown or Ctrl+C: the port is closed and its lock file goes, as at a close.
+    const kvt::SignalEnd ending([&mainWindow] { return qobject_cast<kvt::frmMain *>(mainWindow.data()); });
 
     const QString shots = qEnvironmentVariable("KVT4410_SCREENSHOTS");
     if (!shots.isEmpty())

@@ -18,12 +18,20 @@ PortList::PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QO
     , m_idle(std::move(idle))
 {}
 
+namespace {
+
+// The entry's own data: its device, which the tooltip shows with more beside it.
+constexpr int kDeviceRole = Qt::UserRole;
+
+} // namespace
+
 qint32 PortList::Fill()
 {
     QVector<qint32> ports;
-    const qint32 n = m_comm.GetComPortList(ports);
+    QVector<OpenCause> causes;
+    const qint32 n = m_comm.GetComPortList(ports, &causes);
     if (n > 0)
-        setEntries(ports, n);
+        setEntries(ports, causes, n);
     return n;
 }
 
@@ -36,8 +44,9 @@ bool PortList::Refresh()
         return false;
     const QString selected = m_combo.currentIndex() >= 0 ? identity(m_combo.currentIndex()) : QString();
     QVector<qint32> ports;
-    const qint32 n = m_comm.GetComPortList(ports);
-    setEntries(ports, n);
+    QVector<OpenCause> causes;
+    const qint32 n = m_comm.GetComPortList(ports, &causes);
+    setEntries(ports, causes, n);
     int index = -1;
     for (int i = 0; i < m_combo.count() && !selected.isEmpty(); ++i) {
         if (identity(i) == selected) {
@@ -49,22 +58,35 @@ bool PortList::Refresh()
     return true;
 }
 
-void PortList::setEntries(const QVector<qint32> &ports, qint32 count)
+void PortList::setEntries(const QVector<qint32> &ports, const QVector<OpenCause> &causes, qint32 count)
 {
     m_combo.clear();
+    bool allDenied = count > 0;
     for (qint32 i = 0; i < count && i < ports.size(); ++i) {
+        const OpenCause cause = i < causes.size() ? causes[i] : OpenCause::None;
+        allDenied = allDenied && cause == OpenCause::AccessDenied;
         m_combo.addItem(QStringLiteral("COM%1").arg(ports[i]));
+        const int at = m_combo.count() - 1;
         const QString device = m_comm.PortDevice(ports[i]);
+        QString why;
+        if (cause == OpenCause::AccessDenied)
+            why = tr("没有权限");
+        else if (cause == OpenCause::InUse)
+            why = tr("被其他程序占用");
         if (!device.isEmpty())
-            m_combo.setItemData(m_combo.count() - 1, device, Qt::ToolTipRole);
+            m_combo.setItemData(at, device, kDeviceRole);
+        const QString tip = device.isEmpty() ? why : why.isEmpty() ? device : device + QLatin1Char(' ') + why;
+        if (!tip.isEmpty())
+            m_combo.setItemData(at, tip, Qt::ToolTipRole);
     }
+    m_allAccessDenied = allDenied;
 }
 
 QString PortList::identity(int index) const
 {
     // The device, which keeps its entry when a new adapter renumbers the others; the entry's
     // text where the serial layer names no device.
-    const QString device = m_combo.itemData(index, Qt::ToolTipRole).toString();
+    const QString device = m_combo.itemData(index, kDeviceRole).toString();
     return device.isEmpty() ? m_combo.itemText(index) : device;
 }
 

@@ -24,7 +24,8 @@ public:
     void showPopup() override;
 };
 
-// Entries "COM<n>" for the ports the session can open, each with its device as tooltip.
+// Entries "COM<n>" for the ports that exist, each with its device as tooltip; one that can't be
+// opened now has the cause after the device ("没有权限", "被其他程序占用").
 class PortList : public QObject
 {
     Q_OBJECT
@@ -34,17 +35,20 @@ public:
 
     // At load: the entries of the ports found, or the list left as it is when none is; the count found.
     qint32 Fill();
+    // Ports were found at the last listing and the system refused access to every one.
+    bool AllAccessDenied() const { return m_allAccessDenied; }
     // Enumerates the ports anew while idle; the entry selected before stays selected by its device,
     // and none is when its device has gone. False, with nothing probed, when not idle.
     bool Refresh();
 
 private:
-    void setEntries(const QVector<qint32> &ports, qint32 count);
+    void setEntries(const QVector<qint32> &ports, const QVector<OpenCause> &causes, qint32 count);
     QString identity(int index) const;
 
     QComboBox &m_combo;
     cComm &m_comm;
     std::function<bool()> m_idle;
+    bool m_allAccessDenied = false;
 };
 
 // The panel's context menu; both items are enabled while the port is closed and no scan runs.

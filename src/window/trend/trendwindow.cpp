@@ -716,10 +716,18 @@ void TrendWindow::exportTo(const QString &title, const char *suffix, const QStri
     m_unexported = false;
 }
 
+QString TrendWindow::UnexportedQuestion() { return QStringLiteral("有未导出的数据,确定关闭?"); }
+
+void TrendWindow::closeWithoutAsking()
+{
+    m_askOnClose = false;
+    close();
+    m_askOnClose = true;
+}
+
 void TrendWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_unexported && m_record.size() > 0 && m_deps.confirm
-        && !m_deps.confirm(QStringLiteral("有未导出的数据,确定关闭?"))) {
+    if (m_askOnClose && unexported() && m_deps.confirm && !m_deps.confirm(UnexportedQuestion())) {
         event->ignore();
         return;
     }

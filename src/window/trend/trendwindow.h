@@ -92,6 +92,12 @@ public:
     // Polling ends from outside (the port was closed); text says why.
     void stopPolling(const QString &why);
 
+    // Samples recorded since the last export: closing the program would lose them.
+    bool unexported() const { return m_unexported && m_record.size() > 0; }
+    static QString UnexportedQuestion();
+    // Closes as the close box does, but without the question: the main window has asked it.
+    void closeWithoutAsking();
+
     // The chart as the user sees it, for the bench.
     QImage chartImage();
     // The chart as "保存图片..." saves it: kPictureSize with the title line on top.
@@ -165,6 +171,7 @@ private:
     TrendView m_view;
     bool m_polling = false;
     bool m_unexported = false;
+    bool m_askOnClose = true;
     bool m_fullSaid = false;
     bool m_refreshPending = false;
     qint64 m_skipped = 0, m_noReplies = 0;
