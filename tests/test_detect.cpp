@@ -36,6 +36,7 @@ public:
     QSet<int> moduleRates;
     QByteArray answer = kAnswer;
     int turnaroundMs = 3;
+    bool echo = false; // the module's port gives back what is written, at every rate
 
     struct Probe
     {
@@ -52,6 +53,8 @@ public:
         const int r = FakeSerialLib::sio_write(port, buf, len);
         const int rate = baud.value(port, 0);
         probes.append({port, rate, QByteArray(buf, len)});
+        if (echo && port == modulePort && openPorts.contains(port))
+            m_echo.append(buf, len);
         if (port == modulePort && moduleRates.contains(rate) && openPorts.contains(port)) {
             m_pending = answer;
             m_sent = 0;
@@ -66,6 +69,12 @@ public:
         calls.append({QStringLiteral("sio_read"), port, len, 0});
         if (!openPorts.contains(port))
             return sio::ERR_NOTOPEN;
+        if (port == modulePort && !m_echo.isEmpty()) {
+            const int n = qMin(len, int(m_echo.size()));
+            std::memcpy(buf, m_echo.constData(), size_t(n));
+            m_echo.remove(0, n);
+            return n;
+        }
         if (port != modulePort || m_sent >= m_pending.size())
             return 0;
         const double now = double(clock->now());
@@ -81,8 +90,10 @@ public:
     int sio_close(int port) override
     {
         // Whatever was still on its way is lost with the port.
-        if (port == modulePort)
+        if (port == modulePort) {
             m_pending.clear();
+            m_echo.clear();
+        }
         return FakeSerialLib::sio_close(port);
     }
 
@@ -97,6 +108,7 @@ public:
 
 private:
     QByteArray m_pending;
+    QByteArray m_echo;
     int m_sent = 0;
     int m_rate = 9600;
     double m_start = 0;
@@ -205,6 +217,8 @@ private slots:
     void scanWithoutModule();
     void answerSelectsPortAndRate_data();
     void answerSelectsPortAndRate();
+    void echoingLine_data();
+    void echoingLine();
     void menuItemScansAsTheButtonDoes_data();
     void menuItemScansAsTheButtonDoes();
     void scanTriesOnlyTheTablesPorts_data();
@@ -572,6 +586,40 @@ void TestDetect::scanTriesOnlyTheTablesPorts()
     f.press();
     QVERIFY(f.waitDone(60000));
     QCOMPARE(f.messages.messages.size(), 1);
+}
+
+void TestDetect::echoingLine_data()
+{
+    QTest::addColumn<bool>("module");
+    QTest::newRow("module at 9600") << true;
+    QTest::newRow("no module") << false;
+}
+
+// On an echoing adapter the probe's echo is no answer: the module is found at its own rate,
+// "收到: " shows only its answer, and an echo alone finds nothing.
+void TestDetect::echoingLine()
+{
+    QFETCH(bool, module);
+    DetectWindow f(QSet<int>{1});
+    f.lib.present = {1};
+    f.lib.modulePort = 1;
+    f.lib.echo = true;
+    if (module)
+        f.lib.moduleRates = {9600};
+    f.press();
+    QVERIFY(f.waitDone(30000));
+    QStringList expected;
+    if (module) {
+        expected << silentTries(1, kRates, 9600) << DetectStartLine(1, 9600) << QStringLiteral("收到: ")
+                 << QStringLiteral("    ") + GetHEXString(kAnswer) << DetectEndLine(1, 9600, true);
+        QCOMPARE(f.w->Combt->currentText(), QStringLiteral("9600"));
+    } else {
+        expected << silentTries(1, kRates);
+        for (int p = 2; p <= cAutoComm::LastPort; ++p)
+            expected << DetectStartLine(p, 300) << DetectEndLine(p, 300, false);
+    }
+    expected << QStringLiteral("检测完成!");
+    QCOMPARE(f.detectLines(), expected);
 }
 
 QTEST_MAIN(TestDetect)

@@ -78,6 +78,9 @@ private slots:
     void decodedLines_data();
     void decodedLines();
     void decodedIsRemembered();
+    void echoLines_data();
+    void echoLines();
+    void echoIsRemembered();
 };
 
 void TestMonitorMenu::items()
@@ -91,8 +94,8 @@ void TestMonitorMenu::items()
     for (QAction *a : menu->actions())
         if (!a->isSeparator())
             texts << a->text();
-    QCOMPARE(texts, (QStringList{"复制", "全选", "保存...", "清除", "显示时间", "显示解码"}));
-    for (const char *check : {"显示时间", "显示解码"}) {
+    QCOMPARE(texts, (QStringList{"复制", "全选", "保存...", "清除", "显示时间", "显示解码", "显示回显"}));
+    for (const char *check : {"显示时间", "显示解码", "显示回显"}) {
         QAction *a = item(menu, QString::fromUtf8(check));
         QVERIFY(a->isCheckable());
         QVERIFY(!a->isChecked());
@@ -398,6 +401,65 @@ void TestMonitorMenu::decodedIsRemembered()
         f.settings.values.insert(key, stored ? QStringLiteral("1") : QStringLiteral("0"));
         f.create();
         QCOMPARE(f.w->monitorMenu->showDecodedAction()->isChecked(), stored);
+    }
+}
+
+void TestMonitorMenu::echoLines_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<QString>("expected"); // the monitor after the opening lines
+    const QString sent = QStringLiteral("发送: \r\n01 03 00 1E 00 01 E4 0C\r\n");
+    const QString got = QStringLiteral("接收: \r\n01 03 02 00 05 78 47\r\n");
+    const QString found = QStringLiteral("适配器回显: 已自动处理\r\n");
+    const QString echoLine = QStringLiteral("回显: \r\n01 03 00 1E 00 01 E4 0C\r\n");
+    // clang-format off
+    QTest::newRow("echo, ticked") << true << true << sent + found + echoLine + got + sent + echoLine + got;
+    QTest::newRow("echo, not ticked") << false << true << sent + found + got + sent + got;
+    QTest::newRow("no echo, ticked") << true << false << sent + got + sent + got;
+    // clang-format on
+}
+
+// An echoing adapter on the window's line: found once, the echo shown only while ticked, the
+// station address decoded as on a line without echo.
+void TestMonitorMenu::echoLines()
+{
+    QFETCH(bool, ticked);
+    QFETCH(bool, echo);
+    QFETCH(QString, expected);
+    MainFixture f;
+    frmMain &w = *f.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (ticked)
+        QVERIFY(choose(w, QStringLiteral("显示回显")));
+    QCOMPARE(w.monitorMenu->showEchoAction()->isChecked(), ticked);
+    for (int round = 0; round < 2; ++round) {
+        w.tx->SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+        f.reply((echo ? frame("01 03 00 1E 00 01") : QByteArray()) + frame("01 03 02 00 05"));
+    }
+    QCOMPARE(QString::fromUtf8(w.monitorMenu->fileText()), kOpening + expected);
+}
+
+void TestMonitorMenu::echoIsRemembered()
+{
+    const QString key = QStringLiteral("kvt4410/Config/ShowEcho");
+    {
+        MainFixture f;
+        QVERIFY(!f.settings.values.contains(key));
+        QVERIFY(!f.w->monitorMenu->showEchoAction()->isChecked());
+        f.w->monitorMenu->showEchoAction()->trigger();
+        QCOMPARE(f.settings.values.value(key), QStringLiteral("1"));
+        QVERIFY(f.w->tx->ShowEcho);
+        f.w->monitorMenu->showEchoAction()->trigger();
+        QCOMPARE(f.settings.values.value(key), QStringLiteral("0"));
+    }
+    for (const bool stored : {true, false}) {
+        MainFixture f(MainFixture::WindowLater{}, {1});
+        f.settings.values.insert(key, stored ? QStringLiteral("1") : QStringLiteral("0"));
+        f.create();
+        QCOMPARE(f.w->monitorMenu->showEchoAction()->isChecked(), stored);
+        QCOMPARE(f.w->tx->ShowEcho, stored);
     }
 }
 

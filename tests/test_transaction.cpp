@@ -549,6 +549,165 @@ private slots:
         QVERIFY(c.messages.messages.isEmpty()); // the trend says why, not a box per poll
     }
 
+    // An echoing adapter gives back the request before the reply: the reply is decoded as on a
+    // line without echo, and nothing else on the wire changes.
+    void echoedExchange_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<int>("decided"); // EchoFound after it: -1 unset, 0 no echo, 1 echo
+        const QString write10 = QStringLiteral("01 10 00 14 00 03 06 24 03 06 09 05 07");
+        // clang-format off
+        QTest::newRow("03") << "01 03 00 28 00 02" << "01 03 04 00 FD 00 FA" << false << 0;
+        QTest::newRow("03 echoed") << "01 03 00 28 00 02" << "01 03 04 00 FD 00 FA" << true << 1;
+        QTest::newRow("06") << "01 06 00 1E 00 05" << "01 06 00 1E 00 05" << false << -1;
+        QTest::newRow("06 echoed") << "01 06 00 1E 00 05" << "01 06 00 1E 00 05" << true << 1;
+        QTest::newRow("10") << write10 << "01 10 00 14 00 03" << false << -1;
+        QTest::newRow("10 echoed") << write10 << "01 10 00 14 00 03" << true << 1;
+        // clang-format on
+    }
+    void echoedExchange()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, reply);
+        QFETCH(bool, echo);
+        QFETCH(int, decided);
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        for (int round = 0; round < 2; ++round) {
+            c.tx.SendHexCommand(request);
+            c.arrive((echo ? frame(request) : QByteArray()) + frame(reply));
+            c.tick();
+        }
+        QCOMPARE(c.lib.written, (QList<QByteArray>{frame(request), frame(request)}));
+        QCOMPARE(c.decoded, (QList<QByteArray>{frame(reply), frame(reply)}));
+        const QString sent = QStringLiteral("发送: \r\n") + GetHEXString(frame(request));
+        const QString got = QStringLiteral("接收: \r\n") + GetHEXString(frame(reply));
+        // Found once, logged once; a line without echo logs as it always has.
+        const QStringList expected = echo ? QStringList{sent, QStringLiteral("适配器回显: 已自动处理"), got, sent, got}
+                                          : QStringList{sent, got, sent, got};
+        QCOMPARE(c.monitor, expected);
+        QCOMPARE(c.tx.EchoFound().has_value() ? int(*c.tx.EchoFound()) : -1, decided);
+    }
+
+    // "显示回显" gives the echo a line of its own before the reply.
+    void echoLine()
+    {
+        Cycle c;
+        c.tx.ShowEcho = true;
+        c.tx.PendingCommand = 22;
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+        c.arrive(frame("01 03 00 1E 00 01") + frame("01 03 02 00 05"));
+        c.tick();
+        QCOMPARE(
+            c.monitor,
+            (QStringList{QStringLiteral("发送: \r\n01 03 00 1E 00 01 E4 0C"), QStringLiteral("适配器回显: 已自动处理"),
+                         QStringLiteral("回显: \r\n01 03 00 1E 00 01 E4 0C"),
+                         QStringLiteral("接收: \r\n") + GetHEXString(frame("01 03 02 00 05"))}));
+    }
+
+    // The first read decides; a write with a single copy of its request decides nothing, and its
+    // copy is the reply. A new opening of the port decides again.
+    void echoDecidedByTheFirstRead()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.tx.SendHexCommand(QStringLiteral("01 06 00 1E 00 05"));
+        c.arrive(frame("01 06 00 1E 00 05"));
+        c.tick();
+        QVERIFY(!c.tx.EchoFound());
+        QCOMPARE(c.decoded.size(), 1);
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+        c.arrive(frame("01 03 00 1E 00 01") + frame("01 03 02 00 05"));
+        c.tick();
+        QCOMPARE(c.tx.EchoFound(), std::optional<bool>(true));
+        QCOMPARE(c.decoded.value(1), frame("01 03 02 00 05"));
+        // Echoing now: the write's copy is the echo, and with no module behind it nothing answers.
+        c.tx.SendHexCommand(QStringLiteral("01 06 00 1E 00 05"));
+        c.arrive(frame("01 06 00 1E 00 05"));
+        c.tick();
+        QCOMPARE(c.decoded.size(), 2);
+        c.noReplyTick();
+        QCOMPARE(c.noReplies(), 1);
+        c.tx.PortOpened();
+        QVERIFY(!c.tx.EchoFound());
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+        c.arrive(frame("01 03 02 00 05"));
+        c.tick();
+        QCOMPARE(c.tx.EchoFound(), std::optional<bool>(false));
+        QCOMPARE(c.decoded.size(), 3);
+    }
+
+    // An echo alone is no reply: the request's own bytes are never decoded as data.
+    void echoAloneIsNoReply()
+    {
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 02"));
+        c.arrive(frame("01 03 00 28 00 02"));
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QVERIFY(c.noReplyTimer.isActive());
+        c.noReplyTick();
+        QCOMPARE(c.monitor.last(), QStringLiteral("无应答"));
+    }
+
+    // Echo and reply split over the line: in one frame of the cycle, or the echo handed alone.
+    void echoWithSplitReply_data()
+    {
+        QTest::addColumn<bool>("echoAlone");
+        QTest::newRow("one frame") << false;
+        QTest::newRow("echo alone, then the reply") << true;
+    }
+    void echoWithSplitReply()
+    {
+        QFETCH(bool, echoAlone);
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        const QByteArray reply = frame("01 03 04 00 FD 00 FA");
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 02"));
+        if (echoAlone) {
+            c.arrive(frame("01 03 00 28 00 02"));
+            c.tick();
+            QVERIFY(c.decoded.isEmpty());
+            c.arrive(reply.left(3));
+        } else {
+            c.arrive(frame("01 03 00 28 00 02") + reply.left(3));
+        }
+        c.arrive(reply.mid(3));
+        c.tick();
+        QCOMPARE(c.decoded, QList<QByteArray>{reply});
+    }
+
+    // On a port taken as echoing, an echo that is not the request is a collision on the bus.
+    void echoCollision_data()
+    {
+        QTest::addColumn<QByteArray>("echo");
+        const QByteArray request = frame("01 03 00 28 00 02");
+        QByteArray changed = request;
+        changed[3] = char(0x29);
+        QTest::newRow("partial echo") << request.left(5);
+        QTest::newRow("changed byte") << changed;
+        QTest::newRow("partial echo, no reply") << request.left(5);
+    }
+    void echoCollision()
+    {
+        QFETCH(QByteArray, echo);
+        Cycle c;
+        c.tx.PendingCommand = 22;
+        const QByteArray reply = frame("01 03 04 00 FD 00 FA");
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 02"));
+        c.arrive(frame("01 03 00 28 00 02") + reply);
+        c.tick();
+        QCOMPARE(c.decoded.size(), 1);
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 28 00 02"));
+        c.arrive(echo + (QTest::currentDataTag() == QByteArray("partial echo, no reply") ? QByteArray() : reply));
+        c.tick();
+        QCOMPARE(c.decoded.size(), 1);
+        QCOMPARE(c.monitor.last(), QStringLiteral("回显与发送不符(总线冲突?)"));
+    }
+
     void replyFitsRequest_data()
     {
         QTest::addColumn<QString>("request");

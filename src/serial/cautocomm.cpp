@@ -157,6 +157,15 @@ void cAutoComm::tickWaiting()
 void cAutoComm::tickAnswered()
 {
     m_AnswerBuf = m_oComm->GetData();
+    // An echoing adapter gives the probe back first: only what follows it answers.
+    if (!m_ProbeBuf.isEmpty() && m_AnswerBuf.startsWith(m_ProbeBuf)) {
+        m_AnswerBuf.remove(0, m_ProbeBuf.size());
+        if (m_AnswerBuf.isEmpty()) {
+            m_DetectState = Waiting;
+            rearm(ProbeWaitMs(int(m_ProbeBuf.size()), Baudrate()));
+            return;
+        }
+    }
     m_ContinueFlag = false;
     m_oComm->CloseComm();
     const qint32 port = m_ComPort;

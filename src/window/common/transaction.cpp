@@ -62,6 +62,7 @@ void cTransaction::transmit(const QByteArray &frame, bool log)
     m_settle.reset();
     m_settleTimer.stop();
     m_lastSent = frame;
+    m_echoTaken = false;
     m_comm.SendData(frame);
     // SendData returns once the last byte has left; only this request is timed from now on.
     m_noReplyTimer.stop();
@@ -81,6 +82,7 @@ void cTransaction::CancelNoReply()
     m_waiting.clear();
     m_settle.reset();
     m_settleTimer.stop();
+    m_echoFound.reset();
 }
 
 void cTransaction::SetSharing(bool on) { m_sharing = on; }
@@ -307,6 +309,11 @@ void cTransaction::HandleResponse()
         return;
     }
     const bool logs = !m_inFlight || m_inFlight->log;
+    switch (takeEcho(logs)) {
+    case EchoStep::Reply: break;
+    case EchoStep::Awaiting: return;
+    case EchoStep::Failed: finishFlight(std::nullopt); return;
+    }
     if (ReplyBuf.size() < 2 || !CheckCRC(ReplyBuf, int(ReplyBuf.size()))) {
         if (logging(logs))
             logTrace(QStringLiteral("接收(校验错误): \r\n"), ReplyBuf);
@@ -333,6 +340,49 @@ void cTransaction::HandleResponse()
         m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
         logDecoded();
     }
+}
+
+cTransaction::EchoStep cTransaction::takeEcho(bool logs)
+{
+    const QByteArray &sent = m_lastSent;
+    const qsizetype n = sent.size();
+    if (m_echoTaken || n < 2)
+        return EchoStep::Reply;
+    if (!m_echoFound) {
+        const quint8 function = quint8(sent[1]);
+        const bool copy = ReplyBuf.startsWith(sent);
+        if (function == 0x03) {
+            // A read's reply can't equal its request: the first one decides.
+            m_echoFound = copy;
+        } else if (copy && ReplyBuf.size() > n && (function == 0x06 || function == 0x10)) {
+            // A write's reply may be its request: only the request with a reply after it tells.
+            const QByteArray rest = ReplyBuf.mid(n);
+            if (rest.size() >= 4 && CheckCRC(rest, int(rest.size())))
+                m_echoFound = true;
+        }
+        if (!m_echoFound.value_or(false))
+            return EchoStep::Reply;
+        if (AllowMonitor && m_log)
+            m_log(tr("适配器回显: 已自动处理"));
+    }
+    if (!*m_echoFound)
+        return EchoStep::Reply;
+    if (!ReplyBuf.startsWith(sent)) {
+        // Another sender, or noise, on the bus while the request went out.
+        if (logging(logs))
+            m_log(tr("回显与发送不符(总线冲突?)"));
+        return EchoStep::Failed;
+    }
+    m_echoTaken = true;
+    if (ShowEcho && logging(logs))
+        m_log(tr("回显: ") + QStringLiteral("\r\n") + GetHEXString(sent));
+    ReplyBuf = ReplyBuf.mid(n);
+    if (!ReplyBuf.isEmpty())
+        return EchoStep::Reply;
+    // The echo alone: the reply is awaited as if the request had just left.
+    m_receivedAtSend = m_comm.ReceivedCount();
+    m_noReplyTimer.start(NoReplyMs);
+    return EchoStep::Awaiting;
 }
 
 void cTransaction::logDecoded()

@@ -47,6 +47,12 @@ public:
     bool AllowMonitor = true;
     // "显示解码": below each logged reply that answers the request sent, the exchange in words.
     bool ShowDecoded = false;
+    // "显示回显": an echoing adapter's copy of the request logged as its own line.
+    bool ShowEcho = false;
+    // A new opening of the port: whether its adapter echoes is found again by the first read.
+    void PortOpened() { m_echoFound.reset(); }
+    // Unset until a read has decided it on this opening of the port.
+    std::optional<bool> EchoFound() const { return m_echoFound; }
 
     void registerDecoder(int id, Decoder decoder);
     bool hasDecoder(int id) const { return m_decoders.count(id) != 0; }
@@ -134,6 +140,9 @@ private:
     bool settleLogs() const { return m_settle && (m_settle->log || !m_waiting.empty()); }
     void logTrace(const QString &head, const QByteArray &bytes);
     void logDecoded();
+    enum class EchoStep { Reply, Awaiting, Failed };
+    // Takes an echoing adapter's copy of the request off the front of ReplyBuf.
+    EchoStep takeEcho(bool logs);
 
     bool m_sharing = false;
     bool m_checkingPress = false;
@@ -141,6 +150,8 @@ private:
     std::optional<InFlight> m_inFlight;
     std::optional<Settle> m_settle;
     QByteArray m_lastSent;
+    std::optional<bool> m_echoFound;
+    bool m_echoTaken = false; // the latest request's echo is in; what follows is the reply
     std::deque<std::function<void()>> m_waiting;
     cComm &m_comm;
     ITimer &m_timer1;

@@ -343,6 +343,16 @@ void frmMain::restoreShowDecoded()
         m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kShowDecodedKey),
                                     on ? QStringLiteral("1") : QStringLiteral("0"));
     });
+    QAction *echo = monitorMenu->showEchoAction();
+    echo->setChecked(m_deps.settings.GetSetting(m_deps.appName, QLatin1String(kSettingsSection),
+                                                QLatin1String(kShowEchoKey), QStringLiteral("0"))
+                     == QLatin1String("1"));
+    tx->ShowEcho = echo->isChecked();
+    connect(echo, &QAction::toggled, this, [this](bool on) {
+        tx->ShowEcho = on;
+        m_deps.settings.SaveSetting(m_deps.appName, QLatin1String(kSettingsSection), QLatin1String(kShowEchoKey),
+                                    on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
 }
 
 void frmMain::restoreBaudSelection() { restoreListPosition(*Combt, kBaudrateKey); }
@@ -540,6 +550,7 @@ void frmMain::cmdOpenPort_Click()
     if (ComboPort->currentText().isEmpty())
         return;
     const int port = ComboPort->currentText().mid(3).toInt();
+    tx->PortOpened();
     const qint32 opened =
         oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
     SetButtonState();

@@ -163,6 +163,7 @@ inline constexpr const char *kSettingsSection = "Config";
 inline constexpr const char *kComPortKey = "ComPort";
 inline constexpr const char *kBaudrateKey = "Baudrate";
 inline constexpr const char *kShowDecodedKey = "ShowDecoded";
+inline constexpr const char *kShowEchoKey = "ShowEcho";
 // The trend window's size and place: "left,top,width,height" of its client area on the screen.
 inline constexpr const char *kTrendSection = "Trend";
 inline constexpr const char *kTrendGeometryKey = "Geometry";

@@ -14,9 +14,9 @@ namespace {
 // Lines of the request cycle, by the text they start with.
 bool isFrameLine(const QString &text)
 {
-    static const QString kinds[] = {QStringLiteral("发送: "), QStringLiteral("接收: "),
+    static const QString kinds[] = {QStringLiteral("发送: "),           QStringLiteral("接收: "),
                                     QStringLiteral("接收(校验错误): "), QStringLiteral("无应答"),
-                                    QStringLiteral("丢弃: ")};
+                                    QStringLiteral("丢弃: "),           QStringLiteral("回显: ")};
     for (const QString &k : kinds)
         if (text.startsWith(k))
             return true;
@@ -50,6 +50,10 @@ MonitorMenu::MonitorMenu(QPlainTextEdit &monitor, ILocalClock &clock, IMessageSi
     m_showDecoded->setObjectName(QStringLiteral("showDecoded"));
     m_showDecoded->setCheckable(true);
     m_showDecoded->setChecked(false);
+    m_showEcho = m_menu->addAction(tr("显示回显"));
+    m_showEcho->setObjectName(QStringLiteral("showEcho"));
+    m_showEcho->setCheckable(true);
+    m_showEcho->setChecked(false);
 
     m_monitor.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_monitor, &QWidget::customContextMenuRequested, this, &MonitorMenu::popup);

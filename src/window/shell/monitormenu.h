@@ -47,6 +47,7 @@ public:
     QAction *showTimeAction() const { return m_showTime; }
     // "显示解码", a check item whose state the window keeps between runs.
     QAction *showDecodedAction() const { return m_showDecoded; }
+    QAction *showEchoAction() const { return m_showEcho; }
 
 public slots:
     // "保存...": asks for a file and writes the monitor's text to it.
@@ -66,6 +67,7 @@ private:
     QAction *m_clear = nullptr;
     QAction *m_showTime = nullptr;
     QAction *m_showDecoded = nullptr;
+    QAction *m_showEcho = nullptr;
 };
 
 } // namespace kvt
