@@ -51,6 +51,7 @@ struct Found
 {
     int rate = 0;
     QByteArray answer;
+    bool echo = false; // the port's adapter gave the probe back
 };
 
 // One port's rates in turn, lowest first, up to the first answer. `progress` gets the tries;
@@ -77,7 +78,8 @@ std::optional<Found> scanPort(Link &link, int port, const std::function<void(con
             break; // a port that can't be opened has nothing at its other rates either
         }
         const int wait = timeoutMs ? *timeoutMs : answerWaitMs(int(probe.size()), cAutoComm::AnswerBytes, rate);
-        const QByteArray answer = link.probe(probe, wait);
+        bool echo = false;
+        const QByteArray answer = link.probe(probe, wait, &echo);
         link.close();
         if (answer.isEmpty()) {
             progress(detect::EndLine(port, rate, false));
@@ -91,10 +93,12 @@ std::optional<Found> scanPort(Link &link, int port, const std::function<void(con
             for (const QString &l : lines)
                 progress(l);
         }
-        return Found{rate, answer};
+        return Found{rate, answer, echo};
     }
     return std::nullopt;
 }
+
+QString echoWord(bool echo) { return echo ? QStringLiteral(" echo") : QString(); }
 
 // --timeout, when given, replaces the wait the line needs.
 std::optional<int> timeoutOption(Session &s)
@@ -125,6 +129,7 @@ int detectList(Session &s, const QString &text, const QList<PortItem> &items)
             }
             SerialAccess serial = e.serial(own);
             Link link(*serial.lib, *e.ticks, e.pump);
+            link.echo = s.echoMode();
             if (verbose)
                 link.trace = e.err;
             int signalExit = ExitOk;
@@ -141,9 +146,10 @@ int detectList(Session &s, const QString &text, const QList<PortItem> &items)
             o.insert(QStringLiteral("port"), items[i].port);
         o.insert(QStringLiteral("device"), items[i].isNumber() ? table.device(items[i].port) : items[i].name);
         o.insert(QStringLiteral("baud"), f->rate);
+        o.insert(QStringLiteral("echo"), f->echo);
         list.append(o);
         if (!s.json())
-            s.out(QStringLiteral("%1 baud %2").arg(items[i].label(table)).arg(f->rate));
+            s.out(QStringLiteral("%1 baud %2%3").arg(items[i].label(table)).arg(f->rate).arg(echoWord(f->echo)));
     }
     if (s.json())
         s.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
@@ -172,6 +178,7 @@ int CmdDetect(Session &s)
     // Without a list: ports 1 to 16 one after another, up to the first answer, as the window does.
     const int first = cAutoComm::FirstPort, last = cAutoComm::LastPort;
     Link link(s.serial(s.env().portTable()), *s.env().ticks, s.env().pump);
+    link.echo = s.echoMode();
     if (s.args().has(QStringLiteral("verbose")))
         link.trace = s.env().err;
     for (int port = first; port <= last; ++port) {
@@ -185,9 +192,10 @@ int CmdDetect(Session &s)
         if (s.json())
             s.outJson({{QStringLiteral("port"), port},
                        {QStringLiteral("device"), device},
-                       {QStringLiteral("baud"), f->rate}});
+                       {QStringLiteral("baud"), f->rate},
+                       {QStringLiteral("echo"), f->echo}});
         else
-            s.out(QStringLiteral("port %1 (%2) baud %3").arg(port).arg(device).arg(f->rate));
+            s.out(QStringLiteral("port %1 (%2) baud %3%4").arg(port).arg(device).arg(f->rate).arg(echoWord(f->echo)));
         return ExitOk;
     }
     return s.fail(ExitNoReply, QStringLiteral("no module answered on ports %1-%2").arg(first).arg(last));
@@ -233,8 +241,13 @@ int CmdScan(Session &s)
     link.settleQuietMs = link.quietMs();
     const rows::Row &row = comm::StationAddress;
     QJsonArray found;
+    bool echoTold = false;
     for (const int n : *addresses) {
         const Outcome o = link.exchange(*rows::ReadOf(row, std::uint8_t(n), 0));
+        if (!echoTold && link.echo == Link::Echo::Auto && link.echoing() && !s.json()) {
+            echoTold = true; // found by the first read: said once, before the stations
+            s.out(QStringLiteral("echo"));
+        }
         switch (o.exit) {
         case ExitOk:
             if (!s.json())

@@ -454,19 +454,25 @@ bool Link::idle(int ms)
     return !stopped();
 }
 
-QByteArray Link::probe(const QByteArray &frame, int waitMs)
+QByteArray Link::probe(const QByteArray &frame, int waitMs, bool *echoed)
 {
     QByteArray received;
+    if (echoed)
+        *echoed = false;
     if (!m_open)
         return received;
     m_lib.sio_write(m_port, frame.constData(), int(frame.size()));
     const std::uint32_t start = m_ticks.GetTickCount();
+    const bool strip = echo != Echo::Off;
+    // What the module sent: all of it, or what follows the echo once the echo is whole.
+    const auto answer = [&] { return strip && received.startsWith(frame) ? received.mid(frame.size()) : received; };
     char buf[512];
     for (;;) {
         const int n = read(buf, int(sizeof buf));
         if (n > 0) {
             received.append(buf, n);
-            if (CheckReply(frame, received).status == ReplyCheck::Valid)
+            const QByteArray got = answer();
+            if (!got.isEmpty() && CheckReply(frame, got).status == ReplyCheck::Valid)
                 break; // a whole answer: the rest of the wait would add nothing
         }
         const std::uint32_t elapsed = m_ticks.GetTickCount() - start;
@@ -474,7 +480,9 @@ QByteArray Link::probe(const QByteArray &frame, int waitMs)
             break;
         m_pump(int(std::uint32_t(waitMs) - elapsed));
     }
-    return received;
+    if (echoed)
+        *echoed = strip && received.startsWith(frame);
+    return answer();
 }
 
 void WaitForEvents(int ms)

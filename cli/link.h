@@ -94,7 +94,9 @@ public:
     // gone or a signal came. Bytes that arrive are discarded before the next request.
     bool idle(int ms);
     // Writes a frame as it is and collects whatever arrives within waitMs; for the detection probe.
-    QByteArray probe(const QByteArray &frame, int waitMs);
+    // Unless told there is no echo, an adapter's copy of the frame is taken off the front
+    // (echoed says whether one came): only what follows it answers.
+    QByteArray probe(const QByteArray &frame, int waitMs, bool *echoed = nullptr);
 
     // Quiet time after which a frame that can't become valid any more is given up.
     int gapMs() const;

@@ -84,6 +84,8 @@ public:
 
     // The serial library for a port table; kept for the whole run.
     ISerialLib &serial(const PortTable &table);
+    // --echo: auto, or as told.
+    Link::Echo echoMode() const { return m_echo; }
 
 private:
     Env &m_env;

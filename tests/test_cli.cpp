@@ -1130,6 +1130,40 @@ private slots:
         QCOMPARE(b.requestCount(0), 0);
     }
 
+    // On an echoing adapter detection and scan take the echo off: the module is found at its
+    // own rate (an echo alone answers nothing), and the port is said to echo.
+    void detectAndScanOnAnEchoingLine()
+    {
+        Bench b;
+        SimOptions o;
+        o.strictLine = true;
+        o.settings.baudCode = 5; // 9600
+        o.echoBytes = SimOptions::kEchoAll;
+        o.stations = {1, 5};
+        b.add(o);
+        const QString device = b.sim(0).devicePath();
+        const Result d = b.run(words(QStringLiteral("detect")));
+        QVERIFY2(d.code == 0, qPrintable(d.errText()));
+        QCOMPARE(d.out, QStringList{QStringLiteral("port 1 (%1) baud 9600 echo").arg(device)});
+        QVERIFY(d.err.contains(QStringLiteral("完成检测: COM-1, 波特率 = 4800, 通讯超时")));
+        const int at = int(d.err.indexOf(QStringLiteral("收到: ")));
+        QVERIFY(at > 0);
+        QCOMPARE(d.err.value(at + 1).trimmed().left(8), QStringLiteral("01 03 0A")); // the answer, not the echo
+        const Result j = b.run(words(QStringLiteral("detect --ports 1 --json")));
+        QCOMPARE(
+            j.out,
+            QStringList{QStringLiteral("[{\"baud\":9600,\"device\":\"%1\",\"echo\":true,\"port\":1}]").arg(device)});
+        const Result off = b.run(words(QStringLiteral("detect --ports 1 --json --echo off --timeout 100")));
+        // Told there is none, the echo is taken for an answer at the first rate, as before.
+        QCOMPARE(
+            off.out,
+            QStringList{QStringLiteral("[{\"baud\":300,\"device\":\"%1\",\"echo\":false,\"port\":1}]").arg(device)});
+        const Result sc = b.on1(words(QStringLiteral("scan --addresses 1-6")));
+        QVERIFY2(sc.code == 0, qPrintable(sc.errText()));
+        QCOMPARE(sc.out,
+                 (QStringList{QStringLiteral("echo"), QStringLiteral("station 1"), QStringLiteral("station 5")}));
+    }
+
     void detectReportsNothingFound()
     {
         Bench b;

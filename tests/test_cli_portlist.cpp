@@ -390,7 +390,8 @@ private slots:
         const Result j = m.run({QStringLiteral("detect"), QStringLiteral("--ports"), QStringLiteral("9,") + m.device(6),
                                 QStringLiteral("--json")});
         QVERIFY2(j.code == 0, qPrintable(j.errText()));
-        QCOMPARE(j.out, QStringList{QStringLiteral("[{\"baud\":57600,\"device\":\"%1\"}]").arg(m.device(6))});
+        QCOMPARE(j.out,
+                 QStringList{QStringLiteral("[{\"baud\":57600,\"device\":\"%1\",\"echo\":false}]").arg(m.device(6))});
 
         const Result none = m.run(words(QStringLiteral("detect --ports 9")));
         QCOMPARE(none.code, 2);
