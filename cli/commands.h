@@ -53,5 +53,6 @@ int CmdGet(Session &s);
 int CmdSet(Session &s);
 int CmdDump(Session &s);
 int CmdApply(Session &s);
+int CmdMonitor(Session &s);
 
 } // namespace kvt::cli

@@ -17,7 +17,7 @@ const std::vector<OptionDef> &Options()
         {"out", true, false},    {"interval", true, false},    {"count", true, false},  {"ports", true, false},
         {"wide", false, false},  {"electrical", false, false}, {"ad", false, false},    {"with-comm", false, false},
         {"report", true, false}, {"help", false, false},       {"wait", true, false},   {"addresses", true, false},
-        {"decode", false, true},
+        {"decode", false, true}, {"station", true, false},
     };
     return o;
 }
@@ -150,6 +150,26 @@ const std::vector<CommandDef> &Commands()
              "An exception reply is printed too and exits 3; with --json one object:\n"
              "{\"reply\":\"01 83 02 C0 F1\",\"exception\":2,\"ok\":false,\"exit\":3,\"message\":...}.\n",
          CommandDef::NoSettings, true, nullptr, &CmdRaw},
+        {"monitor", "monitor [--station N]", "listen to a line another master drives", 0, 0,
+         {QStringLiteral("station")},
+         "Usage: kvt4410-cli monitor [--station N] [--json] --port P [--baud R ...]\n"
+             "Listens to a line that another master polls and never writes to it. What it hears\n"
+             "is split into frames by their lengths and CRCs (functions 03, 06, 10 and exception\n"
+             "replies), not by pauses, so an adapter's bursts do not break them. One line per\n"
+             "frame: local time with milliseconds, request or reply, station, hex and, for a\n"
+             "reply, the exchange in words:\n"
+             "  12:00:01.250 reply station 1: 01 03 02 00 05 78 47 | read address -> 5\n"
+             "Bytes skipped to find the next frame are one line \"noise: \" + hex; a request\n"
+             "that got no reply before the next one is followed by\n"
+             "  12:00:01.750 no reply station 1: 01 03 00 00 00 01 84 0A\n"
+             "--station N shows only station N's frames (noise is always shown). With --json one\n"
+             "object per line: time (ISO 8601), kind (request, reply, noise, no reply), station\n"
+             "(null for noise), hex, decoded (null where there is none).\n"
+             "Runs until stopped: Ctrl-C (SIGINT) or SIGTERM prints on stderr\n"
+             "  frames N, noise bytes N, unanswered requests N\n"
+             "and exits 128 plus the signal's number, as watch does. --address, --timeout,\n"
+             "--retries, --guard and --echo have no effect here.\n",
+         CommandDef::NoSettings, true, nullptr, &CmdMonitor},
     };
     // clang-format on
     return c;

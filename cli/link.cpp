@@ -454,6 +454,24 @@ bool Link::idle(int ms)
     return !stopped();
 }
 
+QByteArray Link::hear(int ms)
+{
+    QByteArray heard;
+    if (stopped())
+        return heard;
+    char buf[512];
+    int n = m_open ? read(buf, int(sizeof buf)) : 0;
+    if (n == 0) {
+        m_pump(std::min(ms, 100));
+        n = m_open ? read(buf, int(sizeof buf)) : 0;
+    }
+    while (n > 0) {
+        heard.append(buf, n);
+        n = read(buf, int(sizeof buf));
+    }
+    return heard;
+}
+
 QByteArray Link::probe(const QByteArray &frame, int waitMs, bool *echoed)
 {
     QByteArray received;

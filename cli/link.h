@@ -93,6 +93,8 @@ public:
     // Waits as the pump does between requests, watching the line; false once the device has
     // gone or a signal came. Bytes that arrive are discarded before the next request.
     bool idle(int ms);
+    // Listening only: waits up to ms (as idle does) and gives what arrived; nothing is written.
+    QByteArray hear(int ms);
     // Writes a frame as it is and collects whatever arrives within waitMs; for the detection probe.
     // Unless told there is no echo, an adapter's copy of the frame is taken off the front
     // (echoed says whether one came): only what follows it answers.
