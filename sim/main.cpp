@@ -48,6 +48,7 @@ int main(int argc, char **argv)
     p.setApplicationDescription(
         QStringLiteral("Simulated KVT-4410 temperature transmitter: a Modbus RTU slave on a pseudo-terminal.\n"
                        "Prints the pty's device path on stdout (one line) and serves until killed.\n"
+                       "With --tap a second line gives the bus tap's device path.\n"
                        "A pty carries no parity, so --strict-line compares baud rate and stop bits only;\n"
                        "the parity setting is stored and reported but never checked on the line."));
     p.addHelpOption();
@@ -106,8 +107,14 @@ int main(int argc, char **argv)
         QStringLiteral("echo-partial"),
         QStringLiteral("Give back only the first N bytes of each request (an adapter that drops bytes)."),
         QStringLiteral("N"));
+    const QCommandLineOption tap(
+        QStringLiteral("tap"),
+        QStringLiteral(
+            "A bus tap: a second pty that gets a copy of both directions of the line (requests and "
+            "replies as they pass), for a listener such as kvt4410-cli monitor. Its device path is "
+            "printed on a second line of stdout. Bytes written to it reach no module; --verbose logs them as TAP-RX:."));
     p.addOptions({link, address, stations, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split,
-                  noise, delay, burst, echo, echoPartial});
+                  noise, delay, burst, echo, echoPartial, tap});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
@@ -151,6 +158,7 @@ int main(int argc, char **argv)
     if (p.isSet(burst))
         o.noiseBurst = parseInt(p.value(burst), "noise burst", 0, kvtsim::SimModule::kMaxNoiseBurst);
 
+    o.tap = p.isSet(tap);
     kvtsim::SimModule sim(o);
     for (const QString &ch : p.values(fault))
         sim.setSensorFault(parseInt(ch, "channel", 1, 2) - 1, true);
@@ -185,6 +193,8 @@ int main(int argc, char **argv)
     }
     QObject::connect(&sim, &kvtsim::SimModule::portClosed, &app, &QCoreApplication::quit);
     std::printf("%s\n", qPrintable(sim.devicePath()));
+    if (o.tap)
+        std::printf("%s\n", qPrintable(sim.tapPath()));
     std::fflush(stdout);
     return app.exec();
 }

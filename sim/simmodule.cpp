@@ -98,6 +98,11 @@ bool SimModule::open(QString *error)
     char name[256] = {};
     if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
         m_master = m_slave = -1;
+        if (m_tapMaster >= 0)
+            ::close(m_tapMaster);
+        if (m_tapSlave >= 0)
+            ::close(m_tapSlave);
+        m_tapMaster = m_tapSlave = -1;
         return fail(QStringLiteral("openpty"));
     }
     m_devicePath = QString::fromLocal8Bit(name);
@@ -128,6 +133,33 @@ bool SimModule::open(QString *error)
         m_linkMade = true;
     }
 
+    if (m_options.tap) {
+        char tapName[256] = {};
+        if (::openpty(&m_tapMaster, &m_tapSlave, tapName, nullptr, nullptr) != 0) {
+            m_tapMaster = m_tapSlave = -1;
+            return fail(QStringLiteral("openpty (tap)"));
+        }
+        m_tapPath = QString::fromLocal8Bit(tapName);
+        ::fcntl(m_tapMaster, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_tapSlave, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_tapMaster, F_SETFL, ::fcntl(m_tapMaster, F_GETFL) | O_NONBLOCK);
+        termios ttio{};
+        if (::tcgetattr(m_tapSlave, &ttio) == 0) {
+            ::cfmakeraw(&ttio);
+            ttio.c_cflag |= CLOCAL | CREAD;
+            ::tcsetattr(m_tapSlave, TCSANOW, &ttio);
+        }
+        m_tapNotifier = new QSocketNotifier(m_tapMaster, QSocketNotifier::Read, this);
+        connect(m_tapNotifier, &QSocketNotifier::activated, this, [this] {
+            char buf[256];
+            ssize_t n;
+            while ((n = ::read(m_tapMaster, buf, sizeof buf)) > 0) {
+                m_tapBytesHeard += quint64(n);
+                log("TAP-RX:", QByteArray(buf, qsizetype(n)));
+            }
+        });
+    }
+
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimModule::onReadable);
 
@@ -153,6 +185,8 @@ void SimModule::shutdown(bool notify)
     m_txBusy = false;
     delete m_notifier;
     m_notifier = nullptr;
+    delete m_tapNotifier;
+    m_tapNotifier = nullptr;
     delete m_watchNotifier;
     m_watchNotifier = nullptr;
     if (m_watch >= 0)
@@ -271,6 +305,7 @@ void SimModule::onReadable()
     }
     if (got.isEmpty())
         return;
+    toTap(got.constData(), got.size());
     m_bytesReceived += quint64(got.size());
     const QList<QByteArray> frames = m_framer.feed(got);
     for (const QByteArray &f : frames) {
@@ -284,6 +319,20 @@ void SimModule::onReadable()
         m_silenceTimer->start(std::max(2, int((35000 + rate - 1) / rate)));
     } else {
         m_silenceTimer->stop();
+    }
+}
+
+void SimModule::toTap(const char *bytes, qsizetype len)
+{
+    // A listener that does not keep up loses bytes, as it would on a real line.
+    while (m_tapMaster >= 0 && len > 0) {
+        const ssize_t n = ::write(m_tapMaster, bytes, size_t(len));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes += n;
+        len -= qsizetype(n);
     }
 }
 
@@ -413,6 +462,7 @@ void SimModule::sendDue()
             continue;
         if (n <= 0)
             break; // pty buffer full: try again at the next tick
+        toTap(m_cur.bytes.constData() + m_curSent, qsizetype(n));
         m_curSent += int(n);
         m_bytesSent += quint64(n);
     }

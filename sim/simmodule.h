@@ -31,6 +31,9 @@ struct SimOptions
     // Several modules on the one line, at these station addresses, each with registers of its
     // own (settings.address is then unused); empty: one module.
     QList<quint16> stations;
+    // A bus tap: a second pty that gets a copy of both directions of the line, as a listener
+    // on the same wires would hear them. Nothing read from it reaches the module.
+    bool tap = false;
     // The module's own time in ms (clock, logger, restart); its running time when not given.
     std::function<qint64()> clockMs;
     // The module's timers (frame silence, reply delay, byte pacing); Qt's when not given. A test's
@@ -53,6 +56,9 @@ public:
     bool isOpen() const { return m_master >= 0; }
     QString devicePath() const { return m_devicePath; }
     QString linkPath() const { return m_options.linkPath; }
+    QString tapPath() const { return m_tapPath; } // empty without a tap
+    // Bytes a listener wrote to the tap (a listener should write none).
+    quint64 tapBytesHeard() const { return m_tapBytesHeard; }
 
     // The module at position i of the line (the first one when there is only one).
     SimRegisters &registers(int i = 0) { return m_modules[size_t(i)]; }
@@ -118,6 +124,7 @@ private:
     void beginChunk();
     void sendDue();
     void log(const char *tag, const QByteArray &bytes) const;
+    void toTap(const char *bytes, qsizetype len);
     void shutdown(bool notify);
 
     SimOptions m_options;
@@ -128,6 +135,11 @@ private:
     int m_master = -1;
     int m_slave = -1;
     QString m_devicePath;
+    int m_tapMaster = -1;
+    int m_tapSlave = -1;
+    QString m_tapPath;
+    QSocketNotifier *m_tapNotifier = nullptr;
+    quint64 m_tapBytesHeard = 0;
     bool m_linkMade = false;
     QSocketNotifier *m_notifier = nullptr;
     int m_watch = -1; // inotify on the slave's node: who opens it

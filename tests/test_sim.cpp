@@ -192,6 +192,7 @@ private slots:
     void randomInputIsSafe();
 
     void ptyRoundTripAndLink();
+    void tapHearsBothDirections();
     void ptyPacing_data();
     void ptyPacing();
     void ptyStrictLine();
@@ -659,6 +660,37 @@ void TestSim::ptyRoundTripAndLink()
     client.close();
     sim.closePort();
     QVERIFY(!QFileInfo(o.linkPath).isSymLink());
+}
+
+// The tap gets each request and each reply as they pass, in line order; what a listener
+// writes to it reaches no module.
+void TestSim::tapHearsBothDirections()
+{
+    SimOptions o;
+    o.tap = true;
+    SimModule sim(o);
+    QString error;
+    QVERIFY2(sim.open(&error), qPrintable(error));
+    QVERIFY(sim.tapPath().startsWith(QLatin1String("/dev/pts/")));
+    QVERIFY(sim.tapPath() != sim.devicePath());
+    PtyClient master, listener;
+    QVERIFY(listener.open(sim.tapPath(), B9600));
+    QVERIFY(master.open(sim.devicePath(), B9600));
+    QSignalSpy requests(&sim, &SimModule::requestReceived);
+
+    const QByteArray req = frame(QStringLiteral("01 03 00 21 00 01"));
+    const QByteArray rep = frame(QStringLiteral("01 03 02 12 34"));
+    master.send(req);
+    QCOMPARE(kvt::GetHEXString(master.waitFor(7, 2000)), kvt::GetHEXString(rep));
+    QCOMPARE(kvt::GetHEXString(listener.waitFor(15, 2000)), kvt::GetHEXString(req + rep));
+
+    // A request written to the tap is not one the module hears.
+    listener.send(frame(QStringLiteral("01 06 00 18 00 3C")));
+    QVERIFY(kvt::test::WaitFor([&] { return sim.tapBytesHeard() == 8; }, 2000));
+    QCOMPARE(requests.size(), 1);
+    SimModule plain;
+    QVERIFY(plain.open());
+    QVERIFY(plain.tapPath().isEmpty());
 }
 
 void TestSim::ptyPacing_data()
