@@ -103,6 +103,7 @@ int main(int argc, char **argv)
     sensorFault.setSensorFault(0, true);
     qint64 now = 0;
     QByteArray simStream;
+    QByteArray heard; // the line as a listener hears it: request, reply, request, reply ...
     for (const Exchange &e : exchanges()) {
         const auto request = FrameFromHexText(e.text);
         if (!request) {
@@ -120,6 +121,8 @@ int main(int argc, char **argv)
             put(QStringLiteral("exchange"), QByteArray(1, char(request->size())) + *request + char(0) + *reply);
             put(QStringLiteral("decode"), QByteArray(1, char(request->size())) + *request + char(0) + *reply);
             put(QStringLiteral("hextext"), QByteArray(1, 0) + GetHEXString(*reply).toLatin1());
+            if (m == &regs)
+                heard += *request + *reply;
         }
         put(QStringLiteral("hextext"), QByteArray(1, 0) + e.text.toLatin1());
         // One request per record, and the same requests as one stream for the framer.
@@ -128,6 +131,14 @@ int main(int argc, char **argv)
     }
     put(QStringLiteral("simrequest"), QByteArray(1, 2) + simStream.left(240));
     put(QStringLiteral("simrequest"), QByteArray(1, 2) + simStream.mid(240, 240));
+    // The listener's stream in pieces of several sizes (a USB adapter's bursts), with noise
+    // between exchanges and a request that gets no reply.
+    for (const char piece : {0, 7, 31, 63}) {
+        for (int at = 0; at < heard.size(); at += 200)
+            put(QStringLiteral("listen"), QByteArray(1, piece) + heard.mid(at, 200));
+    }
+    put(QStringLiteral("listen"), QByteArray(1, 3) + QByteArray("\xFF\x00\x55", 3) + heard.left(120));
+    put(QStringLiteral("listen"), QByteArray(1, 5) + heard.left(8) + heard.left(60));
 
     // Typed numbers: eight bytes of bounds (-32768, 65535), then the text.
     const char bounds[8] = {0, char(0x80), char(0xFF), char(0xFF), char(0xFF), char(0xFF), 0, 0};
