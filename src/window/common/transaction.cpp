@@ -261,7 +261,7 @@ void cTransaction::endSettle()
         m_timer1.stop();
         const QByteArray dropped = m_comm.GetData();
         if (logging(logs))
-            logTrace(QStringLiteral("丢弃: \r\n"), dropped);
+            logTrace(tr("丢弃: ") + QStringLiteral("\r\n"), dropped);
     }
     sendWaiting();
 }
@@ -305,7 +305,7 @@ void cTransaction::HandleResponse()
         // After "无应答": a given-up poll's reply is no poll's, and bytes that come while the
         // next request waits answer nothing.
         if (logging(settleLogs()))
-            logTrace(QStringLiteral("丢弃: \r\n"), ReplyBuf);
+            logTrace(tr("丢弃: ") + QStringLiteral("\r\n"), ReplyBuf);
         return;
     }
     const bool logs = !m_inFlight || m_inFlight->log;
