@@ -112,17 +112,24 @@ std::optional<Outcome> Link::stopped() const
     return std::nullopt;
 }
 
-std::optional<Outcome> Link::discardStale()
+// What is held back from the last read plus what the port has queued now, without waiting.
+QByteArray Link::takeQueued()
 {
-    QByteArray dropped = m_tail;
+    QByteArray queued = m_tail;
     m_tail.clear();
     char buf[256];
     for (int i = 0; i < 64; ++i) {
         const int n = read(buf, int(sizeof buf));
         if (n <= 0)
             break;
-        dropped.append(buf, n);
+        queued.append(buf, n);
     }
+    return queued;
+}
+
+std::optional<Outcome> Link::discardStale()
+{
+    const QByteArray dropped = takeQueued();
     if (!dropped.isEmpty())
         traceFrame("丢弃: ", dropped);
     if (m_lost)
@@ -194,15 +201,7 @@ std::optional<Outcome> Link::strayBefore()
 {
     if (m_fresh || m_settlePending || !m_open)
         return std::nullopt;
-    QByteArray extra = m_tail;
-    m_tail.clear();
-    char buf[256];
-    for (int i = 0; i < 64; ++i) {
-        const int n = read(buf, int(sizeof buf));
-        if (n <= 0)
-            break;
-        extra.append(buf, n);
-    }
+    const QByteArray extra = takeQueued();
     if (auto end = stopped())
         return end;
     if (extra.isEmpty())

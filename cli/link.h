@@ -127,6 +127,7 @@ private:
     std::optional<Outcome> stopped() const;
     Outcome lostOutcome() const;
     std::optional<Outcome> discardStale();
+    QByteArray takeQueued();
     std::optional<Outcome> settleAfterTimeout();
     void traceFrame(const char *tag, const QByteArray &bytes);
 
