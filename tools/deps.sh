@@ -12,6 +12,7 @@ KVT_PACKAGES=(
   mbpoll
   clang-14 libclang-rt-14-dev
   dpkg-dev desktop-file-utils file man-db
+  python3
 )
 
 kvt_install_deps() {

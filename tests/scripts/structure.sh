@@ -1,0 +1,57 @@
+#!/bin/bash
+# The code's include graph: each layer includes only the layers below it, and no header
+# includes itself round a circle. The checker is tried first on small trees built to break it.
+set -u
+SRC=${KVT4410_SOURCE_DIR:?}
+CHECK="python3 $SRC/tools/structure.py"
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+fail=0
+
+tree() { # name, then path=text pairs
+    local root=$TMP/$1; shift
+    mkdir -p "$root/src/protocol" "$root/src/serial" "$root/src/window" "$root/cli" "$root/sim"
+    local kv
+    for kv in "$@"; do
+        mkdir -p "$(dirname "$root/${kv%%=*}")"
+        printf '%b' "${kv#*=}" >"$root/${kv%%=*}"
+    done
+    echo "$root"
+}
+
+expect() { # verdict (pass|fail), pattern, checker options...
+    local want=$1 pattern=$2; shift 2
+    local out rc
+    out=$($CHECK "$@" 2>&1); rc=$?
+    if [ "$want" = pass ] && [ $rc -ne 0 ]; then echo "FAIL: expected a pass: $*"; echo "$out"; fail=1; fi
+    if [ "$want" = fail ] && [ $rc -eq 0 ]; then echo "FAIL: expected a fault: $*"; echo "$out"; fail=1; fi
+    if [ -n "$pattern" ] && ! grep -q -- "$pattern" <<<"$out"; then
+        echo "FAIL: '$pattern' not in the checker's output for $*"; echo "$out"; fail=1
+    fi
+}
+
+ok=$(tree ok 'src/protocol/a.h=int a();\n' 'src/serial/b.h=#include "protocol/a.h"\n' \
+    'cli/c.cpp=#include "serial/b.h"\n#include "local.h"\n' 'cli/local.h=\n')
+expect pass "no cycle" --root "$ok" --includes-only
+
+up=$(tree up 'src/protocol/a.h=#include "serial/b.h"\n' 'src/serial/b.h=\n')
+expect fail "src/protocol/a.h: includes src/serial/b.h" --root "$up" --includes-only
+
+side=$(tree side 'cli/c.cpp=#include "window/w.h"\n' 'src/window/w.h=\n')
+expect fail "cli/c.cpp: includes src/window/w.h" --root "$side" --includes-only
+
+circle=$(tree circle 'src/serial/a.h=#include "serial/b.h"\n' 'src/serial/b.h=#include "serial/c.h"\n' \
+    'src/serial/c.h=#include "serial/a.h"\n')
+expect fail "include cycle: src/serial/" --root "$circle" --includes-only
+
+# Lengths: a constructor's braced member initialiser is not its body, a long body is one.
+body=$(printf '    x();\\n%.0s' $(seq 12))
+long=$(tree long "src/protocol/f.cpp=A::A(int v) : m_v{v}, m_w(1)\n{\n$body}\nint g() { return 1; }\n")
+expect fail "src/protocol/f.cpp:1: A::A is 15 lines (at most 10)" --root "$long" --max-function 10
+expect pass "functions <= 20 lines" --root "$long" --max-function 20
+
+# The project itself.
+expect pass "no cycle" --root "$SRC" --includes-only
+
+[ $fail -eq 0 ] && echo "structure: ok"
+exit $fail
