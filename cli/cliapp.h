@@ -6,7 +6,7 @@
 #include "serial/openresult.h"
 #include "serial/porttable.h"
 #include "serial/siolib.h"
-#include "serial/tickcounter.h"
+#include "services/tickcounter.h"
 
 #include <QDateTime>
 #include <QSerialPort>

@@ -6,7 +6,7 @@
 #include "replycheck.h"
 #include "serial/openresult.h"
 #include "serial/siolib.h"
-#include "serial/tickcounter.h"
+#include "services/tickcounter.h"
 
 #include <QByteArray>
 #include <QString>

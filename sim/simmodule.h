@@ -3,7 +3,7 @@
 
 #include "simregisters.h"
 
-#include "protocol/windowtimer.h"
+#include "services/timer.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -11,12 +11,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # A layer may include itself and what is listed for it, nothing else.
 LAYERS = {
-    "src/base": [],
-    "src/protocol": ["src/base"],
-    "src/serial": ["src/base", "src/protocol"],
-    "src/window": ["src/base", "src/protocol", "src/serial"],
-    "cli": ["src/base", "src/protocol", "src/serial"],
-    "sim": ["src/base", "src/protocol", "src/serial"],
+    "src/services": [],
+    "src/protocol": ["src/services"],
+    "src/serial": ["src/services", "src/protocol"],
+    "src/window": ["src/services", "src/protocol", "src/serial"],
+    "cli": ["src/services", "src/protocol", "src/serial"],
+    "sim": ["src/services", "src/protocol", "src/serial"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

@@ -5,8 +5,8 @@
 
 #include "serial/openresult.h"
 #include "serial/siolib.h"
-#include "serial/tickcounter.h"
-#include "protocol/windowtimer.h"
+#include "services/tickcounter.h"
+#include "services/timer.h"
 
 #include <QByteArray>
 #include <QObject>

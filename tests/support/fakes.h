@@ -1,9 +1,9 @@
 // Test doubles: a scripted serial library, a stepped tick counter and a message recorder.
 #pragma once
 
-#include "protocol/messagesink.h"
+#include "services/messagesink.h"
 #include "serial/siolib.h"
-#include "serial/tickcounter.h"
+#include "services/tickcounter.h"
 
 #include <QByteArray>
 #include <QDebug>

@@ -3,8 +3,8 @@
 // For the end-to-end tests it can also follow real time and skip ahead while the line is quiet.
 #pragma once
 
-#include "serial/tickcounter.h"
-#include "protocol/windowtimer.h"
+#include "services/tickcounter.h"
+#include "services/timer.h"
 
 #include <QElapsedTimer>
 #include <QList>

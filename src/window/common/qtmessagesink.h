@@ -1,7 +1,7 @@
 // The window's message boxes: a real QMessageBox, parented to the active window.
 #pragma once
 
-#include "protocol/messagesink.h"
+#include "services/messagesink.h"
 
 class QWidget;
 

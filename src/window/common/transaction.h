@@ -4,7 +4,7 @@
 #pragma once
 
 #include "protocol/ids.h"
-#include "protocol/messagesink.h"
+#include "services/messagesink.h"
 #include "protocol/texts.h"
 #include "serial/ccomm.h"
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "protocol/configfile.h"
-#include "protocol/localclock.h"
-#include "protocol/messagesink.h"
+#include "services/localclock.h"
+#include "services/messagesink.h"
 #include "window/common/filedialogs.h"
 #include "window/common/transaction.h"
 

@@ -2,7 +2,7 @@
 // become monitor lines, and the answering port and rate are selected in the port panel.
 #pragma once
 
-#include "protocol/messagesink.h"
+#include "services/messagesink.h"
 #include "serial/cautocomm.h"
 #include "window/common/transaction.h"
 

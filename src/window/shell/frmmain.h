@@ -2,15 +2,15 @@
 // the register groups, and the traffic monitor.
 #pragma once
 
-#include "protocol/messagesink.h"
+#include "services/messagesink.h"
 #include "window/shell/settingsstore.h"
-#include "protocol/localclock.h"
+#include "services/localclock.h"
 #include "window/common/filedialogs.h"
 #include "window/common/transaction.h"
 #include "serial/ccomm.h"
 #include "serial/siolib.h"
-#include "serial/tickcounter.h"
-#include "protocol/windowtimer.h"
+#include "services/tickcounter.h"
+#include "services/timer.h"
 
 #include <QAction>
 #include <QComboBox>

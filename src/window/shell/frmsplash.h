@@ -2,7 +2,7 @@
 // shows the main window at the 15th tick and closes the splash at the 20th.
 #pragma once
 
-#include "protocol/windowtimer.h"
+#include "services/timer.h"
 #include "window/shell/startup.h"
 
 #include <QGroupBox>

@@ -3,8 +3,8 @@
 // "显示解码", which has each reply put in words below it.
 #pragma once
 
-#include "protocol/localclock.h"
-#include "protocol/messagesink.h"
+#include "services/localclock.h"
+#include "services/messagesink.h"
 #include "window/common/filedialogs.h"
 
 #include <QAction>

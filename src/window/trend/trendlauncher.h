@@ -2,8 +2,8 @@
 // live-temperature frame, and Ctrl+T), one at a time, and wires its polling to the request cycle.
 #pragma once
 
-#include "protocol/localclock.h"
-#include "protocol/messagesink.h"
+#include "services/localclock.h"
+#include "services/messagesink.h"
 #include "window/common/filedialogs.h"
 #include "window/common/transaction.h"
 #include "window/trend/trendpoller.h"

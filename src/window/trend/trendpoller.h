@@ -3,7 +3,7 @@
 // that falls due while the last one is still in flight is skipped and counted.
 #pragma once
 
-#include "protocol/windowtimer.h"
+#include "services/timer.h"
 #include "window/trend/trendrecord.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // belongs to the request cycle; this window holds the record and shows it.
 #pragma once
 
-#include "protocol/messagesink.h"
+#include "services/messagesink.h"
 #include "window/common/filedialogs.h"
 #include "window/trend/trendaxes.h"
 #include "window/trend/trendrecord.h"

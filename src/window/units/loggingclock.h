@@ -4,7 +4,7 @@
 
 #include "window/units/featureunit.h"
 #include "window/units/rowbinding.h"
-#include "protocol/localclock.h"
+#include "services/localclock.h"
 
 #include <QLineEdit>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "protocol/windowtimer.h"
+#include "services/timer.h"
 
 namespace kvt {
 

@@ -1,5 +1,5 @@
-// Window timers behind a small interface, so that the cycle, detection and the splash can be
-// driven by a test's clock. The program uses Qt's timers (QtTimer, QtTimers()).
+// Timers behind a small interface, so that the cycle, detection, the splash and the command line
+// can be driven by a test's clock. The programs use Qt's timers (QtTimer, QtTimers()).
 #pragma once
 
 #include <QObject>
