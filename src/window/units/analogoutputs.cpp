@@ -51,11 +51,11 @@ void AnalogOutputsUnit::buildUi(QGroupBox *f)
 
 void AnalogOutputsUnit::bindRows()
 {
-    m_rows->bind({&output::Value, Command28, Command27, nullptr, DAC1, {}});
+    m_rows->bind(RowBinding(output::Value).readBy(Command28).writeBy(Command27).shownIn(DAC1));
     // The value list is examined before the output selector.
-    m_rows->bind({&output::Source, Command46, Command47, DACOUT_Type1, nullptr, {}});
-    m_rows->bind({&output::UpperLimit, Command50, Command51, nullptr, ADCOUT1_H, {}});
-    m_rows->bind({&output::LowerLimit, Command52, Command53, nullptr, ADCOUT1_L, {}});
+    m_rows->bind(RowBinding(output::Source).readBy(Command46).writeBy(Command47).shownIn(DACOUT_Type1));
+    m_rows->bind(RowBinding(output::UpperLimit).readBy(Command50).writeBy(Command51).shownIn(ADCOUT1_H));
+    m_rows->bind(RowBinding(output::LowerLimit).readBy(Command52).writeBy(Command53).shownIn(ADCOUT1_L));
 }
 
 ValueMode AnalogOutputsUnit::valueMode() const

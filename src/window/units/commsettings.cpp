@@ -49,12 +49,14 @@ void CommSettingsUnit::buildUi(QWidget &window, const CommFrames &frames)
 
 void CommSettingsUnit::bindRows()
 {
-    m_rows->bind({&comm::StationAddress, Command20, Command21, nullptr, fhGPRSaddr, {}});
+    m_rows->bind(RowBinding(comm::StationAddress).readBy(Command20).writeBy(Command21).shownIn(fhGPRSaddr));
     // Pressing the button takes the focus from the list, which validates its selection.
-    m_rows->bind({&comm::BaudCode, Command7, Command6, bt, nullptr, [this] { applyBaudRule(); }});
-    m_rows->bind({&comm::Parity, Command55, Command60, usart_PS, nullptr, {}});
-    m_rows->bind({&comm::StopBits, Command65, Command64, usart_stop, nullptr, {}});
-    m_rows->bind({&comm::HardwareId, Command29, nullptr, nullptr, random_ID, {}});
+    m_rows->bind(RowBinding(comm::BaudCode).readBy(Command7).writeBy(Command6).shownIn(bt).beforeWriting([this] {
+        applyBaudRule();
+    }));
+    m_rows->bind(RowBinding(comm::Parity).readBy(Command55).writeBy(Command60).shownIn(usart_PS));
+    m_rows->bind(RowBinding(comm::StopBits).readBy(Command65).writeBy(Command64).shownIn(usart_stop));
+    m_rows->bind(RowBinding(comm::HardwareId).readBy(Command29).shownIn(random_ID));
 }
 
 bool CommSettingsUnit::eventFilter(QObject *watched, QEvent *event)

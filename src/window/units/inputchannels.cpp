@@ -42,16 +42,16 @@ void InputChannelsUnit::buildUi(const ChannelFrames &frames)
 void InputChannelsUnit::bindRows()
 {
     // The trend's axis titles follow the type each channel last read as.
-    m_rows->bind({&input::InputType, Command30, Command31, IN_Type, nullptr, {}}, [this] {
+    m_rows->bind(RowBinding(input::InputType).readBy(Command30).writeBy(Command31).shownIn(IN_Type), [this] {
         const int ch = m_chx->currentIndex();
         const int pos = IN_Type->currentIndex();
         if (ch >= 0 && ch < 2 && pos >= 0 && pos < input::kInputTypeCount)
             m_typeRead[ch] = input::kInputTypes[pos].code;
     });
-    m_rows->bind({&input::UpdateRate, Command59, Command58, UP_speed, nullptr, {}});
-    m_rows->bind({&input::FullScaleOffset, Command2, Command3, nullptr, Fullset, {}});
-    m_rows->bind({&input::UpperLimit, Command10, Command11, nullptr, Conversion_H, {}});
-    m_rows->bind({&input::LowerLimit, Command12, Command13, nullptr, Conversion_L, {}});
+    m_rows->bind(RowBinding(input::UpdateRate).readBy(Command59).writeBy(Command58).shownIn(UP_speed));
+    m_rows->bind(RowBinding(input::FullScaleOffset).readBy(Command2).writeBy(Command3).shownIn(Fullset));
+    m_rows->bind(RowBinding(input::UpperLimit).readBy(Command10).writeBy(Command11).shownIn(Conversion_H));
+    m_rows->bind(RowBinding(input::LowerLimit).readBy(Command12).writeBy(Command13).shownIn(Conversion_L));
 }
 
 std::optional<int> InputChannelsUnit::inputTypeRead(int ch) const

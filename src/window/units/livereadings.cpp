@@ -37,12 +37,12 @@ void LiveReadingsUnit::buildUi(const LiveFrames &frames)
     using live::Quantity;
     using live::Which;
     const auto row = [](Quantity q, Which w) { return live::FindReading(q, w); };
-    bind({row(Quantity::Ad, Which::Ch1), Command14, ADCH1, ADCH2, AD_High});
-    bind({row(Quantity::Ad, Which::Ch2), Command9, ADCH1, ADCH2, AD_High});
-    bind({row(Quantity::Ad, Which::Both), Command8, ADCH1, ADCH2, AD_High});
-    bind({row(Quantity::Temperature, Which::Ch1), Command41, PT_T1, PT_T2, temp_High});
-    bind({row(Quantity::Temperature, Which::Ch2), Command43, PT_T1, PT_T2, temp_High});
-    bind({row(Quantity::Temperature, Which::Both), Command45, PT_T1, PT_T2, temp_High});
+    bind(Binding(row(Quantity::Ad, Which::Ch1)).readBy(Command14).into(ADCH1, ADCH2).wideWhen(AD_High));
+    bind(Binding(row(Quantity::Ad, Which::Ch2)).readBy(Command9).into(ADCH1, ADCH2).wideWhen(AD_High));
+    bind(Binding(row(Quantity::Ad, Which::Both)).readBy(Command8).into(ADCH1, ADCH2).wideWhen(AD_High));
+    bind(Binding(row(Quantity::Temperature, Which::Ch1)).readBy(Command41).into(PT_T1, PT_T2).wideWhen(temp_High));
+    bind(Binding(row(Quantity::Temperature, Which::Ch2)).readBy(Command43).into(PT_T1, PT_T2).wideWhen(temp_High));
+    bind(Binding(row(Quantity::Temperature, Which::Both)).readBy(Command45).into(PT_T1, PT_T2).wideWhen(temp_High));
 }
 
 void LiveReadingsUnit::bind(const Binding &b)

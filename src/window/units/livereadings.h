@@ -40,13 +40,34 @@ public:
     QCheckBox *temp_High = nullptr;
 
     // A read button bound to its row of the readings table, with its frame's fields and mode box.
+    // Binding(reading).readBy(Command41).into(PT_T1, PT_T2).wideWhen(temp_High)
     struct Binding
     {
+        explicit Binding(const live::Reading *r)
+            : reading(r)
+        {}
+        Binding &readBy(QPushButton *b)
+        {
+            button = b;
+            return *this;
+        }
+        Binding &into(QLineEdit *first, QLineEdit *second)
+        {
+            ch1 = first;
+            ch2 = second;
+            return *this;
+        }
+        Binding &wideWhen(QCheckBox *box)
+        {
+            wide = box;
+            return *this;
+        }
+
         const live::Reading *reading;
-        QPushButton *button;
-        QLineEdit *ch1;
-        QLineEdit *ch2;
-        QCheckBox *wide;
+        QPushButton *button = nullptr;
+        QLineEdit *ch1 = nullptr;
+        QLineEdit *ch2 = nullptr;
+        QCheckBox *wide = nullptr;
         QLineEdit *field(int slot) const { return reading->channel(slot) == 0 ? ch1 : ch2; }
     };
     const std::vector<Binding> &bindings() const { return m_bindings; }

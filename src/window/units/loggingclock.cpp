@@ -54,9 +54,9 @@ void LoggingClockUnit::buildFrame18(QWidget *frame)
 
 void LoggingClockUnit::bindRows()
 {
-    m_rows->bind({&logging::Interval, Command19, Command22, nullptr, baocuntime, {}});
-    m_rows->bind({&logging::RecordPosition, Command36, nullptr, nullptr, listnum, {}});
-    m_rows->bind({&logging::Clock, Command33, nullptr, nullptr, readtime, {}});
+    m_rows->bind(RowBinding(logging::Interval).readBy(Command19).writeBy(Command22).shownIn(baocuntime));
+    m_rows->bind(RowBinding(logging::RecordPosition).readBy(Command36).shownIn(listnum));
+    m_rows->bind(RowBinding(logging::Clock).readBy(Command33).shownIn(readtime));
     // The position found for the lookup time is no setting of its own: a plain read.
     m_tx.registerDecoder(id::LookupPosition,
                          [this](const QByteArray &r) { ui::Show(dateaddr, logging::DecodeLookupPosition(r)); });

@@ -16,8 +16,40 @@
 
 namespace kvt {
 
+// Filled by name where a unit binds a row:
+//   RowBinding(comm::BaudCode).readBy(Command7).writeBy(Command6).shownIn(bt)
 struct RowBinding
 {
+    RowBinding() = default;
+    explicit RowBinding(const rows::Row &r)
+        : row(&r)
+    {}
+    RowBinding &readBy(QPushButton *button)
+    {
+        read = button;
+        return *this;
+    }
+    RowBinding &writeBy(QPushButton *button)
+    {
+        write = button;
+        return *this;
+    }
+    RowBinding &shownIn(QComboBox *l)
+    {
+        list = l;
+        return *this;
+    }
+    RowBinding &shownIn(QLineEdit *b)
+    {
+        box = b;
+        return *this;
+    }
+    RowBinding &beforeWriting(std::function<void()> step)
+    {
+        beforeWrite = std::move(step);
+        return *this;
+    }
+
     const rows::Row *row = nullptr;
     QPushButton *read = nullptr;       // none for a row the window only writes
     QPushButton *write = nullptr;      // none for a read-only row
