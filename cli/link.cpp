@@ -1,6 +1,7 @@
 #include "link.h"
 
 #include "protocol/codec.h"
+#include "protocol/commsettings_core.h"
 #include "protocol/trafficdecode.h"
 #include "serial/global.h"
 #include "serial/openline.h"
@@ -214,6 +215,15 @@ Outcome Link::next(const Request &request)
     if (auto stray = strayBefore())
         return *stray;
     m_fresh = false;
+    // A write's reply is (part of) its request, so an echo alone would pass for it: a read
+    // decides the echo first, and a line where nothing answers fails before the write.
+    if (echoUndecided() && (request.function == 0x06 || request.function == 0x10)) {
+        const Outcome read = transact(*rows::ReadOf(comm::StationAddress, request.station, 0));
+        if (read.exit != ExitOk && read.exit != ExitException)
+            return read;
+        if (auto stray = strayBefore())
+            return *stray;
+    }
     return transact(request);
 }
 

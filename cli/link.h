@@ -85,7 +85,8 @@ public:
     Outcome exchange(const Request &request);
     // One exchange of a run, with no wait after it: bytes already on the line when it is sent
     // (a copy of the last reply, a reply displaced by one) fail it. Only before the run's first
-    // request, and after a time-out, are old bytes discarded.
+    // request, and after a time-out, are old bytes discarded. A write (06, 10) while the echo is
+    // still undecided is preceded by a read of the station address, which decides it.
     Outcome next(const Request &request);
     // The run's end, or a watch's poll: the line must stay quiet for quietMs() after the last
     // good reply; bytes that come fail it. No wait when no reply has come since.

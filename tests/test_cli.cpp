@@ -236,7 +236,8 @@ private slots:
         QFETCH(int, value);
         Bench b;
         b.add();
-        const Result r = b.on1(words(args));
+        // The wire is the point: no read to find an echo first.
+        const Result r = b.on1(words(args + QStringLiteral(" --echo off")));
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(int(b.reg(quint16(reg))), value);
         QCOMPARE(b.requestCount(), 1); // a write is not read back
@@ -639,7 +640,7 @@ private slots:
         SimOptions o;
         o.strictLine = true;
         b.add(o);
-        for (const char *cmd : {"set baud 19200", "set stop 2.0", "set address 7"}) {
+        for (const char *cmd : {"set baud 19200 --echo off", "set stop 2.0 --echo off", "set address 7 --echo off"}) {
             const Result w = b.on1(words(QLatin1String(cmd)));
             QVERIFY2(w.code == 0, qPrintable(w.errText()));
         }
@@ -680,13 +681,14 @@ private slots:
     {
         Bench b;
         b.add();
-        QCOMPARE(b.on1(words(QStringLiteral("logging on"))).code, 0);
+        // The frames written are the point: no read to find an echo first.
+        QCOMPARE(b.on1(words(QStringLiteral("logging on --echo off"))).code, 0);
         QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 06 00 17 00 01")));
-        QCOMPARE(b.on1(words(QStringLiteral("logging off"))).code, 0);
+        QCOMPARE(b.on1(words(QStringLiteral("logging off --echo off"))).code, 0);
         QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 06 00 17 00 00")));
         QCOMPARE(b.on1(words(QStringLiteral("logging maybe"))).code, 1);
 
-        const Result r = b.on1(words(QStringLiteral("lookup 2024 3 6 9 5 7")));
+        const Result r = b.on1(words(QStringLiteral("lookup 2024 3 6 9 5 7 --echo off")));
         QCOMPARE(r.code, 0);
         QCOMPARE(b.requestCount(), 4);
         QCOMPARE(b.requests[0]->at(2).at(0).toByteArray(),
@@ -786,16 +788,12 @@ private slots:
         const Result lookup = b.on1(words(QStringLiteral("lookup 2024 3 6 9 5 7")) + echoArg);
         QCOMPARE(lookup.code, 0);
         QCOMPARE(lookup.out, QStringList{QString::number(b.reg(kvt::reg::LookupTime))});
+        // A run that starts with a single write reads first when the echo is not told: the
+        // echo is then taken off and the reply behind it is the write's.
+        const int before = b.requestCount();
         const Result set = b.on1(words(QStringLiteral("set interval 60")) + echoArg);
-        if (mode == QLatin1String("auto") && echo > 0) {
-            // A run that starts with a single write can't tell its echo from its reply: the
-            // reply behind the echo is a stray frame, never a success.
-            QCOMPARE(set.code, 4);
-            QVERIFY2(set.errText().contains(QStringLiteral("unexpected bytes after the reply")),
-                     qPrintable(set.errText()));
-            return;
-        }
-        QCOMPARE(set.code, 0);
+        QVERIFY2(set.code == 0, qPrintable(set.errText()));
+        QCOMPARE(b.requestCount() - before, mode == QLatin1String("auto") ? 2 : 1);
         QCOMPARE(b.reg(kvt::logging::Interval.reg), quint16(60));
         QCOMPARE(b.on1(words(QStringLiteral("get interval")) + echoArg).out, QStringList{QStringLiteral("60")});
     }
@@ -809,6 +807,16 @@ private slots:
         b.add(o).setNoReply(true);
         QCOMPARE(b.on1(words(QStringLiteral("get interval --echo on --timeout 100"))).code, 2);
         QCOMPARE(b.on1(words(QStringLiteral("set interval 60 --echo on --timeout 100"))).code, 2);
+        // Not told: the read before the write gets the echo alone, and the write is never sent
+        // (this module would carry it out without a word).
+        b.setReg(kvt::logging::Interval.reg, 3600);
+        const int before = b.requestCount();
+        const Result set = b.on1(words(QStringLiteral("set interval 60 --timeout 100")));
+        QCOMPARE(set.code, 2);
+        QCOMPARE(set.err, QStringList{QStringLiteral("kvt4410-cli: no reply within 100 ms")});
+        QCOMPARE(b.requestCount() - before, 1);
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("01 03 00 1E 00 01")));
+        QCOMPARE(b.reg(kvt::logging::Interval.reg), quint16(3600));
     }
 
     void dumpThenApplyClonesAModule()

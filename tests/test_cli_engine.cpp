@@ -561,7 +561,8 @@ private slots:
 
     // An echoing adapter: the request comes back ahead of the reply. Known (on) or found by the
     // first read (auto), it is taken off and the reply is the one of a clean line; a changed or
-    // cut echo is a collision. A write never decides: before a read, its echo is its reply.
+    // cut echo is a collision. A write's own exchange never decides: before a read, its echo is
+    // its reply (a run's next() reads first, below).
     void echo_data()
     {
         QTest::addColumn<QString>("mode");
@@ -611,7 +612,7 @@ private slots:
             s.perRequest[0].insert({{6, r.left(3)}, {11, r.mid(3)}});
         else
             s.perRequest[0].insert({6, r});
-        const auto o = s.link.next(asRequest(request));
+        const auto o = s.link.transact(asRequest(request));
         QCOMPARE(o.exit, exit);
         if (exit == 0) {
             QCOMPARE(o.reply, r);
@@ -629,6 +630,76 @@ private slots:
             QVERIFY(s.link.finish());
         else if (exit == 0)
             QVERIFY(!s.link.finish());
+    }
+
+    // A run whose first exchange is a write, the echo still undecided: the station address is
+    // read first, so that an echo with no module behind it is no reply rather than a success.
+    // Told the mode, the write goes alone; once decided, later writes go alone too.
+    void firstWriteDecidesTheEcho_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("echoes"); // the adapter gives back what is sent
+        QTest::addColumn<bool>("module"); // a module answers behind it
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<int>("writes"); // frames on the line for the one write
+        const QString wr = QStringLiteral("01 06 00 17 00 01");
+        const QString wm = QStringLiteral("01 10 00 14 00 03 06 00 24 00 03 00 06");
+        // clang-format off
+        QTest::newRow("06, echo, module") << "auto" << wr << true << true << 0 << 2;
+        QTest::newRow("10, echo, module") << "auto" << wm << true << true << 0 << 2;
+        QTest::newRow("06, echo, no module") << "auto" << wr << true << false << 2 << 1;
+        QTest::newRow("10, echo, no module") << "auto" << wm << true << false << 2 << 1;
+        QTest::newRow("06, clean line") << "auto" << wr << false << true << 0 << 2;
+        QTest::newRow("06, clean line, no module") << "auto" << wr << false << false << 2 << 1;
+        QTest::newRow("06, told on") << "on" << wr << true << true << 0 << 1;
+        QTest::newRow("06, told on, no module") << "on" << wr << true << false << 2 << 1;
+        QTest::newRow("06, told off") << "off" << wr << false << true << 0 << 1;
+        // clang-format on
+    }
+    void firstWriteDecidesTheEcho()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, request);
+        QFETCH(bool, echoes);
+        QFETCH(bool, module);
+        QFETCH(int, exit);
+        QFETCH(int, writes);
+        ScriptedLine s;
+        s.link.echo = mode == QLatin1String("on") ? Link::Echo::On
+            : mode == QLatin1String("off")        ? Link::Echo::Off
+                                                  : Link::Echo::Auto;
+        const QByteArray read = frame(QStringLiteral("01 03 00 1E 00 01"));
+        const kvt::Request w = asRequest(request);
+        const QByteArray wReply = frame(w.function == 0x06 ? request : QStringLiteral("01 10 00 14 00 03"));
+        // Each frame on the line: its echo at once, the module's reply 6 ms on.
+        const auto script = [&](int n, const QByteArray &sent, const QByteArray &reply) {
+            if (echoes)
+                s.perRequest[n].insert({1, sent});
+            if (module)
+                s.perRequest[n].insert({6, reply});
+        };
+        const bool reads = mode == QLatin1String("auto");
+        if (reads)
+            script(0, read, frame(QStringLiteral("01 03 02 00 01")));
+        script(reads ? 1 : 0, w.frame(), wReply);
+        script(reads ? 2 : 1, w.frame(), wReply); // a second write in the same run
+        const auto o = s.link.next(w);
+        QCOMPARE(o.exit, exit);
+        QCOMPARE(int(s.lib.written.size()), exit == 0 ? writes : 1);
+        if (reads)
+            QCOMPARE(s.lib.written.first(), read);
+        if (exit != 0) {
+            QVERIFY2(o.message.startsWith(QStringLiteral("no reply")), qPrintable(o.message));
+            return;
+        }
+        QCOMPARE(s.lib.written.last(), w.frame());
+        QCOMPARE(o.reply, wReply);
+        QCOMPARE(s.link.echoing(), echoes);
+        QVERIFY(!s.link.echoUndecided());
+        QCOMPARE(s.link.next(w).exit, 0);
+        QCOMPARE(int(s.lib.written.size()), writes + 1);
+        QVERIFY(!s.link.finish());
     }
 
     void openSetsTheLineAndRefusesUnknownRates()

@@ -437,7 +437,9 @@ private slots:
         Relay relay(sim->devicePath());
         QVERIFY(relay.ok());
         relay.vanishAtRequest(6);
-        const Result r = run(QStringList{QStringLiteral("apply"), file} + portArg(relay.device()));
+        // Requests are counted: no read to find an echo first.
+        const Result r = run(QStringList{QStringLiteral("apply"), file, QStringLiteral("--echo"), QStringLiteral("off")}
+                             + portArg(relay.device()));
         QCOMPARE(r.code, 5);
         QCOMPARE(r.err.size(), 2);
         QVERIFY2(r.err[0].endsWith(QStringLiteral(": the port went away (adapter unplugged?): ") + relay.device()),
@@ -499,7 +501,9 @@ private slots:
             if (relay.requests() == 3)
                 kvt::cli::NoteSignal(SIGINT);
         });
-        const Result r = run(QStringList{QStringLiteral("apply"), file} + portArg(relay.device()));
+        // Requests are counted: no read to find an echo first.
+        const Result r = run(QStringList{QStringLiteral("apply"), file, QStringLiteral("--echo"), QStringLiteral("off")}
+                             + portArg(relay.device()));
         kvt::cli::ClearSignal();
         QCOMPARE(r.code, 130);
         static const QRegularExpression nOfM(QStringLiteral("^kvt4410-cli: [23] of \\d+ values written$"));

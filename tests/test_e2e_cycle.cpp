@@ -2,7 +2,11 @@
 #include "quickwait.h"
 #include "e2efixture.h"
 #include "protocol/codec.h"
+#include "protocol/loggingclock_core.h"
+#include "protocol/module.h"
 #include "protocol/requests.h"
+#include "window/units/livereadings.h"
+#include "window/units/loggingclock.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -81,6 +85,57 @@ private slots:
         const QString exception = GetHEXString(kvt::test::frame("01 83 02"));
         KVT_TRY_VERIFY(f.monitorLines().contains(exception), 3000);
         QCOMPARE(box->text(), QStringLiteral(" "));
+    }
+
+    // Reads (03) and writes (06, 10) pressed in the window through an adapter that gives back
+    // every byte sent: the same values shown and written as on a clean line, the echo found once.
+    void echoingAdapterGivesTheCleanLinesValues()
+    {
+        QStringList seen[2];
+        for (const bool echoes : {false, true}) {
+            kvtsim::SimOptions o;
+            o.echoBytes = echoes ? kvtsim::SimOptions::kEchoAll : -1;
+            E2EFixture f(o);
+            QVERIFY(f.open());
+            f.w->tx->ShowEcho = true;
+            f.sim->setSensorFault(0, true);
+            f.sim->setSensorFault(1, true);
+            QStringList &v = seen[echoes ? 1 : 0];
+            const auto reg = [&f](quint16 r) {
+                return QString::number(f.sim->registers().readRegister(r, f.sim->nowMs()).value());
+            };
+
+            QVERIFY(f.pressAndWait(QStringLiteral("Command19"))); // the logging interval, 03
+            v << f.text(QStringLiteral("baocuntime"));
+            f.setText(QStringLiteral("baocuntime"), QStringLiteral("60"));
+            QVERIFY(f.pressAndWait(QStringLiteral("Command22"))); // 06
+            v << reg(kvt::logging::Interval.reg);
+            f.setText(QStringLiteral("baocuntime"), QString());
+            QVERIFY(f.pressAndWait(QStringLiteral("Command19")));
+            v << f.text(QStringLiteral("baocuntime"));
+            f.w->loggingClock->Command61->click();                // the lookup boxes from the PC's clock
+            QVERIFY(f.pressAndWait(QStringLiteral("Command63"))); // 10
+            v << reg(kvt::reg::LookupTime) << reg(kvt::reg::LookupTime + 1) << reg(kvt::reg::LookupTime + 2);
+            const auto &temps = f.w->liveReadings->bindings().front(); // two registers, 03
+            QVERIFY(f.replies() >= 4);
+            const int before = f.replies();
+            temps.button->click();
+            QVERIFY(f.waitFor([&] { return f.replies() == before + 1; }));
+            v << temps.ch1->text() << temps.ch2->text();
+
+            const QStringList lines = f.monitorLines();
+            QCOMPARE(lines.count(QStringLiteral("适配器回显: 已自动处理")), echoes ? 1 : 0);
+            QCOMPARE(lines.count(QStringLiteral("回显: ")), echoes ? 5 : 0);
+            QCOMPARE(lines.count(QStringLiteral("接收: ")), 5);
+            QVERIFY(!f.w->txtMonitor->toPlainText().contains(QStringLiteral("校验错误")));
+            QVERIFY(!f.w->txtMonitor->toPlainText().contains(QStringLiteral("无应答")));
+            QCOMPARE(f.w->tx->EchoFound(), std::optional<bool>(echoes));
+        }
+        QCOMPARE(seen[0].value(1), QStringLiteral("60"));
+        QCOMPARE(seen[0].value(2), QStringLiteral("60"));
+        QVERIFY(!seen[0].value(0).trimmed().isEmpty());
+        QVERIFY(!seen[0].value(6).trimmed().isEmpty());
+        QCOMPARE(seen[1], seen[0]);
     }
 
     void closedPortSendsNothing()

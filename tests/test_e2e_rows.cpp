@@ -191,7 +191,10 @@ private slots:
             else
                 b.box->setText(value);
             const Seen byWindow = press(b.write);
-            const Seen byCli = cli(QStringList{QStringLiteral("set"), name, value} + extra);
+            // The frames are compared: no read to find an echo ahead of the write.
+            const Seen byCli =
+                cli(QStringList{QStringLiteral("set"), name, value, QStringLiteral("--echo"), QStringLiteral("off")}
+                    + extra);
             QVERIFY(byWindow.done);
             QVERIFY(byCli.done);
             QCOMPARE(byWindow.frames.size(), 1);
