@@ -71,6 +71,10 @@ std::optional<Args> ParseArgs(const QStringList &words, QString *error)
                 *error = QStringLiteral("--%1 takes no value").arg(name);
                 return std::nullopt;
             }
+            if (a.values.contains(name)) { // which one was meant is the user's to say
+                *error = QStringLiteral("--%1 given twice").arg(name);
+                return std::nullopt;
+            }
             a.values.insert(name, value);
             continue;
         }

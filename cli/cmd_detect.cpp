@@ -20,6 +20,8 @@ namespace kvt::cli {
 
 int CmdPorts(Session &s)
 {
+    if (const auto f = s.portTableStatus())
+        return s.fail(*f);
     const auto &entries = s.env().portTable().entries();
     if (entries.isEmpty())
         return s.fail(ExitPort, QStringLiteral("未发现串口!"));
@@ -52,13 +54,48 @@ struct Found
     int rate = 0;
     QByteArray answer;
     bool echo = false; // the port's adapter gave the probe back
+    int address = -1;  // from the probe's reply; -1 for an exception reply, which carries none
+    int id = -1;
 };
+
+// The probe's registers 0 to 4 hold the model, the firmware, the hardware ID, the station
+// address and the baud code.
+int probeRegister(const QByteArray &reply, int reg)
+{
+    const int at = 3 + 2 * reg;
+    if (reply.size() < at + 2 || (std::uint8_t(reply[1]) & 0x80))
+        return -1;
+    return std::uint8_t(reply[at]) * 256 + std::uint8_t(reply[at + 1]);
+}
+
+// "port 3 (/dev/ttyUSB2) baud 9600 address 1 id 0x1234"
+QString foundText(const QString &label, const Found &f)
+{
+    QString text = QStringLiteral("%1 baud %2").arg(label).arg(f.rate);
+    if (f.address >= 0)
+        text += QStringLiteral(" address %1 id %2").arg(f.address).arg(HexId(f.id));
+    return text;
+}
+
+void addFound(QJsonObject &o, const Found &f)
+{
+    o.insert(QStringLiteral("baud"), f.rate);
+    if (f.address >= 0) {
+        o.insert(QStringLiteral("address"), f.address);
+        o.insert(QStringLiteral("id"), f.id);
+    }
+}
 
 // One port's rates in turn, lowest first, up to the first answer. `progress` gets the tries;
 // grouped: a try's end and its answer in one call, lines joined by newlines (ports side by side).
-std::optional<Found> scanPort(Link &link, int port, const std::function<void(const QString &)> &progress, bool grouped,
+std::optional<Found> scanPort(Link &link, int port, const QString &name,
+                              const std::function<void(const QString &)> &progress, bool grouped, bool verbose,
                               std::optional<int> timeoutMs, int *signalExit)
 {
+    // The progress lines name the port as it was given: a device by its path.
+    const auto named = [&](QString line) {
+        return name.isEmpty() ? line : line.replace(QStringLiteral("COM-%1").arg(port), name);
+    };
     cAutoComm detector; // the window's detector: its rates and its wait
     const QByteArray probe = detect::ProbeFrame();
     for (const qint32 rate : detector.BaudList()) {
@@ -66,26 +103,33 @@ std::optional<Found> scanPort(Link &link, int port, const std::function<void(con
             *signalExit = ExitSignal + sig;
             return std::nullopt;
         }
-        progress(detect::StartLine(port, rate));
+        progress(named(detect::StartLine(port, rate)));
         const int opened = link.open(port, LineSettings{rate, 0, 1});
         if (opened == OpenRateRefused) {
             // The serial line can't be set to this rate: that says nothing about the port.
-            progress(detect::EndLine(port, rate, false));
+            progress(named(detect::EndLine(port, rate, false)));
             continue;
         }
         if (opened != OpenOk) {
-            progress(detect::EndLine(port, rate, false));
+            progress(named(detect::EndLine(port, rate, false)));
             break; // a port that can't be opened has nothing at its other rates either
         }
         const int wait = timeoutMs ? *timeoutMs : answerWaitMs(int(probe.size()), cAutoComm::AnswerBytes, rate);
         bool echo = false;
-        const QByteArray answer = link.probe(probe, wait, &echo);
+        const QByteArray received = link.probe(probe, wait, &echo);
         link.close();
-        if (answer.isEmpty()) {
-            progress(detect::EndLine(port, rate, false));
+        // Only a reply to the probe is a module: its CRC good, from the probe's function or an
+        // exception to it. Noise, or an adapter's echo of the probe, is not.
+        const ReplyCheck check = CheckReply(probe, received);
+        if (check.status != ReplyCheck::Valid) {
+            if (verbose && !received.isEmpty())
+                progress(named(QStringLiteral("COM-%1").arg(port))
+                         + QStringLiteral(": not a module at %1 bit/s: %2").arg(rate).arg(GetHEXString(received)));
+            progress(named(detect::EndLine(port, rate, false)));
             continue;
         }
-        const QStringList lines = {detect::EndLine(port, rate, true), detect::kReceivedHead,
+        const QByteArray answer = check.frame;
+        const QStringList lines = {named(detect::EndLine(port, rate, true)), detect::kReceivedHead,
                                    detect::kReceivedIndent + GetHEXString(answer)};
         if (grouped) {
             progress(lines.join(QLatin1Char('\n')));
@@ -93,7 +137,7 @@ std::optional<Found> scanPort(Link &link, int port, const std::function<void(con
             for (const QString &l : lines)
                 progress(l);
         }
-        return Found{rate, answer, echo};
+        return Found{rate, answer, echo, probeRegister(answer, 3), probeRegister(answer, 2)};
     }
     return std::nullopt;
 }
@@ -133,7 +177,8 @@ int detectList(Session &s, const QString &text, const QList<PortItem> &items)
             if (verbose)
                 link.trace = e.err;
             int signalExit = ExitOk;
-            found[size_t(i)] = scanPort(link, port, e.err, true, timeout, &signalExit);
+            found[size_t(i)] = scanPort(link, port, items[i].isNumber() ? QString() : items[i].name, e.err, true,
+                                        verbose, timeout, &signalExit);
             return signalExit;
         });
     QJsonArray list;
@@ -145,11 +190,11 @@ int detectList(Session &s, const QString &text, const QList<PortItem> &items)
         if (items[i].isNumber())
             o.insert(QStringLiteral("port"), items[i].port);
         o.insert(QStringLiteral("device"), items[i].isNumber() ? table.device(items[i].port) : items[i].name);
-        o.insert(QStringLiteral("baud"), f->rate);
+        addFound(o, *f);
         o.insert(QStringLiteral("echo"), f->echo);
         list.append(o);
         if (!s.json())
-            s.out(QStringLiteral("%1 baud %2%3").arg(items[i].label(table)).arg(f->rate).arg(echoWord(f->echo)));
+            s.out(foundText(items[i].label(table), *f) + echoWord(f->echo));
     }
     if (s.json())
         s.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
@@ -172,10 +217,15 @@ int CmdDetect(Session &s)
         const auto items = ParsePortList(text, &error);
         if (!items)
             return s.fail(ExitUsage, error.replace(QStringLiteral("--port "), QStringLiteral("--ports ")));
+        if (std::any_of(items->cbegin(), items->cend(), [](const PortItem &i) { return i.isNumber(); }))
+            if (const auto f = s.portTableStatus())
+                return s.fail(*f);
         return detectList(s, text, *items);
     }
 
     // Without a list: ports 1 to 16 one after another, up to the first answer, as the window does.
+    if (const auto f = s.portTableStatus())
+        return s.fail(*f);
     const int first = cAutoComm::FirstPort, last = cAutoComm::LastPort;
     Link link(s.serial(s.env().portTable()), *s.env().ticks, s.env().pump);
     link.echo = s.echoMode();
@@ -183,19 +233,21 @@ int CmdDetect(Session &s)
         link.trace = s.env().err;
     for (int port = first; port <= last; ++port) {
         int signalExit = ExitOk;
-        const auto f = scanPort(link, port, s.env().err, false, timeoutOption(s), &signalExit);
+        const auto f = scanPort(link, port, QString(), s.env().err, false, s.args().has(QStringLiteral("verbose")),
+                                timeoutOption(s), &signalExit);
         if (signalExit != ExitOk)
             return signalExit;
         if (!f)
             continue;
         const QString device = s.env().portTable().device(port);
-        if (s.json())
-            s.outJson({{QStringLiteral("port"), port},
-                       {QStringLiteral("device"), device},
-                       {QStringLiteral("baud"), f->rate},
-                       {QStringLiteral("echo"), f->echo}});
-        else
-            s.out(QStringLiteral("port %1 (%2) baud %3%4").arg(port).arg(device).arg(f->rate).arg(echoWord(f->echo)));
+        if (s.json()) {
+            QJsonObject o{{QStringLiteral("port"), port}, {QStringLiteral("device"), device}};
+            addFound(o, *f);
+            o.insert(QStringLiteral("echo"), f->echo);
+            s.outJson(o);
+        } else {
+            s.out(foundText(QStringLiteral("port %1 (%2)").arg(port).arg(device), *f) + echoWord(f->echo));
+        }
         return ExitOk;
     }
     return s.fail(ExitNoReply, QStringLiteral("no module answered on ports %1-%2").arg(first).arg(last));

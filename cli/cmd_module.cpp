@@ -75,11 +75,13 @@ int CmdRestart(Session &s)
     if (const auto f = s.openLine())
         return s.fail(*f);
     // The settings the module takes at its restart: the stored ones, read before it goes.
-    QString address, baud, parity, stop;
+    // And its hardware ID: only the same module answering counts as its return.
+    QString address, baud, parity, stop, id;
     const std::pair<const rows::Row *, QString *> reads[] = {{&comm::StationAddress, &address},
                                                              {&comm::BaudCode, &baud},
                                                              {&comm::Parity, &parity},
-                                                             {&comm::StopBits, &stop}};
+                                                             {&comm::StopBits, &stop},
+                                                             {&comm::HardwareId, &id}};
     for (const auto &[row, value] : reads)
         if (const auto f = s.readSetting(*row, {}, value))
             return s.fail(*f);
@@ -103,7 +105,8 @@ int CmdRestart(Session &s)
     const std::uint32_t restarted = ticks.GetTickCount();
     if (const auto f = s.reopenLine(after))
         return s.fail(*f);
-    const Request probe = *rows::ReadOf(comm::StationAddress, *station, 0);
+    const rows::Row &idRow = comm::HardwareId;
+    const Request probe = *rows::ReadOf(idRow, *station, 0);
     const int timeout = s.link().timeoutMs;
     s.link().retries = 0;
     for (;;) {
@@ -111,10 +114,17 @@ int CmdRestart(Session &s)
         if (spent >= std::uint32_t(*wait))
             break;
         s.link().timeoutMs = std::max(1, std::min(timeout, int(std::uint32_t(*wait) - spent)));
-        auto f = s.exchange(probe);
+        QByteArray reply;
+        auto f = s.exchange(probe, &reply);
         if (!f)
             f = s.finishLine();
         if (!f) {
+            const QString now = SettingDecode(idRow, reply, {}).value_or(QString());
+            if (now != id)
+                return s.fail(ExitBadReply,
+                              QStringLiteral("another module answered at address %1 (hardware ID %2, expected %3)")
+                                  .arg(*station)
+                                  .arg(HexId(int(now.toUInt())), HexId(int(id.toUInt()))));
             const double seconds = double(ticks.GetTickCount() - restarted) / 1000.0;
             if (s.json())
                 s.outJson({{QStringLiteral("restart"), true}, {QStringLiteral("answered"), seconds}});
@@ -207,6 +217,13 @@ int CmdWatch(Session &s)
         return s.failOutput();
     const Request tempReq = live::TemperatureRequest(s.station(), live::Which::Both, wide);
     const Request adReq = live::AdRequest(s.station(), live::Which::Both, wide);
+    // A failed poll is a row without values: one noise hit must not end a log of hours.
+    const bool stopOnError = s.args().has(QStringLiteral("stop-on-error"));
+    int polls = 0, failed = 0, firstFailure = ExitOk;
+    bool failing = false;
+    const auto summary = [&](int exit) {
+        return failed == 0 ? exit : s.fail(exit, QStringLiteral("%1 of %2 polls failed").arg(failed).arg(polls));
+    };
     std::uint32_t next = s.env().ticks->GetTickCount();
     for (int n = 0; *count == 0 || n < *count; ++n) {
         if (n > 0) {
@@ -219,7 +236,7 @@ int CmdWatch(Session &s)
             }
         }
         if (const int sig = PendingSignal())
-            return ExitSignal + sig;
+            return summary(ExitSignal + sig);
         const QString time = s.env().now().toString(Qt::ISODateWithMs);
         QList<live::Value> values;
         QByteArray reply;
@@ -232,19 +249,38 @@ int CmdWatch(Session &s)
             }
             return true;
         };
-        if (const auto f = s.exchange(tempReq, &reply))
-            return s.fail(*f);
-        if (!take(live::Quantity::Temperature))
-            return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
-        if (ad) {
-            if (const auto f = s.exchange(adReq, &reply))
-                return s.fail(*f);
-            if (!take(live::Quantity::Ad))
-                return s.fail(ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply)));
-        }
+        const auto poll = [&](const Request &request, live::Quantity q) -> Status {
+            if (auto f = s.exchange(request, &reply))
+                return f;
+            if (!take(q))
+                return Failure{ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply))};
+            return std::nullopt;
+        };
+        ++polls;
+        auto failure = poll(tempReq, live::Quantity::Temperature);
+        if (!failure && ad)
+            failure = poll(adReq, live::Quantity::Ad);
         // Each poll's quiet time, inside the interval: a doubled reply never reaches the log.
-        if (const auto f = s.finishLine())
-            return s.fail(*f);
+        if (!failure)
+            failure = s.finishLine();
+        if (failure) {
+            // A lost port or a signal ends it; so does any failure when asked to.
+            if (stopOnError || failure->exit == ExitPort || failure->exit >= ExitSignal) {
+                if (!failure->message.isEmpty())
+                    s.fail(failure->exit, failure->message);
+                --polls;
+                return summary(failure->exit);
+            }
+            ++failed;
+            if (firstFailure == ExitOk)
+                firstFailure = failure->exit;
+            if (!failing) // once for each run of failures
+                s.env().err(kProgram + QStringLiteral(": poll %1: %2").arg(polls).arg(failure->message));
+            failing = true;
+            values.clear();
+        } else {
+            failing = false;
+        }
         if (s.json()) {
             static const QStringList keys = {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("ad1"),
                                              QStringLiteral("ad2")};
@@ -257,6 +293,11 @@ int CmdWatch(Session &s)
                 if (values[i].fault && !faults.contains(channel))
                     faults << channel;
             }
+            if (failure) {
+                for (int i = 0; i < (ad ? 4 : 2); ++i)
+                    o.insert(keys[i], QJsonValue(QJsonValue::Null));
+                o.insert(QStringLiteral("error"), failure->message);
+            }
             faults.sort();
             o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(faults));
             s.outJson(o);
@@ -264,12 +305,14 @@ int CmdWatch(Session &s)
             QStringList fields{time};
             for (const live::Value &v : values)
                 fields << v.fixedText();
+            while (fields.size() < (ad ? 5 : 3))
+                fields << QString();
             s.out(fields.join(QLatin1Char(',')));
         }
         if (s.outputFailed()) // a log that can't be written is no log: stop polling
             return s.failOutput();
     }
-    return ExitOk;
+    return summary(firstFailure);
 }
 
 int CmdRaw(Session &s)

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "configfile.h"
 #include "output.h"
 
 #include "protocol/analogoutputs_core.h"
@@ -32,7 +33,10 @@ Status readAll(Session &s, QJsonObject *out)
         if (auto f = s.readSetting(*e->row, SettingContext{e->index, false}, &v)) {
             if (e->row == &comm::HardwareId)
                 return f;
-            return Failure{f->exit, config::Label(*e) + QStringLiteral(": ") + f->message};
+            // a signal ends it without a word
+            return Failure{f->exit,
+                           config::Label(*e) + QStringLiteral(": ")
+                               + (f->message.isEmpty() ? QStringLiteral("stopped by a signal") : f->message)};
         }
         reader.take(v);
     }
@@ -46,7 +50,7 @@ int CmdGet(Session &s)
 {
     const SettingDef *def = FindSetting(s.words()[0]);
     if (!def)
-        return s.fail(ExitUsage, QStringLiteral("unknown setting %1 (see get --help)").arg(s.words()[0]));
+        return s.fail(ExitUsage, UnknownSettingText(s.words()[0], QStringLiteral("get")));
     SettingContext c;
     if (const auto f = s.contextFor(*def, &c))
         return s.fail(*f);
@@ -83,7 +87,7 @@ int CmdSet(Session &s)
 {
     const SettingDef *def = FindSetting(s.words()[0]);
     if (!def)
-        return s.fail(ExitUsage, QStringLiteral("unknown setting %1 (see set --help)").arg(s.words()[0]));
+        return s.fail(ExitUsage, UnknownSettingText(s.words()[0], QStringLiteral("set")));
     if (!def->writable)
         return s.fail(ExitUsage, QStringLiteral("%1 is read only").arg(QLatin1String(def->name)));
     SettingContext c;
@@ -100,9 +104,9 @@ int CmdSet(Session &s)
         return s.fail(*f);
     if (const auto f = s.finishLine())
         return s.fail(*f);
-    if (s.json())
+    if (s.json()) // the value sent, after rounding: what the module now holds
         s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)},
-                   {QStringLiteral("written"), TypedValue(*def, value)}});
+                   {QStringLiteral("written"), TypedValue(*def, WrittenValue(*def, *w.request, c).value_or(value))}});
     return ExitOk;
 }
 
@@ -149,24 +153,55 @@ struct Applied
 
 int applyFile(Session &s, Applied &a)
 {
-    QFile file(s.words()[0]);
-    if (!file.open(QIODevice::ReadOnly))
-        return s.fail(ExitUsage, QStringLiteral("cannot read %1: %2").arg(s.words()[0], file.errorString()));
     const QString path = s.words()[0];
-    const QByteArray data = file.readAll();
+    QString why;
+    const auto read = ReadConfigFile(path, &why);
+    if (!read) {
+        if (const int sig = PendingSignal())
+            return ExitSignal + sig;
+        return s.fail(ExitUsage, QStringLiteral("cannot read %1: %2").arg(path, why));
+    }
+    const QByteArray data = *read;
     a.file = data;
+    // The station address only when asked for: a module given another's address shares it.
+    const bool withComm = s.args().has(QStringLiteral("with-comm"));
+    const bool withAddress = s.args().has(QStringLiteral("with-address"));
+    if (withAddress && !withComm)
+        return s.fail(ExitUsage, QStringLiteral("--with-address goes with --with-comm"));
     // Every value is checked before the first write, so a bad file changes nothing; the line
     // settings too, each against its list, when they are to be written.
-    const config::Checked checked = config::Check(data, s.args().has(QStringLiteral("with-comm")));
-    if (const auto &p = checked.problem) {
+    const config::Checked checked = config::Check(data, withComm, withAddress);
+    const auto &p = checked.problem;
+    if (p && p->kind == config::Problem::NotJson)
+        return s.fail(ExitUsage,
+                      QStringLiteral("%1: not valid JSON at line %2, column %3: %4")
+                          .arg(path)
+                          .arg(p->line)
+                          .arg(p->column)
+                          .arg(p->detail));
+    // A parser takes the last of two; the user meant one of them, and only they know which.
+    if (const auto dup = FindDuplicateKey(data))
+        return s.fail(ExitUsage,
+                      QStringLiteral("%1: %2 is given twice, at lines %3 and %4")
+                          .arg(path, dup->key)
+                          .arg(dup->firstLine)
+                          .arg(dup->line));
+    // A key mistyped is a value the user meant and would never get: refused unless allowed, and
+    // before the values (a mistyped key leaves its setting missing). Listed once the version passes.
+    const bool allowUnknown = s.args().has(QStringLiteral("allow-unknown"));
+    for (int i = 0; i < checked.unknown.size(); ++i) {
+        const QString &k = checked.unknown[i], &near = checked.closest[i];
+        if (allowUnknown)
+            s.env().err(kProgram + QStringLiteral(": warning: %1: unknown key %2 ignored").arg(path, k));
+        else
+            s.fail(ExitUsage,
+                   QStringLiteral("%1: %2: unknown key%3")
+                       .arg(path, k, near.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(near)));
+    }
+    if (!checked.unknown.isEmpty() && !allowUnknown)
+        return ExitUsage;
+    if (p) {
         switch (p->kind) {
-        case config::Problem::NotJson:
-            return s.fail(ExitUsage,
-                          QStringLiteral("%1: not valid JSON at line %2, column %3: %4")
-                              .arg(path)
-                              .arg(p->line)
-                              .arg(p->column)
-                              .arg(p->detail));
         case config::Problem::NotObject:
             return s.fail(ExitUsage,
                           QStringLiteral("%1: expected an object as written by dump, found a list").arg(path));
@@ -189,8 +224,6 @@ int applyFile(Session &s, Applied &a)
                                    config::FoundText(p->found)));
         }
     }
-    for (const QString &k : checked.unknown)
-        s.env().err(kProgram + QStringLiteral(": warning: %1: unknown key %2 ignored").arg(path, k));
     QList<QPair<Entry, QString>> writes;
     for (const config::Write &w : checked.settings + checked.comm)
         writes << qMakePair(w.entry, w.value);
@@ -241,8 +274,17 @@ int applyFile(Session &s, Applied &a)
     else
         for (const QString &d : differ)
             s.out(QStringLiteral("differs: ") + d);
-    if (s.args().has(QStringLiteral("with-comm")))
+    if (withComm) {
+        if (!withAddress) {
+            const Entry address{QLatin1String(comm::StationAddress.group), 0, &comm::StationAddress};
+            const QJsonValue fileAddress = config::ValueIn(checked.config, address);
+            s.env().err(kProgram
+                        + QStringLiteral(": station address kept at %1 (the file has %2; --with-address writes it)")
+                              .arg(s.station())
+                              .arg(config::ValueText(address, fileAddress).value_or(config::FoundText(fileAddress))));
+        }
         s.env().err(kProgram + QStringLiteral(": line settings written; the module takes them at its next restart"));
+    }
     if (!differ.isEmpty())
         return s.fail(ExitRefused,
                       QStringLiteral("%1 value(s) read back differ from %2").arg(differ.size()).arg(s.words()[0]));

@@ -5,19 +5,42 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace kvt::cli {
 
 const std::vector<OptionDef> &Options()
 {
     static const std::vector<OptionDef> o = {
-        {"port", true, true},    {"baud", true, true},         {"parity", true, true},  {"stop", true, true},
-        {"address", true, true}, {"timeout", true, true},      {"retries", true, true}, {"verbose", false, true},
-        {"guard", true, true},   {"echo", true, true},         {"json", false, true},   {"ch", true, false},
-        {"out", true, false},    {"interval", true, false},    {"count", true, false},  {"ports", true, false},
-        {"wide", false, false},  {"electrical", false, false}, {"ad", false, false},    {"with-comm", false, false},
-        {"report", true, false}, {"help", false, false},       {"wait", true, false},   {"addresses", true, false},
-        {"decode", false, true}, {"station", true, false},
+        {"port", true, true},
+        {"baud", true, true},
+        {"parity", true, true},
+        {"stop", true, true},
+        {"address", true, true},
+        {"timeout", true, true},
+        {"retries", true, true},
+        {"verbose", false, true},
+        {"guard", true, true},
+        {"echo", true, true},
+        {"json", false, true},
+        {"ch", true, false},
+        {"out", true, false},
+        {"interval", true, false},
+        {"count", true, false},
+        {"ports", true, false},
+        {"wide", false, false},
+        {"electrical", false, false},
+        {"ad", false, false},
+        {"with-comm", false, false},
+        {"report", true, false},
+        {"help", false, false},
+        {"wait", true, false},
+        {"addresses", true, false},
+        {"decode", false, true},
+        {"station", true, false},
+        {"with-address", false, false},
+        {"allow-unknown", false, false},
+        {"stop-on-error", false, false},
     };
     return o;
 }
@@ -28,7 +51,7 @@ const std::vector<CommandDef> &Commands()
     // (least, most), its own options, its help, the settings listed, line help, extra help, handler.
     // clang-format off
     static const std::vector<CommandDef> c = {
-        {"ports", "ports", "the port table", CommandDef::kAnyCount, CommandDef::kAnyCount,
+        {"ports", "ports", "the port table", 0, 0,
          {},
          "Usage: kvt4410-cli ports\n"
              "Lists the port table: number and device. KVT4410_PORTS=\"1=/dev/ttyUSB0,3=/tmp/kvt-sim\"\n"
@@ -63,10 +86,10 @@ const std::vector<CommandDef> &Commands()
         {"restart", "restart [--wait MS]", "restart the module and wait for it", 0, 0,
          {QStringLiteral("wait")},
          "Usage: kvt4410-cli restart [--wait MS] --port P\n"
-             "Reads the module's stored station address and line settings, restarts it, then\n"
-             "waits until it answers a read of its station address at those settings, up to\n"
-             "MS milliseconds (default 3000). Prints \"module answered again after N.NN s\";\n"
-             "exit 2 if it never does.\n",
+             "Reads the module's stored station address, line settings and hardware ID,\n"
+             "restarts it, then waits until it answers a read of its hardware ID at those\n"
+             "settings, up to MS milliseconds (default 3000). Prints \"module answered again\n"
+             "after N.NN s\"; exit 2 if it never does, exit 4 if another module answers there.\n",
          CommandDef::NoSettings, true, nullptr, &CmdRestart},
         {"sync-clock", "sync-clock", "set the module's clock to this computer's", 0, 0,
          {},
@@ -93,31 +116,41 @@ const std::vector<CommandDef> &Commands()
              "before the module is read. With a list of ports, one file per port: conf.json\n"
              "becomes conf-3.json for port 3 and conf-ttyUSB9.json for /dev/ttyUSB9.\n",
          CommandDef::NoSettings, true, nullptr, &CmdDump},
-        {"apply", "apply FILE [--with-comm] [--report CSV]", "write such a file and verify it", 1, 1,
-         {QStringLiteral("with-comm"), QStringLiteral("report")},
-         "Usage: kvt4410-cli apply FILE [--with-comm] [--report CSV] --port P\n"
+        {"apply", "apply FILE [--with-comm [--with-address]] [--allow-unknown] [--report CSV]",
+         "write such a file and verify it", 1, 1,
+         {QStringLiteral("with-comm"), QStringLiteral("with-address"), QStringLiteral("allow-unknown"),
+          QStringLiteral("report")},
+         "Usage: kvt4410-cli apply FILE [--with-comm [--with-address]] [--allow-unknown] [--report CSV] --port P\n"
              "Writes a file made by dump to the module, then reads every written value back\n"
              "and lists those that differ (exit 6 when any does). The whole file is checked\n"
              "before the first write. An output's value is written only when its source is\n"
-             "设定值. --with-comm also writes the line settings (stop bits, parity, baud rate,\n"
-             "station address), last; the module takes them at its next restart.\n"
+             "设定值. --with-comm also writes the line settings (stop bits, parity, baud rate),\n"
+             "last; the module takes them at its next restart. The station address is kept\n"
+             "(a line on stderr says so) unless --with-address is given too; --with-address\n"
+             "with a list of ports is refused, as the modules would share one address.\n"
              "A value may be a number where dump writes a text, and a text where it writes a\n"
-             "number. A refusal names the key, what was expected and what was found; keys\n"
-             "apply does not know are named in a warning on stderr and otherwise ignored.\n"
+             "number. A refusal names the key, what was expected and what was found; a key\n"
+             "apply does not know is refused with the nearest known one (--allow-unknown: a\n"
+             "warning on stderr, otherwise ignored); a key given twice is refused with both lines.\n"
              "A file that is not valid JSON is refused with its line and column.\n"
              "--report CSV appends one line per module (per port of a list): time, port,\n"
              "address, hardware ID, the file and its SHA-256, values written, values verified,\n"
              "ok or failed, and the message; the header when CSV is new.\n",
          CommandDef::NoSettings, true, nullptr, &CmdApply},
         {"watch", "watch [--interval MS] [--count N] [--ad]", "CSV of live readings", 0, 0,
-         {QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ad"), QStringLiteral("wide")},
-         "Usage: kvt4410-cli watch [--interval MS] [--count N] [--ad] [--wide] --port P\n"
+         {QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ad"), QStringLiteral("wide"),
+          QStringLiteral("stop-on-error")},
+         "Usage: kvt4410-cli watch [--interval MS] [--count N] [--ad] [--wide] [--stop-on-error] --port P\n"
              "Reads both channels' temperatures (with --ad also the AD values) every MS\n"
              "milliseconds (default 1000; 0 back to back), N times (default 0: until stopped).\n"
              "Prints a CSV header, then one line per reading: ISO time,ch1,ch2[,ad1,ad2],\n"
              "temperatures with one decimal (two with --wide), AD values with none, an empty\n"
              "field for a channel in error. With --json one JSON object per line: numbers,\n"
-             "null for a channel in error and \"faults\": [\"ch2\"] naming it.\n",
+             "null for a channel in error and \"faults\": [\"ch2\"] naming it.\n"
+             "A failed poll is a row with its time and empty fields (JSON: nulls and \"error\");\n"
+             "its reason goes to stderr once per run of failures (\"poll 17: no reply within\n"
+             "500 ms\"), and at the end \"N of M polls failed\"; the exit code is then the first\n"
+             "failure's. --stop-on-error ends at the first failure; a lost port always ends it.\n",
          CommandDef::NoSettings, true, nullptr, &CmdWatch},
         {"detect", "detect [--ports LIST]", "find the ports and rates of modules", CommandDef::kAnyCount, CommandDef::kAnyCount,
          {QStringLiteral("ports")},
@@ -127,7 +160,9 @@ const std::vector<CommandDef> &Commands()
              "it tries ports 1 to 16 one after another and stops at the first answer. With\n"
              "--ports LIST (numbers, ranges A-B and device paths, comma-separated: 1-8,/dev/ttyUSB9)\n"
              "the ports are tried side by side, each at its rates in turn, and every port that\n"
-             "answered is listed: \"port 3 (/dev/ttyUSB2) baud 9600\" (with --json one list).\n"
+             "answered is listed: \"port 3 (/dev/ttyUSB2) baud 9600 address 1 id 0x1234\" (with\n"
+             "--json one list). Only a reply to the probe is a module (CRC good, its function or\n"
+             "an exception to it): noise and an echo of the probe are not (--verbose shows them).\n"
              "Progress on stderr; the ports and rates found on stdout.\n"
              "A port that can't be opened is left at its first rate; a rate the serial line\n"
              "can't take (56000) ends only that try. Exit 2 when nothing answers.\n",
@@ -305,27 +340,44 @@ int dispatch(Session &s)
     if (const auto f = s.parseLine())
         return s.fail(*f);
     // Check the words before touching the line.
-    if (c->minWords != CommandDef::kAnyCount
-        && (a.positional.size() < c->minWords || a.positional.size() > c->maxWords))
+    if (c->minWords != CommandDef::kAnyCount && a.positional.size() > c->maxWords)
+        return s.fail(ExitUsage,
+                      QStringLiteral("%1 takes %2: not understood: %3 (see %1 --help)")
+                          .arg(a.command,
+                               c->maxWords == 0 ? QStringLiteral("no arguments")
+                                                : QStringLiteral("at most %1 argument(s)").arg(c->maxWords),
+                               a.positional.mid(c->maxWords).join(QLatin1Char(' '))));
+    if (c->minWords != CommandDef::kAnyCount && a.positional.size() < c->minWords)
         return s.fail(ExitUsage, QStringLiteral("wrong number of arguments for %1 (see %1 --help)").arg(a.command));
-    if (a.has(QStringLiteral("port")) && takesPortList(a.command)) {
+    if (a.has(QStringLiteral("port"))) {
         QString error;
         const auto items = ParsePortList(a.value(QStringLiteral("port")), &error);
         if (!items)
             return s.fail(ExitUsage, error);
+        if (items->size() > 1 && !takesPortList(a.command))
+            return s.fail(ExitUsage, QStringLiteral("%1 works on one port at a time").arg(a.command));
+        if (items->size() > 1 && s.station() == 0)
+            return s.fail(ExitUsage,
+                          QStringLiteral("--address 0 (every module on a line) is refused on a list of "
+                                         "ports: give one port"));
         if (items->size() > 1) {
             if (c->handler == &CmdDump && a.positional.value(0) == QLatin1String("-"))
                 return s.fail(ExitUsage,
                               QStringLiteral("dump - writes one module to standard output: name a file "
                                              "for a list of ports"));
+            if (std::any_of(items->cbegin(), items->cend(), [](const PortItem &i) { return i.isNumber(); }))
+                if (const auto f = s.portTableStatus())
+                    return s.fail(*f);
+            if (a.has(QStringLiteral("with-address")))
+                return s.fail(ExitUsage,
+                              QStringLiteral("--with-address with a list of ports would give every module "
+                                             "one station address: apply it to one port at a time"));
             s.setFailureShown(); // the list has an object per port
             return runPortList(s, *c, *items);
         }
         // One port written as a range (3-3): the same run on that port alone.
         if (items->first().portArg() != a.value(QStringLiteral("port")))
             s.setPort(items->first().portArg());
-    } else if (a.value(QStringLiteral("port")).contains(QLatin1Char(','))) {
-        return s.fail(ExitUsage, QStringLiteral("%1 works on one port at a time").arg(a.command));
     }
     return runCommand(*c, s);
 }

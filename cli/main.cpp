@@ -36,8 +36,9 @@ void catchSignals()
     struct sigaction sa = {};
     sa.sa_handler = &onSignal;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal and a reader that went away end the command as a Ctrl+C does.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        ::sigaction(sig, &sa, nullptr);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ std::optional<QList<PortItem>> ParsePortList(const QString &text, QString *error
                 items << PortItem{p, QString()};
             continue;
         }
-        if (const auto n = WholeNumber(item, 1, 255); n && number.match(item).hasMatch()) {
+        if (const auto n = WholeNumber(item, 1, PortTable::MaxListedPort); n && number.match(item).hasMatch()) {
             items << PortItem{*n, QString()};
             continue;
         }

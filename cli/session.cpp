@@ -13,6 +13,11 @@ namespace kvt::cli {
 
 const QString kProgram = QStringLiteral("kvt4410-cli");
 
+QString HexId(int id)
+{
+    return QStringLiteral("0x") + QString::number(id, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 std::optional<int> WholeNumber(const QString &text, int min, int max)
 {
     bool ok = false;
@@ -125,6 +130,15 @@ Status Session::parseLine()
     return std::nullopt;
 }
 
+Status Session::portTableStatus()
+{
+    const QStringList &errors = m_env.portTable().errors();
+    if (errors.isEmpty())
+        return std::nullopt;
+    // One line each, every one marked as the tool's.
+    return Failure{ExitUsage, errors.join(QLatin1Char('\n') + kProgram + QStringLiteral(": "))};
+}
+
 Status Session::openLine()
 {
     if (!m_args.has(QStringLiteral("port")))
@@ -135,7 +149,10 @@ Status Session::openLine()
     int port = 0;
     static const QRegularExpression comName(QStringLiteral("^(?i:COM)(\\d+)$"));
     const auto comMatch = comName.match(p);
-    if (const auto n = WholeNumber(p, 1, 255)) {
+    if (WholeNumber(p, 1, PortTable::MaxListedPort) || comMatch.hasMatch())
+        if (auto f = portTableStatus())
+            return f;
+    if (const auto n = WholeNumber(p, 1, PortTable::MaxListedPort)) {
         table = m_env.portTable();
         port = *n;
     } else if (comMatch.hasMatch() && m_env.portTable().device(comMatch.captured(1).toInt()) == p.toUpper()) {
@@ -190,6 +207,25 @@ Status Session::reopenLine(const LineSettings &line)
 
 Status Session::exchange(const Request &request, QByteArray *reply)
 {
+    if (request.station == 0) {
+        // Every module on the line takes a request to address 0.
+        if (request.function == 0x06 || request.function == 0x10) {
+            // A write: sent once; a module may still answer, and that answer is read and let go.
+            const int retries = m_link->retries;
+            m_link->retries = 0;
+            const Outcome o = m_link->exchange(request);
+            m_link->retries = retries;
+            if (o.exit == ExitPort || o.exit >= ExitSignal)
+                return Failure{o.exit, o.message};
+            if (!m_broadcastNoted)
+                m_env.err(kProgram + QStringLiteral(": broadcast: sent to every module, no reply expected"));
+            m_broadcastNoted = true;
+            return std::nullopt;
+        }
+        if (!m_readAllNoted)
+            m_env.err(kProgram + QStringLiteral(": address 0: every module on the line answers; connect only one"));
+        m_readAllNoted = true;
+    }
     const Outcome o = m_link->next(request);
     if (reply)
         *reply = o.reply;

@@ -26,6 +26,9 @@ struct Failure
 };
 using Status = std::optional<Failure>;
 
+// A hardware ID as the module's label shows it: 0x1234.
+QString HexId(int id);
+
 // A whole decimal number in [min, max], or nothing.
 std::optional<int> WholeNumber(const QString &text, int min, int max);
 
@@ -65,6 +68,10 @@ public:
     // {"ok":false,"exit":K,"message":...} with the run's messages, and `extra`'s keys.
     QJsonObject failureJson(int exit, const QJsonObject &extra = {}) const;
 
+    // The port table, when a port is named by number: ExitUsage naming each entry of a port
+    // table that could not be read (a typo must not send a configuration to another module).
+    Status portTableStatus();
+
     // Line
     Status parseLine();
     const LineSettings &line() const { return m_line; }
@@ -102,6 +109,8 @@ private:
     QStringList m_failures;
     bool m_outputFailReported = false;
     bool m_failureShown = false;
+    bool m_broadcastNoted = false;
+    bool m_readAllNoted = false;
 };
 
 } // namespace kvt::cli

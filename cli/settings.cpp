@@ -1,11 +1,14 @@
 #include "settings.h"
 
+#include "protocol/codec.h"
 #include "protocol/commsettings_core.h"
 #include "protocol/configfile.h"
 #include "protocol/convert.h"
 #include "protocol/texts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kvt::cli {
 
@@ -18,11 +21,18 @@ const rows::NumberForm &formOf(const SettingDef &s, const SettingContext &c)
     return c.electrical && s.hasElectrical() ? s.electrical : s.number;
 }
 
+// The smallest value a register of the form holds: an unsigned one none below 0, whatever the
+// window's form lets wrap round (an electrical output of -3 mA would be 324.68 mA).
+std::int64_t lowest(const rows::NumberForm &f)
+{
+    return f.take == rows::NumberForm::Unsigned16 ? std::max<std::int64_t>(f.min, 0) : f.min;
+}
+
 // The typed range of a number form: the register's bounds brought back through the scale; a
 // form rounded before scaling takes the whole numbers inside.
 std::pair<QString, QString> typedRange(const rows::NumberForm &f)
 {
-    const double lo = double(f.min) * f.div / f.mul, hi = double(f.max) * f.div / f.mul;
+    const double lo = double(lowest(f)) * f.div / f.mul, hi = double(f.max) * f.div / f.mul;
     if (f.scaleFirst)
         return {DecimalText(lo), DecimalText(hi)};
     return {QString::number(std::int64_t(std::ceil(lo))), QString::number(std::int64_t(std::floor(hi)))};
@@ -72,7 +82,7 @@ WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const Setti
         w.reason = QStringLiteral("%1 can't be written").arg(QLatin1String(s.name));
         return w;
     }
-    const config::Accepted a = config::Accept(s, value, modeOf(c));
+    config::Accepted a = config::Accept(s, value, modeOf(c));
     const QStringList items = SettingItems(s);
     switch (a.refusal) {
     case config::Accepted::NotAnEntry:
@@ -90,11 +100,41 @@ WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const Setti
     case config::Accepted::None:
     case config::Accepted::Invalid: break;
     }
+    if (a.value && s.kind != rows::Kind::List) {
+        const rows::NumberForm &f = formOf(s, c);
+        const auto x = ParseDecimal(value);
+        if (x && f.scaleFirst && !RoundHalfEven(*x * f.mul / f.div, lowest(f), f.max))
+            a.value.reset();
+    }
     if (a.value)
         w.request = rows::WriteOf(s, station, c.index, *a.value);
     if (!w.request) // what the window answers to a number it can't take, and what it would take
         w.reason = QStringLiteral("%1 (accepted: %2)").arg(kInvalidValueText, AcceptedText(s, c));
     return w;
+}
+
+QStringList ClosestNames(const QString &word, const QStringList &names) { return config::ClosestNames(word, names); }
+
+QString UnknownSettingText(const QString &word, const QString &command)
+{
+    QStringList names;
+    for (const SettingDef *d : Settings())
+        names << QLatin1String(d->name);
+    const QStringList near = ClosestNames(word, names);
+    QString text = QStringLiteral("unknown setting %1").arg(word);
+    if (!near.isEmpty())
+        text += QStringLiteral("; did you mean %1?").arg(near.join(QStringLiteral(" or ")));
+    return text + QStringLiteral(" (see %1 --help)").arg(command);
+}
+
+std::optional<QString> WrittenValue(const SettingDef &s, const Request &request, const SettingContext &c)
+{
+    // The register's value as a read of it would bring it back.
+    if (request.function != 0x06 || request.data.size() != 2)
+        return std::nullopt;
+    QByteArray reply;
+    reply.append(char(request.station)).append(char(0x03)).append(char(0x02)).append(request.data);
+    return SettingDecode(s, WithCRC(reply), c);
 }
 
 std::optional<QString> SettingDecode(const SettingDef &s, const QByteArray &reply, const SettingContext &c)

@@ -37,6 +37,15 @@ struct WriteRequest
 WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const SettingContext &c, const QString &value);
 
 // The shown text of a reply; no value when the reply lacks the bytes or holds a code outside the list.
+// The names nearest to `word` (fewest letters to change, and few enough to be a slip), best
+// first; empty when none is near.
+QStringList ClosestNames(const QString &word, const QStringList &names);
+// "unknown setting uper; did you mean upper? (see get --help)"
+QString UnknownSettingText(const QString &word, const QString &command);
+
+// What a write request leaves in the register, shown as a read of it shows it (12.7 written
+// to a limit is 13).
+std::optional<QString> WrittenValue(const SettingDef &s, const Request &request, const SettingContext &c);
 std::optional<QString> SettingDecode(const SettingDef &s, const QByteArray &reply, const SettingContext &c);
 
 // Entries of a list setting, empty for number settings.

@@ -9,6 +9,8 @@
 #include "simmodule.h"
 #include "serial/qtseriallib.h"
 
+#include "protocol/analogoutputs_core.h"
+#include "protocol/inputchannels_core.h"
 #include "protocol/loggingclock_core.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
@@ -22,7 +24,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 
 using kvtsim::SimModule;
 using kvtsim::SimOptions;
@@ -89,10 +93,14 @@ struct Bench
         env.pump = [this](int ms) { pump(ms); };
         env.now = [] { return kNow; };
         env.outFailure = outFailure;
+        if (!portList.isNull())
+            env.ports = kvt::PortTable::fromList(portList);
         if (onOut)
             return kvt::test::RunCli(args, env, onOut);
         return kvt::test::RunCli(args, env);
     }
+    // Set: the port table as KVT4410_PORTS would give it, in place of the modules'.
+    QString portList;
     // A standard output that fails: why, once it has (set by a test).
     std::function<QString()> outFailure;
     std::function<void()> onOut; // after each line written
@@ -648,10 +656,10 @@ private slots:
         const Result r = b.on1({QStringLiteral("restart")});
         const qint64 took = b.clock.now() - t0;
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
-        // Three writes, four reads of the stored settings, then the restart.
-        QCOMPARE(b.requests[0]->at(7).at(0).toByteArray(), kvt::test::frame(QStringLiteral("01 06 00 25 5A A5")));
-        // Its answer at the new settings is the last request: station 7.
-        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("07 03 00 1E 00 01")));
+        // Three writes, four reads of the stored settings and one of the hardware ID, then the restart.
+        QCOMPARE(b.requests[0]->at(8).at(0).toByteArray(), kvt::test::frame(QStringLiteral("01 06 00 25 5A A5")));
+        // Its answer at the new settings is the last request: station 7, with its hardware ID.
+        QCOMPARE(b.lastRequest(), kvt::test::frame(QStringLiteral("07 03 00 21 00 01")));
         QCOMPARE(b.sim().registers().active().baudCode, quint16(6));
         QVERIFY(!b.sim().registers().isRestarting(b.sim().nowMs()));
         const QRegularExpression line(QStringLiteral("^module answered again after (\\d+\\.\\d\\d) s$"));
@@ -663,6 +671,191 @@ private slots:
         const Result next = b.on1(words(QStringLiteral("get address --baud 19200 --stop 2 --address 7 --timeout 150")));
         QVERIFY2(next.code == 0, qPrintable(next.errText()));
         QCOMPARE(next.out, QStringList{QStringLiteral("7")});
+    }
+
+    // Two modules on one line: a dump of station 1 cloned onto station 5 with its line settings
+    // leaves 5 at its own address, and a restart takes only station 5's own answer.
+    void applyWithCommKeepsTheStationAddress()
+    {
+        QTemporaryDir dir;
+        Bench b;
+        SimOptions o;
+        o.stations = {1, 5};
+        b.add(o);
+        const QString file = dir.filePath(QStringLiteral("one.json"));
+        QCOMPARE(b.on1({QStringLiteral("dump"), file}).code, 0);
+        const QStringList at5 = {QStringLiteral("--address"), QStringLiteral("5")};
+        const Result a = b.on1(QStringList{QStringLiteral("apply"), file, QStringLiteral("--with-comm")} + at5);
+        QVERIFY2(a.code == 0, qPrintable(a.errText()));
+        QVERIFY2(a.err.contains(QStringLiteral(
+                     "kvt4410-cli: station address kept at 5 (the file has 1; --with-address writes it)")),
+                 qPrintable(a.errText()));
+        const Result r = b.on1(QStringList{QStringLiteral("restart")} + at5);
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QVERIFY2(r.out.value(0).startsWith(QStringLiteral("module answered again after 1.")),
+                 qPrintable(r.out.value(0)));
+        const Result scan = b.on1(words(QStringLiteral("scan --addresses 1-9")));
+        QCOMPARE(scan.out, (QStringList{QStringLiteral("station 1"), QStringLiteral("station 5")}));
+        // Asked for, the address is written; never on a list of ports.
+        QCOMPARE(b.run(QStringList{QStringLiteral("apply"), file, QStringLiteral("--with-comm"),
+                                   QStringLiteral("--with-address"), QStringLiteral("--port"), QStringLiteral("1,2")})
+                     .code,
+                 1);
+        QCOMPARE(b.on1({QStringLiteral("apply"), file, QStringLiteral("--with-address")}).code, 1);
+        const Result w = b.on1(
+            QStringList{QStringLiteral("apply"), file, QStringLiteral("--with-comm"), QStringLiteral("--with-address")}
+            + at5);
+        QVERIFY2(w.code == 0, qPrintable(w.errText()));
+        // Now both are station 1: a restart of it hears the other module first, and says so.
+        const Result twice = b.on1(QStringList{QStringLiteral("restart")} + at5);
+        QCOMPARE(twice.code, 4);
+        QCOMPARE(twice.err,
+                 QStringList{QStringLiteral(
+                     "kvt4410-cli: another module answered at address 1 (hardware ID 0x1234, expected 0x1235)")});
+    }
+
+    // A watch outlives its failed polls: each is a row without values, named on stderr once for
+    // each run of failures, counted at the end; the first failure's class is the exit code.
+    void watchKeepsPollingThroughMissedReplies_data()
+    {
+        QTest::addColumn<QString>("pattern"); // one character a poll: . answered, x not
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("err");
+        const QString miss = QStringLiteral("kvt4410-cli: poll %1: no reply within 150 ms");
+        // clang-format off
+        QTest::newRow("every third dropped") << "..x..x" << "" << 2
+            << QStringList{miss.arg(3), miss.arg(6), "kvt4410-cli: 2 of 6 polls failed"};
+        QTest::newRow("a run of three, named once") << ".xxx.." << "" << 2
+            << QStringList{miss.arg(2), "kvt4410-cli: 3 of 6 polls failed"};
+        QTest::newRow("all answered") << "......" << "" << 0 << QStringList{};
+        QTest::newRow("--stop-on-error: as before") << "..x..." << "--stop-on-error" << 2
+            << QStringList{"kvt4410-cli: no reply within 150 ms"};
+        // clang-format on
+    }
+    void watchKeepsPollingThroughMissedReplies()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, options);
+        QFETCH(int, code);
+        QFETCH(QStringList, err);
+        Bench b;
+        SimModule &sim = b.add();
+        int seen = 0;
+        QObject::connect(&sim, &SimModule::requestReceived, [&] {
+            sim.setNoReply(seen < pattern.size() && pattern[seen] == QLatin1Char('x'));
+            ++seen;
+        });
+        const Result r = b.on1(words(QStringLiteral("watch --interval 100 --count 6 --timeout 150 ") + options));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.err, err);
+        const bool stops = options.contains(QLatin1String("stop"));
+        const int rows = stops ? int(pattern.indexOf(QLatin1Char('x'))) : int(pattern.size());
+        QCOMPARE(r.out.size(), rows + 1);
+        const QRegularExpression good(QStringLiteral("^2024-03-06T09:05:07\\.000,-?\\d+\\.\\d,-?\\d+\\.\\d$"));
+        for (int i = 0; i < rows; ++i) {
+            if (pattern[i] == QLatin1Char('x'))
+                QCOMPARE(r.out[i + 1], QStringLiteral("2024-03-06T09:05:07.000,,"));
+            else
+                QVERIFY2(good.match(r.out[i + 1]).hasMatch(), qPrintable(r.out[i + 1]));
+        }
+        // In JSON the failed row names why.
+        if (code == 2 && !stops) {
+            seen = 0;
+            const Result j = b.on1(words(QStringLiteral("watch --interval 100 --count 6 --timeout 150 --json")));
+            QCOMPARE(j.code, 2);
+            const QJsonObject o =
+                QJsonDocument::fromJson(j.out.value(int(pattern.indexOf(QLatin1Char('x')))).toUtf8()).object();
+            QCOMPARE(o.value(QStringLiteral("ch1")), QJsonValue(QJsonValue::Null));
+            QCOMPARE(o.value(QStringLiteral("error")).toString(), QStringLiteral("no reply within 150 ms"));
+        }
+    }
+
+    void valuesAsTheRegisterHoldsThem()
+    {
+        Bench b;
+        b.add();
+        // The output's register holds unsigned counts: a negative current would wrap to 324.68 mA.
+        const Result neg = b.on1(words(QStringLiteral("set output -3 --electrical --out 1")));
+        QCOMPARE(neg.code, 6);
+        QVERIFY2(neg.errText().contains(QStringLiteral("0 … 327.675")), qPrintable(neg.errText()));
+        QCOMPARE(b.on1(words(QStringLiteral("set output 327.675 --electrical --out 1"))).code, 0);
+        QCOMPARE(b.reg(kvt::output::Value.reg), quint16(65535));
+        QCOMPARE(b.on1(words(QStringLiteral("set output 0 --electrical --out 1"))).code, 0);
+        QCOMPARE(b.reg(kvt::output::Value.reg), quint16(0));
+        // "written": what was sent after rounding, as a read would show it.
+        const auto written = [&](const QString &args) {
+            const Result r = b.on1(words(args + QStringLiteral(" --json")));
+            return QJsonDocument::fromJson(r.out.value(0).toUtf8()).object().value(QStringLiteral("written"));
+        };
+        QCOMPARE(written(QStringLiteral("set upper 12.7 --ch 1")), QJsonValue(13));
+        QCOMPARE(b.reg(kvt::input::UpperLimit.reg), quint16(130));
+        QCOMPARE(written(QStringLiteral("set parity even")), QJsonValue(QStringLiteral("EVEN")));
+        QCOMPARE(written(QStringLiteral("set output 12.0001 --electrical --out 3")), QJsonValue(12));
+    }
+
+    // A typo in the port table ends the run before any port is opened; a device path needs no table.
+    void portTableErrorsAreUsageErrors()
+    {
+        Bench b;
+        b.add();
+        b.portList = QStringLiteral("1=%1,1=/dev/kvt-other").arg(b.sim().devicePath());
+        const QString error = QStringLiteral(
+            "kvt4410-cli: KVT4410_PORTS: entry 2 \"1=/dev/kvt-other\": port 1 is listed twice (entry 1 has it)");
+        for (const QString &args : {QStringLiteral("get address --port 1"), QStringLiteral("ports"),
+                                    QStringLiteral("get address --port 1,2"), QStringLiteral("detect")}) {
+            const Result r = b.run(words(args));
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.err, QStringList{error});
+        }
+        b.settle();
+        QCOMPARE(b.requestCount(), 0);
+        QCOMPARE(
+            b.run({QStringLiteral("get"), QStringLiteral("address"), QStringLiteral("--port"), b.sim().devicePath()})
+                .code,
+            0);
+    }
+
+    void argumentsAreTakenOnlyAsMeant_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        // clang-format off
+        QTest::newRow("-- before a negative value") << "set offset --ch 1 --port 1 -- -5" << 0 << "";
+        QTest::newRow("a negative value as it is") << "set offset -5 --ch 1 --port 1" << 0 << "";
+        QTest::newRow("an option twice") << "get address --port 1 --port 2" << 1 << "kvt4410-cli: --port given twice (see --help)";
+        QTest::newRow("a word too many") << "ports extra" << 1 << "kvt4410-cli: ports takes no arguments: not understood: extra (see ports --help)";
+        QTest::newRow("words too many") << "get address baud --port 1" << 1 << "kvt4410-cli: get takes at most 1 argument(s): not understood: baud (see get --help)";
+        QTest::newRow("a list for one port") << "watch --port 1-2" << 1 << "kvt4410-cli: watch works on one port at a time";
+        QTest::newRow("a list for one port, with commas") << "raw 01 03 00 1E 00 01 --port 1,2" << 1 << "kvt4410-cli: raw works on one port at a time";
+        QTest::newRow("broadcast on a list") << "get address --address 0 --port 1,2" << 1 << "kvt4410-cli: --address 0 (every module on a line) is refused on a list of ports: give one port";
+        QTest::newRow("broadcast read") << "get interval --address 0 --port 1" << 0 << "kvt4410-cli: address 0: every module on the line answers; connect only one";
+        QTest::newRow("broadcast write") << "set interval 77 --address 0 --port 1" << 0 << "kvt4410-cli: broadcast: sent to every module, no reply expected";
+        QTest::newRow("unknown setting, the near one named") << "get uper --port 1" << 1 << "kvt4410-cli: unknown setting uper; did you mean upper? (see get --help)";
+        QTest::newRow("unknown setting, nothing near") << "set fan 5 --port 1" << 1 << "kvt4410-cli: unknown setting fan (see set --help)";
+        // clang-format on
+    }
+    void argumentsAreTakenOnlyAsMeant()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        Bench b;
+        b.add();
+        b.add();
+        const Result r = b.run(words(args));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.err, err.isEmpty() ? QStringList() : QStringList{err});
+        b.settle();
+        if (code != 0)
+            QCOMPARE(b.requestCount(0) + b.requestCount(1), 0);
+        if (args.contains(QLatin1String("set offset")))
+            QCOMPARE(b.reg(kvt::input::FullScaleOffset.reg), quint16(0xFFFB));
+        if (args.startsWith(QLatin1String("set interval"))) { // sent once, its reply let go
+            QCOMPARE(b.requestCount(), 1);
+            QCOMPARE(b.reg(kvt::logging::Interval.reg), quint16(77));
+        }
     }
 
     void restartThatIsNeverAnswered()
@@ -843,8 +1036,9 @@ private slots:
         QCOMPARE(b.on1({QStringLiteral("dump"), fileA}).code, 0);
 
         const QStringList line2 = words(QStringLiteral("--port 2 --address 7 --baud 19200"));
-        const Result applied =
-            b.run(QStringList{QStringLiteral("apply"), fileA, QStringLiteral("--with-comm")} + line2);
+        const Result applied = b.run(
+            QStringList{QStringLiteral("apply"), fileA, QStringLiteral("--with-comm"), QStringLiteral("--with-address")}
+            + line2);
         QVERIFY2(applied.code == 0, qPrintable(applied.errText() + applied.out.join('\n')));
         QCOMPARE(b.run(QStringList{QStringLiteral("dump"), fileB} + line2).code, 0);
 
@@ -1007,11 +1201,19 @@ private slots:
         c.insert(QStringLiteral("comm"), comm);
         c.insert(QStringLiteral("extra"), 1);
         write(QJsonDocument(c).toJson());
+        // A key apply does not know is a value meant and never written: refused, the near key named.
+        before = b.requestCount();
         r = apply({QStringLiteral("--with-comm")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err,
+                 (QStringList{QStringLiteral("kvt4410-cli: %1: extra: unknown key").arg(file),
+                              QStringLiteral("kvt4410-cli: %1: comm.colour: unknown key").arg(file)}));
+        QCOMPARE(b.requestCount(), before);
+        r = apply({QStringLiteral("--with-comm"), QStringLiteral("--allow-unknown")});
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(b.reg(kvt::logging::Interval.reg), quint16(42));
         QCOMPARE(b.sim().registers().stored().stopCode, quint16(2));
-        // Unknown keys are named on stderr and otherwise ignored.
+        // With --allow-unknown, unknown keys are named on stderr and otherwise ignored.
         QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key extra ignored").arg(file)),
                  qPrintable(r.errText()));
         QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: warning: %1: unknown key comm.colour ignored").arg(file)),
@@ -1044,6 +1246,94 @@ private slots:
         r = apply();
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(r.err, QStringList());
+    }
+
+    // A key mistyped names the key meant; a key given twice names both lines.
+    void applyRefusesMistypedAndDoubledKeys()
+    {
+        QTemporaryDir dir;
+        Bench b;
+        b.add();
+        const QString file = dir.filePath(QStringLiteral("c.json"));
+        QCOMPARE(b.on1({QStringLiteral("dump"), file}).code, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray dumped = f.readAll();
+        f.close();
+        const auto applyText = [&](const QByteArray &text) {
+            QFile w(file);
+            if (!w.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                qFatal("cannot write %s", qPrintable(file));
+            w.write(text);
+            w.close();
+            return b.on1({QStringLiteral("apply"), file});
+        };
+        const int before = b.requestCount();
+        QByteArray typo = dumped;
+        typo.replace("\"upper\"", "\"uper\"");
+        Result r = applyText(typo);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.value(0),
+                 QStringLiteral("kvt4410-cli: %1: channels[0].uper: unknown key; did you mean channels[0].upper?")
+                     .arg(file));
+        // The interval's line given again two lines on.
+        QList<QByteArray> lines = dumped.split('\n');
+        const int at =
+            int(std::find_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.contains("\"interval\""); })
+                - lines.begin());
+        QVERIFY(at < lines.size());
+        lines.insert(at, "        \"interval\": 5,");
+        r = applyText(lines.join('\n'));
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err,
+                 QStringList{QStringLiteral("kvt4410-cli: %1: logging.interval is given twice, at lines %2 and %3")
+                                 .arg(file)
+                                 .arg(at + 1)
+                                 .arg(at + 2)});
+        b.settle();
+        QCOMPARE(b.requestCount(), before);
+    }
+
+    // Files that never end are refused at once: a FIFO without a writer, a device, a folder, a
+    // file past any configuration's size.
+    void applyRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("fifo") << "fifo"
+                              << "a FIFO (named pipe), not a configuration written by dump";
+        QTest::newRow("/dev/zero") << "/dev/zero"
+                                   << "a character device, not a configuration written by dump";
+        QTest::newRow("folder") << "folder"
+                                << "a folder, not a configuration written by dump";
+        QTest::newRow("17 MiB") << "large"
+                                << "larger than 16 MiB, not a configuration written by dump";
+        QTest::newRow("missing") << "missing"
+                                 << "No such file or directory";
+    }
+    void applyRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QString path = dir.filePath(kind);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(kind));
+        else if (kind == QLatin1String("large")) {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(17 * 1024 * 1024)); // sparse: no disk spent
+        } else if (kind.startsWith(QLatin1Char('/')))
+            path = kind;
+        Bench b;
+        b.add();
+        const Result r = b.on1({QStringLiteral("apply"), path});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: cannot read %1: %2").arg(path, why)});
+        b.settle();
+        QCOMPARE(b.requestCount(), 0);
     }
 
     // A module whose baud code names no rate: dump writes what it holds, and apply with its line
@@ -1127,7 +1417,8 @@ private slots:
         b.extraPorts.insert(3, QStringLiteral("/dev/kvt-absent-3"));
         const Result r = b.run(words(QStringLiteral("detect")));
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
-        QCOMPARE(r.out, QStringList{QStringLiteral("port 2 (%1) baud 57600").arg(b.sim(1).devicePath())});
+        QCOMPARE(r.out,
+                 QStringList{QStringLiteral("port 2 (%1) baud 57600 address 1 id 0x1234").arg(b.sim(1).devicePath())});
         QCOMPARE(r.err.value(0), QStringLiteral("开始检测: COM-1, 波特率 = 300"));
         QCOMPARE(r.err.value(1), QStringLiteral("完成检测: COM-1, 波特率 = 300, 通讯超时"));
         QCOMPARE(r.err.value(2), QStringLiteral("开始检测: COM-2, 波特率 = 300"));

@@ -340,9 +340,14 @@ private slots:
                                          QStringLiteral("0"), QStringLiteral("--count"), QStringLiteral("4")}
                              + portArg(relay.device()));
         QCOMPARE(r.code, 4);
-        // The header and the first poll only: the second poll's row never came out.
-        QCOMPARE(r.out.size(), 2);
-        QVERIFY2(r.errText().contains(QStringLiteral("unexpected bytes after the reply")), qPrintable(r.errText()));
+        // The second poll's row has no values; every other row has its own, AD values as AD values.
+        QCOMPARE(r.out.size(), 5);
+        QCOMPARE(r.out[2].section(QLatin1Char(','), 1), QStringLiteral(",,,"));
+        static const QRegularExpression row(QStringLiteral("^\\S+,-?\\d+\\.\\d,-?\\d+\\.\\d,-?\\d+,-?\\d+$"));
+        for (const int i : {1, 3, 4})
+            QVERIFY2(row.match(r.out[i]).hasMatch(), qPrintable(r.out[i]));
+        QVERIFY2(r.errText().contains(QStringLiteral("poll 2: unexpected bytes after the reply")),
+                 qPrintable(r.errText()));
     }
 
     // A reply 100 ms after the time-out never reaches the next program on the line.
@@ -450,13 +455,15 @@ private slots:
         QVERIFY(m.captured(1).toInt() > 5);
     }
 
-    // SIGINT and SIGTERM during `watch`: complete lines only, no word on stderr, the lock file gone.
+    // SIGINT, SIGTERM, SIGHUP and SIGPIPE during `watch`: complete lines only, no word on stderr, the lock file gone.
     void signalEndsWatchCleanly_data()
     {
         QTest::addColumn<int>("sig");
         QTest::addColumn<int>("exit");
         QTest::newRow("SIGINT") << int(SIGINT) << 130;
         QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+        QTest::newRow("SIGPIPE") << int(SIGPIPE) << 141;
     }
     void signalEndsWatchCleanly()
     {
@@ -511,6 +518,29 @@ private slots:
         QVERIFY2(nOfM.match(r.err[0]).hasMatch(), qPrintable(r.err[0]));
         QVERIFY(r.out.isEmpty());
         QVERIFY(relay.requests() <= 3);
+    }
+
+    // A dump stopped by a signal says so, and leaves no file.
+    void signalEndsDumpWithItsReason()
+    {
+        auto sim = startSim();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("config.json"));
+        Relay relay(sim->devicePath());
+        QVERIFY(relay.ok());
+        connect(&relay, &FaultRelay::requestSeen, this, [&] {
+            if (relay.requests() == 3)
+                kvt::cli::NoteSignal(SIGINT);
+        });
+        const Result r = run(QStringList{QStringLiteral("dump"), file} + portArg(relay.device()));
+        kvt::cli::ClearSignal();
+        QCOMPARE(r.code, 130);
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(r.err[0].startsWith(QStringLiteral("kvt4410-cli: "))
+                     && r.err[0].endsWith(QStringLiteral(": stopped by a signal")),
+                 qPrintable(r.err[0]));
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A link and its target are one device: one lock, and messages name the device.

@@ -89,12 +89,18 @@ class StationLine : public kvt::test::FakeSerialLib
 public:
     QMap<int, QByteArray> replies;
     QList<QByteArray> *requests = nullptr; // outlives the line, which the run owns
+    bool echo = false;                     // the adapter sends each request back
+    QByteArray noise;                      // and these bytes after each request, as they are
     int sio_write(int port, const char *buf, int len) override
     {
         const int r = FakeSerialLib::sio_write(port, buf, len);
         requests->append(QByteArray(buf, len));
+        QByteArray back = echo ? QByteArray(buf, len) : QByteArray();
+        back += noise;
         if (len > 0 && replies.contains(quint8(buf[0])))
-            queueRead(kvt::WithCRC(replies.value(quint8(buf[0]))));
+            back += kvt::WithCRC(replies.value(quint8(buf[0])));
+        if (!back.isEmpty())
+            queueRead(back);
         return r;
     }
 };
@@ -377,9 +383,10 @@ private slots:
         m.extraPorts.insert(9, QStringLiteral("/dev/kvt-absent"));
         const Result r = m.run(words(QStringLiteral("detect --ports 8,1-7,9")));
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
-        QStringList want{QStringLiteral("port 8 (%1) baud 115200").arg(m.device(7))};
+        QStringList want{QStringLiteral("port 8 (%1) baud 115200 address 1 id 0x1234").arg(m.device(7))};
         for (int i = 0; i < 7; ++i)
-            want << QStringLiteral("port %1 (%2) baud %3").arg(i + 1).arg(m.device(i)).arg(rates[i]);
+            want
+                << QStringLiteral("port %1 (%2) baud %3 address 1 id 0x1234").arg(i + 1).arg(m.device(i)).arg(rates[i]);
         QCOMPARE(r.out, want);
         QVERIFY(r.err.contains(QStringLiteral("完成检测: COM-9, 波特率 = 300, 通讯超时")));
         // Side by side: the fastest module (tried last of all its rates) was asked before the
@@ -390,13 +397,69 @@ private slots:
         const Result j = m.run({QStringLiteral("detect"), QStringLiteral("--ports"), QStringLiteral("9,") + m.device(6),
                                 QStringLiteral("--json")});
         QVERIFY2(j.code == 0, qPrintable(j.errText()));
-        QCOMPARE(j.out,
-                 QStringList{QStringLiteral("[{\"baud\":57600,\"device\":\"%1\",\"echo\":false}]").arg(m.device(6))});
+        QCOMPARE(
+            j.out,
+            QStringList{QStringLiteral("[{\"address\":1,\"baud\":57600,\"device\":\"%1\",\"echo\":false,\"id\":4660}]")
+                            .arg(m.device(6))});
 
         const Result none = m.run(words(QStringLiteral("detect --ports 9")));
         QCOMPARE(none.code, 2);
         QVERIFY(none.out.isEmpty());
         QCOMPARE(none.err.last(), QStringLiteral("kvt4410-cli: no module answered on ports 9"));
+    }
+
+    // detect takes only a reply to its probe for a module: garbage and the adapter's own echo
+    // of the probe are not one, wherever they came from.
+    void detectTakesOnlyARepliesToItsProbe_data()
+    {
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<QString>("noise");
+        QTest::addColumn<QString>("reply"); // the module's to station 0, CRC added
+        QTest::addColumn<QString>("found");
+        // clang-format off
+        QTest::newRow("garbage") << false << "12 34 56 78 9A" << "" << "";
+        QTest::newRow("an echo of the probe") << true << "" << "" << "";
+        QTest::newRow("a reply with a bad CRC") << false << "05 03 0A 00 01 00 02 12 34 00 05 00 06 00 00" << "" << "";
+        QTest::newRow("a reply: its address and ID") << false << "" << "05 03 0A 00 01 00 02 BE EF 00 05 00 06" << "port 1 (/dev/scripted) baud 300 address 5 id 0xBEEF";
+        QTest::newRow("a reply behind the echo") << true << "" << "05 03 0A 00 01 00 02 12 34 00 05 00 06" << "port 1 (/dev/scripted) baud 300 address 5 id 0x1234";
+        QTest::newRow("an exception reply") << false << "" << "05 83 02" << "port 1 (/dev/scripted) baud 300";
+        // clang-format on
+    }
+    void detectTakesOnlyARepliesToItsProbe()
+    {
+        QFETCH(bool, echo);
+        QFETCH(QString, noise);
+        QFETCH(QString, reply);
+        QFETCH(QString, found);
+        QList<QByteArray> requests;
+        auto line = std::make_unique<StationLine>();
+        line->present = {1};
+        line->requests = &requests;
+        line->echo = echo;
+        line->noise = kvt::test::hex(noise);
+        if (!reply.isEmpty())
+            line->replies.insert(0, kvt::test::hex(reply));
+        std::unique_ptr<kvt::ISerialLib> owned(line.release());
+        kvt::test::SteppedTicks ticks;
+        kvt::cli::Env env;
+        env.serial = [&owned](const kvt::PortTable &) {
+            kvt::cli::SerialAccess a;
+            a.lib = std::move(owned);
+            return a;
+        };
+        env.ports.set(1, QStringLiteral("/dev/scripted"));
+        env.ticks = &ticks;
+        env.pump = [&ticks](int ms) { ticks.advance(std::uint32_t(ms)); };
+        env.now = [] { return QDateTime::currentDateTime(); };
+        const Result r = kvt::test::RunCli(words(QStringLiteral("detect --verbose")), env);
+        QCOMPARE(r.code, found.isEmpty() ? 2 : 0);
+        QCOMPARE(r.out, found.isEmpty() ? QStringList() : QStringList{found});
+        if (found.isEmpty()) { // every rate tried (56000 the line can't take), and what came back named
+            QCOMPARE(requests.size(), 10);
+            QVERIFY2(r.err.contains(QStringLiteral("COM-1: not a module at 300 bit/s: %1")
+                                        .arg(echo ? QStringLiteral("00 03 00 00 00 05 84 18") : noise.toUpper())),
+                     qPrintable(r.errText()));
+        }
     }
 
     // scan's lines for a reply and an exception reply, over a scripted line.

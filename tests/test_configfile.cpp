@@ -132,6 +132,21 @@ private slots:
         const config::Checked c = config::Check(QJsonDocument(o).toJson(), true);
         QVERIFY(!c.problem);
         QCOMPARE(c.unknown, (QStringList{"extra", "channels[0].uper", "channels[2]"}));
+        // The key meant, where one is a slip away, named in the same section.
+        QCOMPARE(c.closest, (QStringList{"", "channels[0].upper", ""}));
+    }
+
+    // Without the address the line settings are checked and written, the address neither: a bad
+    // one in the file then refuses nothing.
+    void lineSettingsWithoutTheAddress()
+    {
+        const QByteArray bad = edited("comm.address", "x");
+        QVERIFY(config::Check(bad, true).problem);
+        const config::Checked c = config::Check(bad, true, false);
+        QVERIFY2(!c.problem, qPrintable(c.problem ? c.problem->key : QString()));
+        QCOMPARE(c.comm.size(), 3);
+        for (const config::Write &w : c.comm)
+            QVERIFY(!config::IsStationAddress(w.entry));
     }
 
     // Dump's order: line settings, the rest, then the hardware ID; an output value is read only

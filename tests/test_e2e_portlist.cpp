@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -81,6 +82,7 @@ class TestE2ePortList : public QObject
     Q_OBJECT
 private slots:
     void namedPathAppearsOnceItExists();
+    void portTableErrorsShowInTheMonitor();
     void selectionFollowsItsDevice();
     void portHeldByAnotherOpenerStaysListed();
 };
@@ -121,6 +123,37 @@ void TestE2ePortList::namedPathAppearsOnceItExists()
     openList(w);
     QCOMPARE(w.ComboPort->count(), 0);
     QCOMPARE(win.messages.texts(), QStringList{"未发现串口!"});
+}
+
+// A typo in KVT4410_PORTS is named at start-up; the entries that are fine still list.
+void TestE2ePortList::portTableErrorsShowInTheMonitor()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kvt-sim"));
+    auto sim = simAt(path);
+    const QByteArray saved = qgetenv("KVT4410_PORTS");
+    const bool had = qEnvironmentVariableIsSet("KVT4410_PORTS");
+    qputenv("KVT4410_PORTS", ("2=" + path + ",x=/dev/ttyUSB0,2=/dev/ttyUSB1").toLocal8Bit());
+    auto restore = qScopeGuard([&] {
+        if (had)
+            qputenv("KVT4410_PORTS", saved);
+        else
+            qunsetenv("KVT4410_PORTS");
+    });
+    QtSerialLib lib;
+    Window win(lib);
+    frmMain &w = *win.w;
+    const QStringList lines =
+        w.txtMonitor->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    // After the window's own two start-up lines.
+    QCOMPARE(
+        lines.mid(2).join(QLatin1Char('|')),
+        (QStringList{"端口表错误: KVT4410_PORTS: entry 2 \"x=/dev/ttyUSB0\": the port number must be 1 to 9999",
+                     "端口表错误: KVT4410_PORTS: entry 3 \"2=/dev/ttyUSB1\": port 2 is listed twice (entry 1 has it)"})
+            .join(QLatin1Char('|')));
+    QCOMPARE(entries(w.ComboPort), QStringList{"COM2=" + path});
+    QVERIFY(win.messages.texts().isEmpty());
 }
 
 void TestE2ePortList::selectionFollowsItsDevice()

@@ -94,6 +94,41 @@ private slots:
         QCOMPARE(t.entries().size(), 2);
     }
 
+    // A port table is read strictly: each entry that can't be taken is named with its place
+    // and why; the others still make the table.
+    void portTableRefusesMalformedEntries_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("error");
+        // clang-format off
+        QTest::newRow("port twice") << "1=/a,1=/b" << "1=/a" << "KVT4410_PORTS: entry 2 \"1=/b\": port 1 is listed twice (entry 1 has it)";
+        QTest::newRow("device twice") << "1=/a,2=/a" << "1=/a" << "KVT4410_PORTS: entry 2 \"2=/a\": device /a is listed twice (entry 1 has it)";
+        QTest::newRow("semicolon") << "3=/z,1=/x;2=/y" << "3=/z" << "KVT4410_PORTS: entry 2 \"1=/x;2=/y\": a device path with \";\" in it: entries are separated by commas";
+        QTest::newRow("a letter") << "a=/x" << "" << "KVT4410_PORTS: entry 1 \"a=/x\": the port number must be 1 to 9999";
+        QTest::newRow("no path") << "1=" << "" << "KVT4410_PORTS: entry 1 \"1=\": no device path after =";
+        QTest::newRow("port 0") << "0=/x" << "" << "KVT4410_PORTS: entry 1 \"0=/x\": the port number must be 1 to 9999";
+        QTest::newRow("port 10000") << "10000=/x,9999=/y" << "9999=/y" << "KVT4410_PORTS: entry 1 \"10000=/x\": the port number must be 1 to 9999";
+        QTest::newRow("sign") << "+1=/x" << "" << "KVT4410_PORTS: entry 1 \"+1=/x\": the port number must be 1 to 9999";
+        QTest::newRow("no =") << "/dev/ttyUSB0" << "" << "KVT4410_PORTS: entry 1 \"/dev/ttyUSB0\": not N=PATH";
+        QTest::newRow("empty entry") << "1=/a,,2=/b" << "1=/a 2=/b" << "KVT4410_PORTS: entry 2 \"\": empty (two commas, or one at an end)";
+        QTest::newRow("spaces are fine") << " 1 = /a , 2=/b " << "1=/a 2=/b" << "";
+        QTest::newRow("empty: no ports") << "" << "" << "";
+        // clang-format on
+    }
+    void portTableRefusesMalformedEntries()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, kept);
+        QFETCH(QString, error);
+        const PortTable t = PortTable::fromList(list);
+        QStringList entries;
+        for (auto it = t.entries().cbegin(); it != t.entries().cend(); ++it)
+            entries << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+        QCOMPARE(entries.join(QLatin1Char(' ')), kept);
+        QCOMPARE(t.errors(), error.isEmpty() ? QStringList() : QStringList{error});
+    }
+
     void environmentReplacesTheTable()
     {
         qputenv("KVT4410_PORTS", "7=/tmp/nowhere");

@@ -13,6 +13,7 @@
 #include <QJsonParseError>
 #include <QLocale>
 #include <algorithm>
+#include <vector>
 
 namespace kvt::config {
 
@@ -265,16 +266,39 @@ std::optional<QString> ValueText(const Entry &e, const QJsonValue &v)
 
 namespace {
 
-// Keys of the file that no setting takes, each named once.
-QStringList unknownKeys(const QJsonObject &config)
+int editDistance(const QString &a, const QString &b)
+{
+    std::vector<int> row(size_t(b.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int up = row[size_t(j)];
+            const int cost = a[i - 1].toLower() == b[j - 1].toLower() ? 0 : 1;
+            row[size_t(j)] = std::min({up + 1, row[size_t(j) - 1] + 1, diagonal + cost});
+            diagonal = up;
+        }
+    }
+    return row.back();
+}
+
+// Keys of the file that no setting takes, each named once, with the known key nearest to each.
+void unknownKeys(const QJsonObject &config, QStringList &unknown, QStringList &closest)
 {
     static const QStringList top = {QStringLiteral("format"), QStringLiteral("version"),  QStringLiteral("id"),
                                     QStringLiteral("comm"),   QStringLiteral("channels"), QStringLiteral("outputs"),
                                     QStringLiteral("logging")};
-    QStringList unknown;
+    const auto note = [&](const QString &prefix, const QString &k, const QStringList &names) {
+        const QStringList near = ClosestNames(k, names);
+        const QString head = prefix.isEmpty() ? QString() : prefix + QLatin1Char('.');
+        unknown << head + k;
+        closest << (near.isEmpty() ? QString() : head + near.first());
+    };
     for (const QString &k : config.keys())
         if (!top.contains(k))
-            unknown << k;
+            note(QString(), k, top);
     const auto known = [](const std::vector<const rows::Row *> &group) {
         QStringList names;
         for (const rows::Row *r : group)
@@ -285,7 +309,7 @@ QStringList unknownKeys(const QJsonObject &config)
     const auto section = [&](const QJsonObject &o, const QStringList &names, const QString &prefix) {
         for (const QString &k : o.keys())
             if (!names.contains(k))
-                unknown << prefix + QLatin1Char('.') + k;
+                note(prefix, k, names);
     };
     section(config.value(QStringLiteral("comm")).toObject(), known(comm::Rows()), QStringLiteral("comm"));
     section(config.value(QStringLiteral("logging")).toObject(), known(logging::Rows()), QStringLiteral("logging"));
@@ -296,13 +320,13 @@ QStringList unknownKeys(const QJsonObject &config)
         const int count = group->front()->indexCount();
         for (int i = 0; i < arr.size(); ++i) {
             const QString prefix = QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(i);
-            if (i >= count)
+            if (i >= count) {
                 unknown << prefix;
-            else
+                closest << QString();
+            } else
                 section(arr.at(i).toObject(), known(*group), prefix);
         }
     }
-    return unknown;
 }
 
 Problem problem(Problem::Kind kind, const QString &key, const QJsonValue &found = QJsonValue(QJsonValue::Undefined))
@@ -338,7 +362,7 @@ std::optional<Problem> checkValues(const QJsonObject &config, const QList<Entry>
 
 } // namespace
 
-Checked Check(const QByteArray &data, bool withComm)
+Checked Check(const QByteArray &data, bool withComm, bool withAddress)
 {
     Checked c;
     QJsonParseError perr{};
@@ -367,12 +391,34 @@ Checked Check(const QByteArray &data, bool withComm)
         c.problem = problem(Problem::Version, QStringLiteral("version"), version);
         return c;
     }
-    c.unknown = unknownKeys(c.config);
+    unknownKeys(c.config, c.unknown, c.closest);
     if ((c.problem = checkValues(c.config, SettingEntries(), c.settings)))
         return c;
-    if (withComm)
-        c.problem = checkValues(c.config, CommEntries(), c.comm);
+    if (withComm) {
+        QList<Entry> comm = CommEntries();
+        if (!withAddress)
+            comm.erase(std::remove_if(comm.begin(), comm.end(), IsStationAddress), comm.end());
+        c.problem = checkValues(c.config, comm, c.comm);
+    }
     return c;
+}
+
+QStringList ClosestNames(const QString &word, const QStringList &names)
+{
+    // A slip changes a letter or two; a third of the word at most.
+    const int most = std::max(1, std::min(3, int(word.size()) / 3));
+    int best = most + 1;
+    QStringList out;
+    for (const QString &n : names) {
+        const int d = editDistance(word, n);
+        if (d < best) {
+            best = d;
+            out.clear();
+        }
+        if (d == best)
+            out << n;
+    }
+    return out;
 }
 
 QString ProblemText(const Problem &p)

@@ -132,14 +132,19 @@ struct Checked
     std::optional<Problem> problem;
     QJsonObject config;
     QStringList unknown;   // keys the file has and no setting takes
+    QStringList closest;   // for each unknown key the known one nearest to it, or empty
     QList<Write> settings; // in write order
     QList<Write> comm;     // the line settings, the station address last
 };
 
 // Checks a whole file before anything is written: its JSON, format and version, then every
-// value, the line settings too when withComm. Unknown keys are listed; a caller decides what
-// they mean.
-Checked Check(const QByteArray &data, bool withComm);
+// value, the line settings too when withComm (the station address only when withAddress).
+// Unknown keys are listed; a caller decides what they mean.
+Checked Check(const QByteArray &data, bool withComm, bool withAddress = true);
+
+// The names nearest to `word` (fewest letters to change, and few enough to be a slip), best
+// first; empty when none is near.
+QStringList ClosestNames(const QString &word, const QStringList &names);
 
 // Line and column, from 1, of a byte offset into the text (columns count characters).
 std::pair<int, int> LineColumn(const QByteArray &data, int offset);

@@ -1,6 +1,7 @@
 #include "serial/porttable.h"
 
 #include <QCollator>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -23,15 +24,55 @@ PortTable PortTable::fromEnvironment()
 PortTable PortTable::fromList(const QString &list)
 {
     PortTable t;
-    for (const QString &pair : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        if (eq <= 0)
+    if (list.trimmed().isEmpty())
+        return t; // set and empty: no ports at all
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    const QStringList entries = list.split(QLatin1Char(','));
+    QMap<QString, int> entryOfDevice;
+    QMap<int, int> entryOfPort;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString entry = entries[i].trimmed();
+        const int at = i + 1;
+        const auto refuse = [&](const QString &why) {
+            t.m_errors << QStringLiteral("KVT4410_PORTS: entry %1 \"%2\": %3").arg(at).arg(entry, why);
+        };
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (entry.isEmpty()) {
+            refuse(QStringLiteral("empty (two commas, or one at an end)"));
             continue;
+        }
+        if (eq < 0) {
+            refuse(QStringLiteral("not N=PATH"));
+            continue;
+        }
+        const QString left = entry.left(eq).trimmed();
+        const QString path = entry.mid(eq + 1).trimmed();
         bool ok = false;
-        const int n = pair.left(eq).trimmed().toInt(&ok);
-        const QString path = pair.mid(eq + 1).trimmed();
-        if (!ok || n < 1 || path.isEmpty())
+        const int n = left.toInt(&ok);
+        if (!number.match(left).hasMatch() || !ok || n < 1 || n > MaxListedPort) {
+            refuse(QStringLiteral("the port number must be 1 to %1").arg(MaxListedPort));
             continue;
+        }
+        if (path.isEmpty()) {
+            refuse(QStringLiteral("no device path after ="));
+            continue;
+        }
+        if (path.contains(QLatin1Char('=')) || path.contains(QLatin1Char(';'))) {
+            refuse(QStringLiteral("a device path with \"%1\" in it: entries are separated by commas")
+                       .arg(path.contains(QLatin1Char(';')) ? QStringLiteral(";") : QStringLiteral("=")));
+            continue;
+        }
+        if (entryOfPort.contains(n)) {
+            refuse(QStringLiteral("port %1 is listed twice (entry %2 has it)").arg(n).arg(entryOfPort.value(n)));
+            continue;
+        }
+        if (entryOfDevice.contains(path)) {
+            refuse(
+                QStringLiteral("device %1 is listed twice (entry %2 has it)").arg(path).arg(entryOfDevice.value(path)));
+            continue;
+        }
+        entryOfPort.insert(n, at);
+        entryOfDevice.insert(path, at);
         t.m_entries.insert(n, path);
     }
     return t;

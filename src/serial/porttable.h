@@ -14,8 +14,11 @@ class PortTable
 {
 public:
     static PortTable fromEnvironment();
-    // Parses the KVT4410_PORTS form; malformed pairs are skipped.
+    // Parses the KVT4410_PORTS form strictly: entries N=PATH separated by commas, N in 1...9999,
+    // PATH not empty. A malformed or duplicate entry is left out and named in errors(); the
+    // valid ones are the table.
     static PortTable fromList(const QString &list);
+    static constexpr int MaxListedPort = 9999;
     static PortTable systemPorts();
     // Numbers the paths from 1 in natural order of their names.
     static PortTable numbered(QStringList paths);
@@ -25,8 +28,12 @@ public:
 
     void set(int port, const QString &device) { m_entries.insert(port, device); }
 
+    // What fromList left out, one line each: KVT4410_PORTS: entry 2 "1=/x;2=/y": why.
+    const QStringList &errors() const { return m_errors; }
+
 private:
     QMap<int, QString> m_entries;
+    QStringList m_errors;
     bool m_windowsNames = false;
 };
 

@@ -42,6 +42,7 @@ public:
     bool rescanPorts() override;
     QString portDevice(int port) const override { return m_table.device(port); }
     bool portInTable(int port) const override { return !m_table.device(port).isEmpty(); }
+    QStringList portTableErrors() const override { return m_table.errors(); }
 
     const PortTable &table() const { return m_table; }
     // Why the last sio_open failed, in words (for the command-line tool).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kvt {
 
@@ -45,6 +46,8 @@ public:
         (void)port;
         return true;
     }
+    // Entries of the port table that could not be read, one line each; empty when all were.
+    virtual QStringList portTableErrors() const { return {}; }
 };
 
 // Mode word bits.

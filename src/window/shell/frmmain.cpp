@@ -294,6 +294,9 @@ void frmMain::Form_Load()
     Parity->setCurrentIndex(0);
     SetButtonState();
     const qint32 n = portList->Fill();
+    // A typo in the port table must not go unseen: the entries that are fine still list.
+    for (const QString &error : m_deps.lib.portTableErrors())
+        LogMonitor(tr("端口表错误: ") + error);
     if (n <= 0) {
         m_deps.messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"), MsgIcon::Information);
     } else {

@@ -77,16 +77,71 @@ void scheduleScreenshots(const QString &folder, const QPointer<kvt::frmSplash> &
     poll->start(50);
 }
 
+const char *const kHelp = "Usage: kvt4410 [OPTIONS]\n"
+                          "The bench configuration and test window for the KVT-4410 temperature transmitter.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help            this text\n"
+                          "  --version             the program's name and version\n"
+                          "\n"
+                          "Qt's options that matter here (one dash or two):\n"
+                          "  -platform NAME        the window system: xcb, wayland, offscreen (no screen at all)\n"
+                          "  -display DISPLAY      the X display to open (xcb)\n"
+                          "  -style NAME           the widget style: Fusion, Windows\n"
+                          "  -reverse              mirrored layout, right to left\n"
+                          "\n"
+                          "Environment: KVT4410_PORTS=\"1=/dev/ttyUSB0,3=/tmp/kvt-sim\" replaces the port table\n"
+                          "(see kvt4410-cli(1)); QT_QPA_PLATFORM as -platform.\n";
+
+// Qt's own options: the window takes them as Qt does; any other is a mistake to say at once.
+bool qtOption(const char *arg, bool *valued)
+{
+    static const char *const withValue[] = {
+        "platform", "platformpluginpath", "platformtheme",   "plugin",       "display",     "style", "stylesheet",
+        "session",  "geometry",           "qwindowgeometry", "qwindowtitle", "qwindowicon", "title", "name",
+        "visual",   "qmljsdebugger"};
+    static const char *const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    if (arg[0] != '-')
+        return false;
+    const char *name = arg[1] == '-' ? arg + 2 : arg + 1;
+    const char *eq = std::strchr(name, '=');
+    const size_t len = eq ? size_t(eq - name) : std::strlen(name);
+    for (const char *o : withValue)
+        if (std::strlen(o) == len && std::strncmp(name, o, len) == 0) {
+            *valued = !eq;
+            return true;
+        }
+    for (const char *o : flags)
+        if (std::strlen(o) == len && std::strncmp(name, o, len) == 0 && !eq) {
+            *valued = false;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Before QApplication: no display is needed and no window opens.
     for (int i = 1; i < argc; ++i) {
+        bool valued = false;
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n", qPrintable(kvt::VersionLine()));
-            return 0;
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        if (qtOption(argv[i], &valued)) {
+            i += valued ? 1 : 0;
+            continue;
+        }
+        if (argv[i][0] != '-')
+            continue; // words are Qt's to take or leave, as before
+        std::fprintf(stderr, "kvt4410: unknown option %s (see --help)\n", argv[i]);
+        return 1;
     }
     QApplication app(argc, argv);
     kvt::InstallQtTranslations();
