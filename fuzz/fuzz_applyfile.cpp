@@ -24,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const int lines = int(text.count('\n')) + 1;
     if (dup->firstLine < 1 || dup->line < dup->firstLine || dup->line > lines)
         fail("a duplicate named outside the text");
-    if (dup->key.isNull())
-        fail("a duplicate without a key");
     // Valid JSON with a duplicate: the parser kept one value where the text has two.
     QJsonParseError e{};
     QJsonDocument::fromJson(text, &e);

@@ -52,8 +52,6 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: kvt4410 [OPTIONS]\n"
                                 << "";
-        QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: kvt4410 [OPTIONS]\n"
-                            << "";
         QTest::newRow("after a Qt option")
             << QStringList{"-style", "Fusion", "--help"} << 0 << "Usage: kvt4410 [OPTIONS]\n"
             << "";

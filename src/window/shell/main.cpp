@@ -81,7 +81,7 @@ const char *const kHelp = "Usage: kvt4410 [OPTIONS]\n"
                           "The bench configuration and test window for the KVT-4410 temperature transmitter.\n"
                           "\n"
                           "Options:\n"
-                          "  -h, --help            this text\n"
+                          "  --help                this text\n"
                           "  --version             the program's name and version\n"
                           "\n"
                           "Qt's options that matter here (one dash or two):\n"
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(kvt::VersionLine()));
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(kHelp, stdout);
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         }
