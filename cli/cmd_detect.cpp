@@ -122,9 +122,11 @@ std::optional<Found> scanPort(Link &link, int port, const QString &name,
         // exception to it. Noise, or an adapter's echo of the probe, is not.
         const ReplyCheck check = CheckReply(probe, received);
         if (check.status != ReplyCheck::Valid) {
-            if (verbose && !received.isEmpty())
+            // What came back, the echo included: an adapter's echo alone is what it looks like.
+            const QByteArray back = echo ? probe + received : received;
+            if (verbose && !back.isEmpty())
                 progress(named(QStringLiteral("COM-%1").arg(port))
-                         + QStringLiteral(": not a module at %1 bit/s: %2").arg(rate).arg(GetHEXString(received)));
+                         + QStringLiteral(": not a module at %1 bit/s: %2").arg(rate).arg(GetHEXString(back)));
             progress(named(detect::EndLine(port, rate, false)));
             continue;
         }

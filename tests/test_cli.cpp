@@ -1443,7 +1443,7 @@ private slots:
         const QString device = b.sim(0).devicePath();
         const Result d = b.run(words(QStringLiteral("detect")));
         QVERIFY2(d.code == 0, qPrintable(d.errText()));
-        QCOMPARE(d.out, QStringList{QStringLiteral("port 1 (%1) baud 9600 echo").arg(device)});
+        QCOMPARE(d.out, QStringList{QStringLiteral("port 1 (%1) baud 9600 address 1 id 0x1234 echo").arg(device)});
         QVERIFY(d.err.contains(QStringLiteral("完成检测: COM-1, 波特率 = 4800, 通讯超时")));
         const int at = int(d.err.indexOf(QStringLiteral("收到: ")));
         QVERIFY(at > 0);
@@ -1451,12 +1451,18 @@ private slots:
         const Result j = b.run(words(QStringLiteral("detect --ports 1 --json")));
         QCOMPARE(
             j.out,
-            QStringList{QStringLiteral("[{\"baud\":9600,\"device\":\"%1\",\"echo\":true,\"port\":1}]").arg(device)});
+            QStringList{
+                QStringLiteral("[{\"address\":1,\"baud\":9600,\"device\":\"%1\",\"echo\":true,\"id\":4660,\"port\":1}]")
+                    .arg(device)});
         const Result off = b.run(words(QStringLiteral("detect --ports 1 --json --echo off --timeout 100")));
-        // Told there is none, the echo is taken for an answer at the first rate, as before.
-        QCOMPARE(
-            off.out,
-            QStringList{QStringLiteral("[{\"baud\":300,\"device\":\"%1\",\"echo\":false,\"port\":1}]").arg(device)});
+        // Told there is none, the echo is still no answer: at 300 nothing but the echo came back;
+        // at 9600 the module's reply behind it is found as a reply behind line noise would be.
+        QCOMPARE(off.out,
+                 QStringList{QStringLiteral("[{\"address\":1,\"baud\":9600,\"device\":\"%1\",\"echo\":"
+                                            "false,\"id\":4660,\"port\":1}]")
+                                 .arg(device)});
+        QVERIFY2(off.err.contains(QStringLiteral("完成检测: COM-1, 波特率 = 300, 通讯超时")),
+                 qPrintable(off.errText()));
         const Result sc = b.on1(words(QStringLiteral("scan --addresses 1-6")));
         QVERIFY2(sc.code == 0, qPrintable(sc.errText()));
         QCOMPARE(sc.out,

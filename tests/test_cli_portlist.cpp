@@ -421,7 +421,7 @@ private slots:
         QTest::newRow("an echo of the probe") << true << "" << "" << "";
         QTest::newRow("a reply with a bad CRC") << false << "05 03 0A 00 01 00 02 12 34 00 05 00 06 00 00" << "" << "";
         QTest::newRow("a reply: its address and ID") << false << "" << "05 03 0A 00 01 00 02 BE EF 00 05 00 06" << "port 1 (/dev/scripted) baud 300 address 5 id 0xBEEF";
-        QTest::newRow("a reply behind the echo") << true << "" << "05 03 0A 00 01 00 02 12 34 00 05 00 06" << "port 1 (/dev/scripted) baud 300 address 5 id 0x1234";
+        QTest::newRow("a reply behind the echo") << true << "" << "05 03 0A 00 01 00 02 12 34 00 05 00 06" << "port 1 (/dev/scripted) baud 300 address 5 id 0x1234 echo";
         QTest::newRow("an exception reply") << false << "" << "05 83 02" << "port 1 (/dev/scripted) baud 300";
         // clang-format on
     }
