@@ -103,6 +103,33 @@ private slots:
         QCOMPARE(c.tx.PendingCommand, 22);
     }
 
+    // Listening to another master's line: nothing goes out, whichever way it is asked for.
+    void listeningSendsNothing()
+    {
+        Cycle c;
+        c.tx.SetListening(true);
+        bool ran = false;
+        c.tx.Press([&] { ran = true; });
+        QVERIFY(!ran);
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+        bool done = false;
+        QCOMPARE(c.tx.SendPoll(QStringLiteral("01 03 00 1E 00 01"), true, [&](const auto &) { done = true; }),
+                 cTransaction::PollSent::Busy);
+        QVERIFY(c.lib.written.isEmpty());
+        QCOMPARE(c.messages.texts(),
+                 (QStringList{QStringLiteral("监听模式下不能发送"), QStringLiteral("监听模式下不能发送")}));
+        // What arrives is no reply of the cycle's.
+        c.tx.PendingCommand = 22;
+        c.arrive(frame("01 03 02 00 05"));
+        c.tick();
+        QVERIFY(c.decoded.isEmpty());
+        QVERIFY(c.monitor.isEmpty());
+        QVERIFY(!done);
+        c.tx.SetListening(false);
+        c.tx.SendHexCommand(QStringLiteral("01 03 00 1E 00 01"));
+        QCOMPARE(c.lib.written.size(), 1);
+    }
+
     void stationAddress_data()
     {
         QTest::addColumn<QString>("text");

@@ -140,6 +140,7 @@ void cComm::poll()
         }
         m_RecvIdle = false;
         m_LastRecvTick = m_ticks.GetTickCount();
+        emit OnReceive();
     }
     if (!m_RecvIdle) {
         const std::uint32_t now = m_ticks.GetTickCount();

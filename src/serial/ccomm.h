@@ -69,6 +69,8 @@ signals:
     // The open port's device has gone (adapter unplugged); raised once, from inside the poll.
     // The port stays open in the session until its owner closes it.
     void OnPortLost();
+    // A poll read bytes: raised at once, before the silence that ends the frame.
+    void OnReceive();
 
 private:
     void SetWriteTimeout();

@@ -47,6 +47,10 @@ void cTransaction::SendHexCommand(const QString &text)
     const auto frame = FrameFromHexText(text);
     if (!frame)
         return; // handlers only build well-formed text
+    if (m_listening) {
+        RefuseListening();
+        return;
+    }
     if (!m_comm.PortOpen()) {
         m_msg.show(kPortNotOpenText, QString(), MsgIcon::Information);
         return;
@@ -100,6 +104,10 @@ void cTransaction::WhenLineFree(std::function<void()> send)
 
 void cTransaction::Press(const std::function<void()> &handler)
 {
+    if (m_listening) {
+        RefuseListening(); // before the handler's own checks: none of them would lead anywhere
+        return;
+    }
     if (!m_inFlight && !settling()) {
         handler();
         return;
@@ -120,7 +128,7 @@ cTransaction::PollSent cTransaction::SendPoll(const QString &text, bool log, Pol
     const auto frame = FrameFromHexText(text);
     if (!m_comm.PortOpen())
         return PollSent::PortClosed;
-    if (m_inFlight || !frame)
+    if (m_inFlight || !frame || m_listening)
         return PollSent::Busy;
     if (settling()) {
         // After "无应答" a poll goes only on a line quiet for a while, with nothing collected:
@@ -293,7 +301,7 @@ void cTransaction::onTimer1Tick()
 
 void cTransaction::HandleResponse()
 {
-    if (PendingCommand == id::Detecting)
+    if (PendingCommand == id::Detecting || m_listening)
         return;
     settling(); // the time after "无应答" may be over
     // With nothing collected GetData still gives one stale byte: that is no frame at all.
@@ -406,5 +414,9 @@ void cTransaction::decode()
 void cTransaction::RefuseSelection() { m_msg.show(kSelectFirstText, QString(), MsgIcon::None); }
 
 void cTransaction::RefuseValue() { m_msg.show(kInvalidValueText, QString(), MsgIcon::Information); }
+
+void cTransaction::RefuseListening() { m_msg.show(tr("监听模式下不能发送"), QString(), MsgIcon::Information); }
+
+void cTransaction::SetListening(bool on) { m_listening = on; }
 
 } // namespace kvt

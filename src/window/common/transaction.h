@@ -88,9 +88,16 @@ public:
     // in time or what came did not fit. PendingCommand is left alone.
     PollSent SendPoll(const QString &text, bool log, PollDone done);
 
+    // Listening to a line another master drives: nothing is sent. Presses and requests are
+    // refused with a box, polls are Busy, and what arrives is the listener's, not a reply.
+    // Set on a port just opened (nothing in flight); the port's closing ends it.
+    void SetListening(bool on);
+    bool Listening() const { return m_listening; }
+
     // Message boxes of the feature handlers.
     void RefuseSelection(); // "请先选择"
     void RefuseValue();     // "数值无效或超出范围!"
+    void RefuseListening(); // "监听模式下不能发送"
 
     IMessageSink &messages() { return m_msg; }
     cComm &comm() { return m_comm; }
@@ -145,6 +152,7 @@ private:
     EchoStep takeEcho(bool logs);
 
     bool m_sharing = false;
+    bool m_listening = false;
     bool m_checkingPress = false;
     bool m_pressPassed = false;
     std::optional<InFlight> m_inFlight;

@@ -121,6 +121,10 @@ bool ConfigTransfer::begin(Step step)
 {
     if (busy())
         return false;
+    if (m_deps.tx.Listening()) {
+        m_deps.tx.RefuseListening();
+        return false;
+    }
     if (!m_deps.tx.comm().PortOpen()) {
         m_deps.messages.show(kPortNotOpenText, QString(), MsgIcon::Information);
         return false;
@@ -216,6 +220,10 @@ void ConfigTransfer::load()
 {
     if (busy())
         return;
+    if (m_deps.tx.Listening()) { // before the file is asked for: it could not be written
+        m_deps.tx.RefuseListening();
+        return;
+    }
     const QString path = m_deps.files.getOpenFileName(&m_deps.window, tr("载入配置"), m_deps.folder);
     if (path.isEmpty())
         return;

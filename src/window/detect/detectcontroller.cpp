@@ -47,6 +47,11 @@ void DetectController::release()
 
 void DetectController::Command1_Click()
 {
+    // A scan sends its probe on every port: nothing for a line that is only listened to.
+    if (m_tx.Listening()) {
+        m_tx.RefuseListening();
+        return;
+    }
     if (QComboBox &bt = m_c.moduleBaud; bt.count() > 0)
         bt.setCurrentIndex(0);
     m_c.moduleAddress.setText(QStringLiteral(" "));

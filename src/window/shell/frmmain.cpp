@@ -5,6 +5,7 @@
 #include "window/config/configtransfer.h"
 #include "window/trend/trendlauncher.h"
 #include "window/trend/trendwindow.h"
+#include "window/common/listenmonitor.h"
 #include "window/shell/portpanel.h"
 #include "window/shell/screenfit.h"
 #include "window/shell/startup.h"
@@ -289,6 +290,10 @@ void frmMain::Form_Load()
     // After the window font is handed out: the menu keeps the system's menu font.
     portMenu = new PortPanelMenu(
         *StopBits, *portList, [this] { return PortIdle(); }, [this] { detect->Command1_Click(); }, this);
+    listener = new ListenMonitor(
+        *oComm, m_deps.clock, [this](const QString &line) { LogMonitor(line); }, [this] { return tx->ShowDecoded; },
+        this);
+    portMenu->addListen([this] { StartListening(); }, [this] { StopListening(); }, [this] { return tx->Listening(); });
 
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
@@ -568,8 +573,28 @@ void frmMain::cmdOpenPort_Click()
         m_deps.messages.show(OpenFailureMessage(oComm->LastOpenCause()), QStringLiteral("警告"), MsgIcon::Information);
 }
 
+void frmMain::StartListening()
+{
+    if (!PortIdle())
+        return;
+    cmdOpenPort_Click();
+    if (!oComm->PortOpen())
+        return;
+    tx->SetListening(true);
+    listener->start();
+}
+
+void frmMain::StopListening()
+{
+    if (tx->Listening())
+        cmdClosePort_Click();
+}
+
 void frmMain::cmdClosePort_Click()
 {
+    if (listener && listener->active())
+        listener->stop();
+    tx->SetListening(false);
     if (trend)
         trend->portClosed();
     if (configTransfer)

@@ -40,6 +40,7 @@ class MonitorMenu;
 class ConfigTransfer;
 class PortList;
 class PortPanelMenu;
+class ListenMonitor;
 
 struct MainDeps
 {
@@ -110,7 +111,8 @@ public:
     ConfigTransfer *configTransfer = nullptr; // "保存配置...", "载入配置..."
     PortList *portList = nullptr;
     PortPanelMenu *portMenu = nullptr;
-    QAction *actionAbout = nullptr; // "关于..." in the window's context menu
+    ListenMonitor *listener = nullptr; // "监听模式...": the chosen port heard, never written to
+    QAction *actionAbout = nullptr;    // "关于..." in the window's context menu
 
     // The About box's text: name, version, licence, Qt version, settings file.
     QString AboutText() const;
@@ -124,6 +126,9 @@ public:
 public slots:
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
+    // "监听模式...": the chosen port opened as "打开" opens it, to listen only; "停止监听" closes it.
+    void StartListening();
+    void StopListening();
     void Command23_Click();
     void oComm_OnPortLost();
     // "关于...": the About box "关于".

@@ -124,11 +124,33 @@ bool PortPanelMenu::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void PortPanelMenu::addListen(std::function<void()> start, std::function<void()> stop, std::function<bool()> listening)
+{
+    m_listening = std::move(listening);
+    m_listen = m_menu->addAction(tr("监听模式..."), this, [this, start = std::move(start)] {
+        if (start && (!m_idle || m_idle()))
+            start();
+    });
+    m_listen->setObjectName(QStringLiteral("actionListen"));
+    m_stopListen = m_menu->addAction(tr("停止监听"), this, [this, stop = std::move(stop)] {
+        if (stop && m_listening && m_listening())
+            stop();
+    });
+    m_stopListen->setObjectName(QStringLiteral("actionStopListen"));
+    updateItems();
+}
+
 void PortPanelMenu::updateItems()
 {
     const bool idle = !m_idle || m_idle();
     m_refresh->setEnabled(idle);
     m_autoDetect->setEnabled(idle);
+    if (m_listen) {
+        const bool listening = m_listening && m_listening();
+        m_listen->setVisible(!listening);
+        m_listen->setEnabled(idle);
+        m_stopListen->setVisible(listening);
+    }
 }
 
 void PortPanelMenu::popup(const QPoint &pos)

@@ -1,5 +1,5 @@
 // The port panel's additions: the port list is built again each time the user opens it, and
-// the panel's context menu offers "刷新串口列表" and "自动查找".
+// the panel's context menu offers "刷新串口列表", "自动查找" and "监听模式...".
 #pragma once
 
 #include "serial/ccomm.h"
@@ -62,6 +62,11 @@ public:
     QMenu *menu() const { return m_menu; }
     QAction *refreshAction() const { return m_refresh; }
     QAction *autoDetectAction() const { return m_autoDetect; }
+    // "监听模式..." after the items above, and "停止监听" in its place while listening: start
+    // opens the chosen port to listen only (offered while idle), stop ends it.
+    void addListen(std::function<void()> start, std::function<void()> stop, std::function<bool()> listening);
+    QAction *listenAction() const { return m_listen; }
+    QAction *stopListenAction() const { return m_stopListen; }
     // Brings the items' enabled state in line with the port and the scan.
     void updateItems();
 
@@ -76,6 +81,9 @@ private:
     QMenu *m_menu = nullptr;
     QAction *m_refresh = nullptr;
     QAction *m_autoDetect = nullptr;
+    QAction *m_listen = nullptr;
+    QAction *m_stopListen = nullptr;
+    std::function<bool()> m_listening;
 };
 
 } // namespace kvt

@@ -78,6 +78,11 @@ void TrendLauncher::open()
 
 void TrendLauncher::start(int periodMs)
 {
+    if (m_deps.tx.Listening()) {
+        m_window->stopPolling(QString());
+        m_deps.tx.RefuseListening();
+        return;
+    }
     if (!m_deps.tx.comm().PortOpen()) {
         m_window->stopPolling(QStringLiteral("串口已关闭,轮询已停止"));
         return;
