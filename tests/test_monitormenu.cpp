@@ -94,8 +94,9 @@ void TestMonitorMenu::items()
     for (QAction *a : menu->actions())
         if (!a->isSeparator())
             texts << a->text();
-    QCOMPARE(texts, (QStringList{"复制", "全选", "保存...", "清除", "显示时间", "显示解码", "显示回显"}));
-    for (const char *check : {"显示时间", "显示解码", "显示回显"}) {
+    QCOMPARE(texts,
+             (QStringList{"复制", "全选", "保存...", "清除", "显示时间", "显示解码", "显示回显", "自动保存通讯记录"}));
+    for (const char *check : {"显示时间", "显示解码", "显示回显", "自动保存通讯记录"}) {
         QAction *a = item(menu, QString::fromUtf8(check));
         QVERIFY(a->isCheckable());
         QVERIFY(!a->isChecked());

@@ -48,7 +48,11 @@ void MainFixture::create()
 {
     const QRect area = screenArea;
     w = std::make_unique<frmMain>(MainDeps{lib, ticks, messages, settings, clock, QStringLiteral("kvt4410"), &files,
-                                           [area] { return area; }, confirm, &ticks});
+                                           [area] { return area; }, confirm, &ticks,
+                                           [this](const QString &title, const QString &question) {
+                                               asked << title + QLatin1Char('|') + question;
+                                               return askAnswer;
+                                           }});
 }
 
 void MainFixture::open()

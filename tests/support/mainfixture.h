@@ -90,6 +90,9 @@ struct MainFixture
     RecordingFileDialogs files;
     QRect screenArea = LargeScreenArea();         // the available area the window is fitted to at create()
     std::function<bool(const QString &)> confirm; // the window's Yes/No questions at create(); none: message boxes
+    // Questions with a title of their own, as "title|question", and the answer they get.
+    QStringList asked;
+    bool askAnswer = false;
     std::unique_ptr<frmMain> w;
 
     // Ports that exist before the window loads; the window opens with "1" in Slaveaddr when open is true.

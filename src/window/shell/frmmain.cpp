@@ -3,6 +3,7 @@
 #include "window/shell/artwork.h"
 #include "window/shell/monitormenu.h"
 #include "window/config/configtransfer.h"
+#include "window/shell/trafficautosave.h"
 #include "window/trend/trendlauncher.h"
 #include "window/trend/trendwindow.h"
 #include "window/common/listenmonitor.h"
@@ -223,6 +224,18 @@ void frmMain::buildUi()
     }
     monitorMenu = new MonitorMenu(
         *txtMonitor, m_deps.clock, m_deps.messages, *m_deps.files, [this] { Command23_Click(); }, this);
+    trafficAutosave = new TrafficAutosave(
+        TrafficAutosave::Deps{
+            *this, m_deps.clock, *timerSource().createTimer(this), m_deps.messages, *m_deps.files,
+            [&store = m_deps.settings, app = m_deps.appName](const QString &key) {
+                return store.GetSetting(app, QStringLiteral("Monitor"), key, QString());
+            },
+            [&store = m_deps.settings, app = m_deps.appName](const QString &key, const QString &value) {
+                store.SaveSetting(app, QStringLiteral("Monitor"), key, value);
+            },
+            trend::DocumentsFolder()},
+        this);
+    monitorMenu->menu()->addAction(trafficAutosave->action());
 
     ITimerSource &timers = timerSource();
     timerPCComm = timers.createTimer(this);
@@ -270,7 +283,15 @@ void frmMain::Form_Load()
                 ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
             },
             trend::DocumentsFolder(), timerSource(), [this](trend::TrendWindow &w) { placeTrend(w); },
-            [this] { return ComboPort->currentText(); }, [this](int ch) { return inputChannels->inputTypeRead(ch); }},
+            [this] { return ComboPort->currentText(); }, [this](int ch) { return inputChannels->inputTypeRead(ch); },
+            // The store and the name by value: the trend window may outlive this window's members.
+            [&store = m_deps.settings, app = m_deps.appName](const QString &key) {
+                return store.GetSetting(app, QStringLiteral("Trend"), key, QString());
+            },
+            [&store = m_deps.settings, app = m_deps.appName](const QString &key, const QString &value) {
+                store.SaveSetting(app, QStringLiteral("Trend"), key, value);
+            },
+            [this](const QString &title, const QString &question) { return askTitled(title, question); }},
         this);
     configTransfer =
         new ConfigTransfer(ConfigTransfer::Deps{*this, *tx, m_deps.messages, *m_deps.files, m_deps.clock,
@@ -281,6 +302,8 @@ void frmMain::Form_Load()
     actionAbout->setObjectName(QStringLiteral("actionAbout"));
     connect(actionAbout, &QAction::triggered, this, &frmMain::ShowAbout);
     addAction(actionAbout);
+    // Once the window is up: a trend file the last run did not finish.
+    QMetaObject::invokeMethod(trend, &trend::TrendLauncher::offerRecovery, Qt::QueuedConnection);
     // Right-click on the window's background or a frame without a menu of its own.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     portList = new PortList(
@@ -394,6 +417,13 @@ bool frmMain::ask(const QString &question)
     if (m_deps.confirm)
         return m_deps.confirm(question);
     return AskYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, MainCaption(), question);
+}
+
+bool frmMain::askTitled(const QString &title, const QString &question)
+{
+    if (m_deps.ask)
+        return m_deps.ask(title, question);
+    return AskYesNo(QApplication::activeWindow() ? QApplication::activeWindow() : this, title, question);
 }
 
 void frmMain::fitToScreen()
@@ -620,7 +650,10 @@ void frmMain::LogMonitor(const QString &text)
     // Append instead of rebuilding the whole text: a long session would otherwise slow down line by line.
     QTextCursor c(txtMonitor->document());
     c.movePosition(QTextCursor::End);
-    c.insertText((monitorMenu ? monitorMenu->stamped(text) : text) + QStringLiteral("\r\n"));
+    const QString shown = monitorMenu ? monitorMenu->stamped(text) : text;
+    c.insertText(shown + QStringLiteral("\r\n"));
+    if (trafficAutosave)
+        trafficAutosave->line(shown);
     txtMonitor->moveCursor(QTextCursor::End);
     // ensureCursorVisible() stops a line short of the bottom when the caret sits in the empty
     // line after the last CR LF.

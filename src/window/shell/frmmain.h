@@ -39,6 +39,7 @@ class TrendWindow;
 class MonitorMenu;
 class ConfigTransfer;
 class PortList;
+class TrafficAutosave;
 class PortPanelMenu;
 class ListenMonitor;
 
@@ -54,6 +55,8 @@ struct MainDeps
     std::function<QRect()> availableArea = {}; // the screen's available area; none: the window's screen's
     std::function<bool(const QString &question)> confirm = {}; // a Yes/No question; none: a message box
     ITimerSource *timers = nullptr;                            // the window's timers; Qt's when none is given
+    // A Yes/No question with its own title; none: a message box.
+    std::function<bool(const QString &title, const QString &question)> ask = {};
 };
 
 class frmMain : public QWidget
@@ -107,6 +110,7 @@ public:
     LoggingClockUnit *loggingClock = nullptr;
     DetectController *detect = nullptr;
     MonitorMenu *monitorMenu = nullptr;
+    TrafficAutosave *trafficAutosave = nullptr;
     trend::TrendLauncher *trend = nullptr;
     ConfigTransfer *configTransfer = nullptr; // "保存配置...", "载入配置..."
     PortList *portList = nullptr;
@@ -154,6 +158,7 @@ private:
     void saveSetting(const char *key, const QString &value);
     // A Yes/No question: the one given in MainDeps, or a message box.
     bool ask(const QString &question);
+    bool askTitled(const QString &title, const QString &question);
     QRect availableArea() const;
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
 

@@ -4,6 +4,7 @@
 #include "protocol/requests.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace kvt::trend {
@@ -39,10 +40,11 @@ TrendLauncher::~TrendLauncher()
 void TrendLauncher::open()
 {
     if (!m_window) {
-        auto *w = new TrendWindow(TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now,
-                                            m_deps.exportFolder, TrendRecord::kDefaultCapacity, m_deps.portName,
-                                            m_deps.stationText, m_deps.inputType},
-                                  &m_deps.window);
+        auto *w =
+            new TrendWindow(TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now, m_deps.exportFolder,
+                                      TrendRecord::kDefaultCapacity, m_deps.portName, m_deps.stationText,
+                                      m_deps.inputType, m_deps.setting, m_deps.saveSetting, &m_deps.timers},
+                            &m_deps.window);
         m_window = w;
         TrendPoller::Hooks hooks;
         hooks.send = [this](bool wide, bool log, TrendPoller::Done done) {
@@ -74,6 +76,25 @@ void TrendLauncher::open()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void TrendLauncher::offerRecovery()
+{
+    const QString path = m_deps.setting ? m_deps.setting(kRecordingFileKey) : QString();
+    if (path.isEmpty())
+        return;
+    // Asked once: whatever the answer, the file is no longer being written.
+    if (m_deps.saveSetting)
+        m_deps.saveSetting(kRecordingFileKey, QString());
+    QFile file(path);
+    if (!file.exists())
+        return;
+    const QString question = tr("发现未完成的曲线记录:%1\n是否载入?").arg(QDir::toNativeSeparators(path));
+    if (!m_deps.ask || !m_deps.ask(tr("恢复记录"), question))
+        return;
+    open();
+    if (file.open(QIODevice::ReadOnly))
+        m_window->loadSamples(ParseCsv(file.readAll()));
 }
 
 void TrendLauncher::start(int periodMs)

@@ -41,6 +41,11 @@ public:
         // The port as the port list shows it, and each channel's input type last read.
         std::function<QString()> portName = nullptr;
         std::function<std::optional<int>(int ch)> inputType = nullptr;
+        // The trend window's settings ("Trend" section) by key; an empty text is none.
+        std::function<QString(const QString &key)> setting = nullptr;
+        std::function<void(const QString &key, const QString &value)> saveSetting = nullptr;
+        // A Yes/No question with its title; true for Yes.
+        std::function<bool(const QString &title, const QString &question)> ask = nullptr;
     };
 
     explicit TrendLauncher(Deps deps, QObject *parent = nullptr);
@@ -52,6 +57,8 @@ public:
     TrendPoller *poller() const { return m_poller.get(); }
 
     void open();
+    // A trend file left from a run that ended while it was being written is offered for loading.
+    void offerRecovery();
     // The port was closed: polling stops and the trend window says so.
     void portClosed();
 

@@ -1,6 +1,7 @@
 #include "window/trend/trendrecord.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kvt::trend {
 
@@ -158,19 +159,90 @@ static QByteArray FixedText(std::int32_t raw, int decimals)
     return t;
 }
 
+QByteArray CsvHeader() { return QByteArrayLiteral("time,ch1,ch2\n"); }
+
+QByteArray CsvLine(const Sample &s)
+{
+    QByteArray out = QDateTime::fromMSecsSinceEpoch(s.ms).toString(Qt::ISODateWithMs).toLatin1();
+    for (int c = 0; c < kChannels; ++c) {
+        out += ',';
+        if (s.has(c))
+            out += FixedText(s.raw[size_t(c)], s.decimals);
+    }
+    out += '\n';
+    return out;
+}
+
 QByteArray CsvText(const TrendRecord &record)
 {
-    QByteArray out("time,ch1,ch2\n");
+    QByteArray out = CsvHeader();
     out.reserve(out.size() + record.size() * 40);
-    for (qsizetype i = 0; i < record.size(); ++i) {
-        const Sample &s = record.at(i);
-        out += QDateTime::fromMSecsSinceEpoch(s.ms).toString(Qt::ISODateWithMs).toLatin1();
-        for (int c = 0; c < kChannels; ++c) {
-            out += ',';
-            if (s.has(c))
-                out += FixedText(s.raw[size_t(c)], s.decimals);
+    for (qsizetype i = 0; i < record.size(); ++i)
+        out += CsvLine(record.at(i));
+    return out;
+}
+
+// A value as CsvLine writes it: an optional minus, digits, a point and one or two decimals.
+static bool ParseFixed(const QByteArray &t, std::int32_t &raw, int &decimals)
+{
+    const qsizetype dot = t.indexOf('.');
+    const qsizetype start = t.startsWith('-') ? 1 : 0;
+    if (dot <= start || dot > start + 9)
+        return false;
+    const qsizetype frac = t.size() - dot - 1;
+    if (frac < 1 || frac > 2)
+        return false;
+    std::int64_t v = 0;
+    for (qsizetype i = start; i < t.size(); ++i) {
+        if (i == dot)
+            continue;
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+        v = v * 10 + (t[i] - '0');
+    }
+    if (start)
+        v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    raw = std::int32_t(v);
+    decimals = int(frac);
+    return true;
+}
+
+std::vector<Sample> ParseCsv(const QByteArray &text)
+{
+    std::vector<Sample> out;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype end = text.indexOf('\n', pos);
+        // A line without its end is one the writer did not finish.
+        if (end < 0)
+            break;
+        const QByteArray line = text.mid(pos, end - pos);
+        pos = end + 1;
+        const QList<QByteArray> f = line.split(',');
+        if (f.size() != 1 + kChannels)
+            continue;
+        const QDateTime t = QDateTime::fromString(QString::fromLatin1(f[0]), Qt::ISODateWithMs);
+        if (!t.isValid())
+            continue; // the header, or a line that is not a sample
+        Sample s;
+        s.ms = t.toMSecsSinceEpoch();
+        int decimals = 0;
+        bool ok = true;
+        for (int c = 0; c < kChannels && ok; ++c) {
+            if (f[c + 1].isEmpty()) {
+                s.missing = std::uint8_t(s.missing | (1u << c));
+                continue;
+            }
+            int d = 0;
+            ok = ParseFixed(f[c + 1], s.raw[size_t(c)], d) && (decimals == 0 || d == decimals);
+            decimals = d;
         }
-        out += '\n';
+        if (!ok)
+            continue;
+        s.decimals = std::uint8_t(decimals == 2 ? 2 : 1);
+        out.push_back(s);
     }
     return out;
 }

@@ -100,5 +100,10 @@ private:
 // The record as CSV: "time,ch1,ch2", then one line per sample, local ISO 8601 time with
 // milliseconds, each value with its own number of decimals, an empty field for a missing value.
 QByteArray CsvText(const TrendRecord &record);
+QByteArray CsvHeader();
+QByteArray CsvLine(const Sample &s);
+// Samples back from such a text: every complete line that is a sample, in order; the header,
+// other lines and a last line without its end are passed over.
+std::vector<Sample> ParseCsv(const QByteArray &text);
 
 } // namespace kvt::trend

@@ -68,7 +68,11 @@ TrendWindow::TrendWindow(TrendDeps deps, QWidget *parent)
     refresh();
 }
 
-TrendWindow::~TrendWindow() = default;
+TrendWindow::~TrendWindow()
+{
+    // The program ends in order: the trend file is complete.
+    stopFile();
+}
 
 void TrendWindow::buildUi()
 {
@@ -78,6 +82,14 @@ void TrendWindow::buildUi()
 
     StartStop = new QPushButton(QStringLiteral("开始"), this);
     StartStop->setObjectName(QStringLiteral("StartStop"));
+    RecordToFile = new QCheckBox(tr("记录到文件"), this);
+    RecordToFile->setObjectName(QStringLiteral("RecordToFile"));
+    RecordToFile->setChecked(m_deps.setting && m_deps.setting(kRecordToFileKey) == QLatin1String("1"));
+    ChooseFile = new QPushButton(tr("文件..."), this);
+    ChooseFile->setObjectName(QStringLiteral("ChooseFile"));
+    HourlyFiles = new QCheckBox(tr("每小时新文件"), this);
+    HourlyFiles->setObjectName(QStringLiteral("HourlyFiles"));
+    HourlyFiles->setChecked(m_deps.setting && m_deps.setting(kHourlyFilesKey) == QLatin1String("1"));
     auto *periodLabel = new QLabel(QStringLiteral("周期(ms)"), this);
     Period = new QSpinBox(this);
     Period->setObjectName(QStringLiteral("Period"));
@@ -196,6 +208,13 @@ void TrendWindow::buildUi()
 
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
+    // The trend file's controls on a row of their own, under "开始": the top row keeps its width.
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(RecordToFile);
+    fileRow->addWidget(ChooseFile);
+    fileRow->addWidget(HourlyFiles);
+    fileRow->addStretch(1);
+    all->addLayout(fileRow);
     all->addLayout(middle, 1);
     all->addLayout(bottom);
     resize(900, 520);
@@ -217,6 +236,26 @@ void TrendWindow::buildUi()
         m_zoom.reset();
         applyZoom();
     });
+    connect(RecordToFile, &QCheckBox::toggled, this, [this](bool on) {
+        saveSetting(kRecordToFileKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!m_polling)
+            return;
+        if (on)
+            startFile();
+        else
+            stopFile();
+    });
+    connect(HourlyFiles, &QCheckBox::toggled, this, [this](bool on) {
+        saveSetting(kHourlyFilesKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (m_file) {
+            stopFile();
+            startFile();
+        }
+    });
+    connect(ChooseFile, &QPushButton::clicked, this, &TrendWindow::onChooseFile);
+    m_syncTimer = (m_deps.timers ? *m_deps.timers : QtTimers()).createTimer(this);
+    m_syncTimer->setInterval(kSyncMs);
+    connect(m_syncTimer, &ITimer::timeout, this, &TrendWindow::syncFile);
     connect(ClearButton, &QPushButton::clicked, this, &TrendWindow::onClear);
     connect(ExportCsv, &QPushButton::clicked, this, &TrendWindow::onExportCsv);
     connect(SavePng, &QPushButton::clicked, this, &TrendWindow::onSavePng);
@@ -227,6 +266,79 @@ void TrendWindow::setPolling(bool on)
 {
     m_polling = on;
     StartStop->setText(on ? QStringLiteral("停止") : QStringLiteral("开始"));
+    if (on && RecordToFile->isChecked())
+        startFile();
+    else if (!on)
+        stopFile();
+}
+
+void TrendWindow::saveSetting(const QString &key, const QString &value)
+{
+    if (m_deps.saveSetting)
+        m_deps.saveSetting(key, value);
+}
+
+void TrendWindow::startFile()
+{
+    const QString path = m_chosenFile.isEmpty() ? proposedName("csv") : m_chosenFile;
+    m_file = std::make_unique<TrendFile>(path, HourlyFiles->isChecked());
+    m_fileSaid.clear();
+    QString why;
+    if (!m_file->open(m_deps.now(), &why)) {
+        fileFailed(why);
+        return;
+    }
+    m_fileSaid = m_file->currentPath();
+    saveSetting(kRecordingFileKey, m_fileSaid);
+    m_syncTimer->start();
+}
+
+void TrendWindow::syncFile()
+{
+    QString why;
+    if (m_file && !m_file->sync(&why))
+        fileFailed(why);
+}
+
+void TrendWindow::fileFailed(const QString &why)
+{
+    // The file stops, polling goes on; said once, as the file is not tried again.
+    stopFile();
+    m_deps.messages.show(tr("记录文件写入失败!") + QLatin1Char('\n') + why, QString(), MsgIcon::Information);
+}
+
+void TrendWindow::stopFile()
+{
+    m_syncTimer->stop();
+    if (!m_file)
+        return;
+    // What is left goes on the disk as the file closes.
+    m_file.reset();
+    m_fileSaid.clear();
+    saveSetting(kRecordingFileKey, QString());
+}
+
+void TrendWindow::onChooseFile()
+{
+    const QString path = m_deps.files.getSaveFileName(this, tr("记录到文件"),
+                                                      m_chosenFile.isEmpty() ? proposedName("csv") : m_chosenFile);
+    if (path.isEmpty())
+        return;
+    m_chosenFile = path;
+    ChooseFile->setToolTip(QDir::toNativeSeparators(path));
+    if (m_file) {
+        stopFile();
+        startFile();
+    }
+}
+
+void TrendWindow::loadSamples(const std::vector<Sample> &samples)
+{
+    for (const Sample &s : samples)
+        keep(s);
+    followRecordSpan();
+    m_view.update();
+    refresh();
 }
 
 void TrendWindow::onStartStop()
@@ -249,9 +361,8 @@ void TrendWindow::stopPolling(const QString &why)
     Status->setText(why);
 }
 
-void TrendWindow::addSample(const Sample &sample)
+void TrendWindow::keep(Sample s)
 {
-    Sample s = sample;
     // No line across a time in which polling was stopped or no poll was answered.
     if (m_record.size() > 0 && s.ms - m_record.at(m_record.size() - 1).ms > 2 * qint64(Period->value()))
         s.gapBefore = true;
@@ -259,7 +370,25 @@ void TrendWindow::addSample(const Sample &sample)
         m_fullSaid = true;
         Status->setText(QStringLiteral("记录已满,最早的数据已丢弃"));
     }
-    m_unexported = true;
+}
+
+void TrendWindow::addSample(const Sample &s)
+{
+    keep(s);
+    // A sample on the disk counts as exported.
+    bool saved = false;
+    if (m_file) {
+        QString why;
+        saved = m_file->append(s, &why);
+        if (!saved) {
+            fileFailed(why);
+        } else if (m_file->currentPath() != m_fileSaid) {
+            m_fileSaid = m_file->currentPath();
+            saveSetting(kRecordingFileKey, m_fileSaid);
+        }
+    }
+    if (!saved)
+        m_unexported = true;
     followRecordSpan();
     m_view.update();
     if (!m_refreshPending) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "services/messagesink.h"
+#include "services/timer.h"
 #include "window/common/filedialogs.h"
 #include "window/trend/trendaxes.h"
+#include "window/trend/trendfile.h"
 #include "window/trend/trendrecord.h"
 #include "window/trend/trendview.h"
 
@@ -46,7 +48,18 @@ struct TrendDeps
     std::function<QString()> stationText = nullptr;
     // The input-type code last read in the window for channel 0 or 1, if any.
     std::function<std::optional<int>(int ch)> inputType = nullptr;
+    // The window's remembered settings by key; an empty text is none.
+    std::function<QString(const QString &key)> setting = nullptr;
+    std::function<void(const QString &key, const QString &value)> saveSetting = nullptr;
+    // The trend file's once-a-second sync; Qt's timers when none is given.
+    ITimerSource *timers = nullptr;
 };
+
+// Settings keys of the trend window.
+inline const QString kRecordToFileKey = QStringLiteral("RecordToFile");
+inline const QString kHourlyFilesKey = QStringLiteral("HourlyFiles");
+// The trend file being written; set while recording, emptied when it stops.
+inline const QString kRecordingFileKey = QStringLiteral("RecordingFile");
 
 // A resistance thermometer or a thermocouple: the channel reads in degrees Celsius.
 bool ReadsCelsius(int inputTypeCode);
@@ -61,8 +74,11 @@ public:
     static constexpr int kSpanMs[] = {60 * 1000, 10 * 60 * 1000, 60 * 60 * 1000, 0};
 
     // Controls.
-    QPushButton *StartStop = nullptr; // "开始" / "停止"
-    QSpinBox *Period = nullptr;       // ms between polls
+    QPushButton *StartStop = nullptr;  // "开始" / "停止"
+    QCheckBox *RecordToFile = nullptr; // "记录到文件"
+    QPushButton *ChooseFile = nullptr; // "文件..."
+    QCheckBox *HourlyFiles = nullptr;  // "每小时新文件"
+    QSpinBox *Period = nullptr;        // ms between polls
     QComboBox *Span = nullptr;
     QCheckBox *SameAxis = nullptr;    // "同一坐标"
     QPushButton *ResetZoom = nullptr; // "复位"
@@ -88,6 +104,15 @@ public:
     void countNoReply();
     qint64 skipped() const { return m_skipped; }
     qint64 noReplies() const { return m_noReplies; }
+
+    // The trend file is put on the disk this often while it is written.
+    static constexpr int kSyncMs = 1000;
+    // The trend file being written, if any.
+    const TrendFile *recordFile() const { return m_file.get(); }
+    QString chosenFile() const { return m_chosenFile; }
+    // Samples of a trend file left from a run that ended without stopping, added to the record
+    // as already saved.
+    void loadSamples(const std::vector<Sample> &samples);
 
     // Polling ends from outside (the port was closed); text says why.
     void stopPolling(const QString &why);
@@ -157,6 +182,14 @@ private:
                   bool (TrendWindow::*write)(const QString &, QString *));
     QString proposedName(const char *suffix) const;
     void showCounts();
+    void startFile();
+    void stopFile();
+    void syncFile();
+    // Into the record, with its gap and the full record said once.
+    void keep(Sample s);
+    void fileFailed(const QString &why);
+    void onChooseFile();
+    void saveSetting(const QString &key, const QString &value);
     // The span list follows the record until the user picks a span.
     void followRecordSpan();
     void showLive();
@@ -175,6 +208,10 @@ private:
     bool m_fullSaid = false;
     bool m_refreshPending = false;
     qint64 m_skipped = 0, m_noReplies = 0;
+    std::unique_ptr<TrendFile> m_file;
+    QString m_chosenFile;
+    QString m_fileSaid; // the file name last stored under kRecordingFileKey
+    ITimer *m_syncTimer = nullptr;
     bool m_spanPicked = false;
     bool m_settingSpan = false;
     TimeZoom m_zoom;
