@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "output.h"
 
 #include "protocol/codec.h"
 #include "protocol/convert.h"
@@ -10,6 +11,7 @@
 #include "protocol/trafficdecode.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kvt::cli {
@@ -199,6 +201,44 @@ int CmdLookup(Session &s)
     return ExitOk;
 }
 
+namespace {
+
+// watch --out FILE [--rotate hourly|daily]: the log, opened for the first line's time so a file
+// that can't be written is known before the module is touched. Null without --out; *exit set
+// when the options are wrong or the file can't be written.
+std::unique_ptr<LogOutput> OpenWatchLog(Session &s, bool ad, int *exit)
+{
+    *exit = ExitOk;
+    const bool rotates = s.args().has(QStringLiteral("rotate"));
+    if (!s.args().has(QStringLiteral("out"))) {
+        if (rotates)
+            *exit = s.fail(ExitUsage, QStringLiteral("--rotate needs --out FILE"));
+        return nullptr;
+    }
+    const QString path = s.args().value(QStringLiteral("out"));
+    if (path.isEmpty()) {
+        *exit = s.fail(ExitUsage, QStringLiteral("--out takes a file name"));
+        return nullptr;
+    }
+    auto rotate = LogOutput::Rotate::None;
+    if (rotates) {
+        const auto r = LogOutput::ParseRotate(s.args().value(QStringLiteral("rotate")));
+        if (!r) {
+            *exit = s.fail(ExitUsage, QStringLiteral("--rotate takes hourly or daily"));
+            return nullptr;
+        }
+        rotate = *r;
+    }
+    const QByteArray header = s.json() ? QByteArray() : QByteArray(ad ? "time,ch1,ch2,ad1,ad2\n" : "time,ch1,ch2\n");
+    auto log = std::make_unique<LogOutput>(
+        path, rotate, header, s.json() ? QStringLiteral(".jsonl") : QStringLiteral(".csv"), *s.env().ticks);
+    if (!log->open(s.env().now()))
+        *exit = s.fail(ExitOutput, log->failure());
+    return log;
+}
+
+} // namespace
+
 int CmdWatch(Session &s)
 {
     const auto interval = WholeNumber(s.args().value(QStringLiteral("interval"), QStringLiteral("1000")), 0, 86400000);
@@ -209,12 +249,22 @@ int CmdWatch(Session &s)
         return s.fail(ExitUsage, QStringLiteral("--count takes a number, 0 for no end"));
     const bool ad = s.args().has(QStringLiteral("ad"));
     const bool wide = s.args().has(QStringLiteral("wide"));
+    int logExit = ExitOk;
+    const std::unique_ptr<LogOutput> log = OpenWatchLog(s, ad, &logExit);
+    if (logExit != ExitOk)
+        return logExit;
+    // A line to the log file, or to stdout; false once that output has failed.
+    const auto put = [&](const QString &line, const QDateTime &at) {
+        if (log)
+            return log->line(line, at);
+        s.out(line);
+        return !s.outputFailed();
+    };
+    const auto failPut = [&] { return log ? s.fail(ExitOutput, log->failure()) : s.failOutput(); };
     if (const auto f = s.openLine())
         return s.fail(*f);
-    if (!s.json())
-        s.out(ad ? QStringLiteral("time,ch1,ch2,ad1,ad2") : QStringLiteral("time,ch1,ch2"));
-    if (s.outputFailed())
-        return s.failOutput();
+    if (!log && !s.json() && !put(ad ? QStringLiteral("time,ch1,ch2,ad1,ad2") : QStringLiteral("time,ch1,ch2"), {}))
+        return failPut();
     const Request tempReq = live::TemperatureRequest(s.station(), live::Which::Both, wide);
     const Request adReq = live::AdRequest(s.station(), live::Which::Both, wide);
     // A failed poll is a row without values: one noise hit must not end a log of hours.
@@ -231,13 +281,23 @@ int CmdWatch(Session &s)
             next += std::uint32_t(*interval);
             for (;;) {
                 const std::int32_t left = std::int32_t(next - s.env().ticks->GetTickCount());
-                if (left <= 0 || !s.link().idle(left))
+                if (left <= 0)
+                    break;
+                // The log goes on the disk within a second, however long the interval.
+                const int sync = log ? log->msToSync() : -1;
+                if (sync == 0) {
+                    if (!log->syncIfDue())
+                        return failPut();
+                    continue;
+                }
+                if (!s.link().idle(sync > 0 ? std::min<std::int32_t>(left, sync) : left))
                     break; // a lost port or a signal: the next exchange says so
             }
         }
         if (const int sig = PendingSignal())
             return summary(ExitSignal + sig);
-        const QString time = s.env().now().toString(Qt::ISODateWithMs);
+        const QDateTime at = s.env().now();
+        const QString time = at.toString(Qt::ISODateWithMs);
         QList<live::Value> values;
         QByteArray reply;
         const auto take = [&](live::Quantity q) {
@@ -281,6 +341,7 @@ int CmdWatch(Session &s)
         } else {
             failing = false;
         }
+        QString line;
         if (s.json()) {
             static const QStringList keys = {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("ad1"),
                                              QStringLiteral("ad2")};
@@ -300,18 +361,20 @@ int CmdWatch(Session &s)
             }
             faults.sort();
             o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(faults));
-            s.outJson(o);
+            line = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
         } else {
             QStringList fields{time};
             for (const live::Value &v : values)
                 fields << v.fixedText();
             while (fields.size() < (ad ? 5 : 3))
                 fields << QString();
-            s.out(fields.join(QLatin1Char(',')));
+            line = fields.join(QLatin1Char(','));
         }
-        if (s.outputFailed()) // a log that can't be written is no log: stop polling
-            return s.failOutput();
+        if (!put(line, at)) // a log that can't be written is no log: stop polling
+            return failPut();
     }
+    if (log && !log->close())
+        return failPut();
     return summary(firstFailure);
 }
 

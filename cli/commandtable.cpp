@@ -41,6 +41,7 @@ const std::vector<OptionDef> &Options()
         {"with-address", false, false},
         {"allow-unknown", false, false},
         {"stop-on-error", false, false},
+        {"rotate", true, false},
     };
     return o;
 }
@@ -137,10 +138,11 @@ const std::vector<CommandDef> &Commands()
              "address, hardware ID, the file and its SHA-256, values written, values verified,\n"
              "ok or failed, and the message; the header when CSV is new.\n",
          CommandDef::NoSettings, true, nullptr, &CmdApply},
-        {"watch", "watch [--interval MS] [--count N] [--ad]", "CSV of live readings", 0, 0,
+        {"watch", "watch [--interval MS] [--count N] [--ad] [--out FILE]", "CSV of live readings", 0, 0,
          {QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("ad"), QStringLiteral("wide"),
-          QStringLiteral("stop-on-error")},
-         "Usage: kvt4410-cli watch [--interval MS] [--count N] [--ad] [--wide] [--stop-on-error] --port P\n"
+          QStringLiteral("stop-on-error"), QStringLiteral("out"), QStringLiteral("rotate")},
+         "Usage: kvt4410-cli watch [--interval MS] [--count N] [--ad] [--wide] [--stop-on-error]\n"
+             "                         [--out FILE [--rotate hourly|daily]] --port P\n"
              "Reads both channels' temperatures (with --ad also the AD values) every MS\n"
              "milliseconds (default 1000; 0 back to back), N times (default 0: until stopped).\n"
              "Prints a CSV header, then one line per reading: ISO time,ch1,ch2[,ad1,ad2],\n"
@@ -150,7 +152,14 @@ const std::vector<CommandDef> &Commands()
              "A failed poll is a row with its time and empty fields (JSON: nulls and \"error\");\n"
              "its reason goes to stderr once per run of failures (\"poll 17: no reply within\n"
              "500 ms\"), and at the end \"N of M polls failed\"; the exit code is then the first\n"
-             "failure's. --stop-on-error ends at the first failure; a lost port always ends it.\n",
+             "failure's. --stop-on-error ends at the first failure; a lost port always ends it.\n"
+             "--out FILE writes the lines to FILE instead of stdout, which stays quiet: each line\n"
+             "as it comes (a killed run loses none), put on the disk (fsync) at least once a\n"
+             "second. An existing FILE is appended to (a last line cut short is taken off first;\n"
+             "the CSV header only in a new or empty file). --rotate hourly|daily starts a file\n"
+             "each clock hour or day, named by FILE's stem, -YYYYMMDD-hh or -YYYYMMDD, and its\n"
+             "extension (.csv, or .jsonl with --json, when FILE has none): --out log.csv\n"
+             "--rotate daily writes log-20261231.csv. A file that can't be written exits 7.\n",
          CommandDef::NoSettings, true, nullptr, &CmdWatch},
         {"detect", "detect [--ports LIST]", "find the ports and rates of modules", CommandDef::kAnyCount, CommandDef::kAnyCount,
          {QStringLiteral("ports")},

@@ -99,4 +99,94 @@ bool OutputFile::commit(const QByteArray &data, QString *why)
     return ok;
 }
 
+std::optional<LogOutput::Rotate> LogOutput::ParseRotate(const QString &text)
+{
+    if (text == QLatin1String("hourly"))
+        return Rotate::Hourly;
+    if (text == QLatin1String("daily"))
+        return Rotate::Daily;
+    return std::nullopt;
+}
+
+LogOutput::LogOutput(QString path, Rotate rotate, QByteArray header, QString defaultSuffix, ITickCounter &ticks)
+    : m_path(std::move(path))
+    , m_rotate(rotate)
+    , m_header(std::move(header))
+    , m_suffix(std::move(defaultSuffix))
+    , m_ticks(ticks)
+{}
+
+QString LogOutput::pathFor(const QDateTime &at) const
+{
+    switch (m_rotate) {
+    case Rotate::None: break;
+    case Rotate::Hourly: return StampedPath(m_path, at.toString(QStringLiteral("yyyyMMdd-HH")), m_suffix);
+    case Rotate::Daily: return StampedPath(m_path, at.toString(QStringLiteral("yyyyMMdd")), m_suffix);
+    }
+    return m_path;
+}
+
+bool LogOutput::fail(const QString &path, const QString &why)
+{
+    if (m_failure.isEmpty())
+        m_failure = QStringLiteral("cannot write %1: %2").arg(path, why);
+    m_file.close();
+    return false;
+}
+
+bool LogOutput::open(const QDateTime &at)
+{
+    if (!m_failure.isEmpty())
+        return false;
+    const QString path = pathFor(at);
+    if (m_file.isOpen() && m_file.path() == path)
+        return true;
+    QString why;
+    // The file that ends is put on the disk before the next one starts.
+    if (m_file.isOpen() && !sync())
+        return false;
+    if (!m_file.open(path, m_header, &why))
+        return fail(path, why);
+    if (m_file.dirty())
+        m_firstUnsynced = m_ticks.GetTickCount();
+    return true;
+}
+
+bool LogOutput::line(const QString &text, const QDateTime &at)
+{
+    if (!open(at))
+        return false;
+    const bool wasDirty = m_file.dirty();
+    QString why;
+    if (!m_file.append(text.toUtf8() + '\n', &why))
+        return fail(m_file.path(), why);
+    if (!wasDirty)
+        m_firstUnsynced = m_ticks.GetTickCount();
+    return syncIfDue();
+}
+
+int LogOutput::msToSync()
+{
+    if (!m_failure.isEmpty() || !m_file.dirty())
+        return -1;
+    const std::uint32_t waited = m_ticks.GetTickCount() - m_firstUnsynced;
+    return waited >= std::uint32_t(kSyncMs) ? 0 : int(kSyncMs - waited);
+}
+
+bool LogOutput::sync()
+{
+    QString why;
+    return m_file.sync(&why) || fail(m_file.path(), why);
+}
+
+bool LogOutput::syncIfDue() { return msToSync() != 0 || sync(); }
+
+bool LogOutput::close()
+{
+    if (m_failure.isEmpty() && m_file.isOpen())
+        sync();
+    m_file.close();
+    return m_failure.isEmpty();
+}
+
 } // namespace kvt::cli

@@ -91,7 +91,7 @@ struct Bench
         }
         env.ticks = &clock;
         env.pump = [this](int ms) { pump(ms); };
-        env.now = [] { return kNow; };
+        env.now = now ? now : [] { return kNow; };
         env.outFailure = outFailure;
         if (!portList.isNull())
             env.ports = kvt::PortTable::fromList(portList);
@@ -103,7 +103,8 @@ struct Bench
     QString portList;
     // A standard output that fails: why, once it has (set by a test).
     std::function<QString()> outFailure;
-    std::function<void()> onOut; // after each line written
+    std::function<void()> onOut;    // after each line written
+    std::function<QDateTime()> now; // the tool's local time; none: kNow
     // The same on port 1 with the default line.
     Result on1(QStringList args) { return run(args << QStringLiteral("--port") << QStringLiteral("1")); }
 
@@ -536,6 +537,100 @@ private slots:
         QCOMPARE(r.out.size(), 3); // the header and two rows
         b.settle();
         QCOMPARE(b.requestCount(), 2);
+    }
+
+    // --out: the lines go to the file and stdout stays quiet; with --rotate each reading goes to
+    // the file of its own clock hour or day, each CSV file with its header.
+    void watchOutFollowsTheClock_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QStringList>("files"); // name, then its lines after the header, per file
+        // clang-format off
+        QTest::newRow("hourly") << "--out %1/w.csv --rotate hourly"
+            << QStringList{"w-20240306-09.csv", "09:59:59.300", "09:59:59.700", "w-20240306-10.csv", "10:00:00.100", "10:00:00.500"};
+        QTest::newRow("daily, JSON, no extension") << "--out %1/w --rotate daily --json"
+            << QStringList{"w-20240306.jsonl", "09:59:59.300", "09:59:59.700", "10:00:00.100", "10:00:00.500"};
+        QTest::newRow("one file") << "--out %1/w.csv"
+            << QStringList{"w.csv", "09:59:59.300", "09:59:59.700", "10:00:00.100", "10:00:00.500"};
+        // clang-format on
+    }
+    void watchOutFollowsTheClock()
+    {
+        QFETCH(QString, args);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        Bench b;
+        b.add();
+        const QDateTime start(QDate(2024, 3, 6), QTime(9, 59, 59, 300));
+        const qint64 t0 = b.clock.now();
+        b.now = [&b, start, t0] { return start.addMSecs(b.clock.now() - t0); };
+        const Result r = b.on1(words(QStringLiteral("watch --interval 400 --count 4 ") + args.arg(dir.path())));
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.isEmpty());
+        const bool json = args.contains(QStringLiteral("--json"));
+        QMap<QString, QStringList> want; // file: the times of its readings
+        QString name;
+        for (const QString &e : files) {
+            if (e.contains(QLatin1Char(':')))
+                want[name] << e;
+            else
+                want[name = e];
+        }
+        const QStringList names = want.keys();
+        for (const QString &file : names) {
+            QFile f(dir.filePath(file));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            QCOMPARE(lines.takeLast(), QString()); // whole lines only
+            if (!json)
+                QCOMPARE(lines.takeFirst(), QStringLiteral("time,ch1,ch2"));
+            QCOMPARE(lines.size(), want[file].size());
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString time = QStringLiteral("2024-03-06T") + want[file][i];
+                if (json)
+                    QCOMPARE(
+                        QJsonDocument::fromJson(lines[i].toUtf8()).object().value(QStringLiteral("time")).toString(),
+                        time);
+                else
+                    QVERIFY2(lines[i].startsWith(time + QLatin1Char(',')), qPrintable(lines[i]));
+            }
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), names);
+    }
+
+    // A log that can't be written is known before the module is asked anything (exit 7);
+    // --rotate without --out, or with another word, is a usage error.
+    void watchOutRefusals_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        // clang-format off
+        QTest::newRow("under a file")      << "--out %1/file/w.csv" << 7 << "kvt4410-cli: cannot write %1/file/w.csv: ";
+        QTest::newRow("a folder")          << "--out %1"            << 7 << "kvt4410-cli: cannot write %1: ";
+        QTest::newRow("rotate, no out")    << "--rotate daily"      << 1 << "kvt4410-cli: --rotate needs --out FILE";
+        QTest::newRow("rotate weekly")     << "--out %1/w.csv --rotate weekly" << 1 << "kvt4410-cli: --rotate takes hourly or daily";
+        // clang-format on
+    }
+    void watchOutRefusals()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Bench b;
+        b.add();
+        const Result r = b.on1(words(QStringLiteral("watch --count 2 ") + args.arg(dir.path())));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(r.err.first().startsWith(message.arg(dir.path())), qPrintable(r.err.first()));
+        QVERIFY(r.out.isEmpty());
+        b.settle();
+        QCOMPARE(b.requestCount(), 0);
     }
 
     // The serial layer's cause of a failed open, in the tool's own words.
@@ -1576,7 +1671,7 @@ private slots:
         QTest::newRow("set") << "set" << line + " --ch --out --electrical 4~20mA 1000HZ EVEN 9600";
         QTest::newRow("apply") << "apply" << line + " --with-comm";
         QTest::newRow("restart") << "restart" << line + " --wait";
-        QTest::newRow("watch") << "watch" << line + " --interval --count --ad";
+        QTest::newRow("watch") << "watch" << line + " --interval --count --ad --out --rotate hourly daily";
         QTest::newRow("detect") << "detect" << "--ports";
         QTest::newRow("scan") << "scan" << line + " --addresses";
         // clang-format on

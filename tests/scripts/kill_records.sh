@@ -1,7 +1,7 @@
 #!/bin/bash
-# Records that survive a kill: the window's trend file, killed with SIGKILL while it polls. The
-# file must be CSV of whole lines up to its last one and hold a sample for every reply the module
-# sent more than a second before the kill. $1: the build's bin/ folder.
+# Records that survive a kill: kvt4410-cli watch --out and the window's trend file, each killed
+# with SIGKILL while it polls. The file must be CSV of whole lines up to its last one and hold a
+# sample for every reply the module sent more than a second before the kill. $1: the build's bin/.
 set -u
 export LC_ALL=C
 BIN=${1:?usage: kill_records.sh BIN_DIR}
@@ -71,13 +71,29 @@ kill_now() { # pid: kills it and waits for its end; KILLED is the moment (µs)
     wait "$1" 2>/dev/null
 }
 
+# kvt4410-cli watch --out: stdout stays quiet, the CSV goes to the file.
+start_sim cli
+export KVT4410_PORTS="1=$TMP/cli,2=$TMP/win"
+"$BIN/kvt4410-cli" watch --port 1 --baud 115200 --address 1 --interval 100 --out "$TMP/watch.csv" \
+    >"$TMP/watch.out" 2>"$TMP/watch.err" &
+pid=$!
+PIDS+=($pid)
+if wait_lines "$TMP/watch.csv" 30 30; then
+    sleep 0.$((RANDOM % 9 + 1))
+    kill_now $pid
+    check "watch --out, killed" "$TMP/watch.csv" "$TMP/cli.log" "$KILLED"
+    [ -s "$TMP/watch.out" ] && { echo "FAIL watch --out wrote to stdout"; FAILS=$((FAILS + 1)); }
+else
+    echo "FAIL watch --out: no samples in the file"; cat "$TMP/watch.err"; FAILS=$((FAILS + 1))
+fi
+
 # The window's trend file ("记录到文件"), polled once a second.
 start_sim win
 QT_QPA_PLATFORM=offscreen KVT4410_PORTS="1=$TMP/win" "$BIN/trend_writer" "$TMP/trend.csv" \
     >"$TMP/trend.out" 2>"$TMP/trend.err" &
 pid=$!
 PIDS+=($pid)
-if wait_lines "$TMP/trend.csv" 4 60; then
+if wait_lines "$TMP/trend.csv" 6 60; then
     sleep 0.$((RANDOM % 9 + 1))
     kill_now $pid
     check "trend file, killed" "$TMP/trend.csv" "$TMP/win.log" "$KILLED"
