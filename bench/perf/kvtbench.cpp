@@ -300,6 +300,8 @@ int trendMode()
     w.show();
     w.Span->setCurrentIndex(3); // "全部"
     settle(200);
+    // The empty record's memory, to set against the full one's.
+    std::printf("trend_rss_kb_empty %ld\n", rssKb());
     int step = 0;
     // A slow wave with noise, a fault now and then: every slice has a low and a high point.
     const auto sample = [&] {
