@@ -7,11 +7,14 @@
 # cli/mbpoll, printed with the median wall time of each.
 #
 # Usage: bench/cli_start.sh [BIN_DIR]   (default: a Release build in build-bench/)
-# Exits 1 when the median ratio is above 1.1.
+# CLI_ARGS: more options for kvt4410-cli (CLI_ARGS="--guard 0"); LIMIT: the bound (default 1.1).
+# Exits 1 when the median ratio is above LIMIT.
 set -eu
 source "$(dirname "$0")/lib.sh"
 command -v mbpoll >/dev/null || { echo "mbpoll not installed (Debian package mbpoll)"; exit 2; }
 PAIRS=${PAIRS:-15}
+LIMIT=${LIMIT:-1.1}
+CLI_ARGS=${CLI_ARGS:-}
 
 start_sim line --baud 115200
 LINK=$TMP/line
@@ -19,7 +22,8 @@ LINK=$TMP/line
 cli_once() {
     local t0 t1
     t0=$(now_us)
-    "$BIN/kvt4410-cli" --port "$LINK" --baud 115200 get address >"$TMP/cli.out" 2>&1 \
+    # shellcheck disable=SC2086 # CLI_ARGS is a list of words
+    "$BIN/kvt4410-cli" --port "$LINK" --baud 115200 $CLI_ARGS get address >"$TMP/cli.out" 2>&1 \
         || { echo "kvt4410-cli failed:"; cat "$TMP/cli.out"; exit 2; }
     t1=$(now_us)
     echo $((t1 - t0))
@@ -48,8 +52,9 @@ sort -n -k1,1 "$TMP/pairs" | awk '{print $1}' >"$TMP/c"
 sort -n -k2,2 "$TMP/pairs" | awk '{print $2}' >"$TMP/m"
 awk '{printf "%.6f\n", $1 / $2}' "$TMP/pairs" | sort -n >"$TMP/r"
 median() { awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}' "$1"; }
-awk -v c="$(median "$TMP/c")" -v m="$(median "$TMP/m")" -v r="$(median "$TMP/r")" -v n="$PAIRS" 'BEGIN {
-    printf "kvt4410-cli --port PATH get address: median %.2f ms\n", c / 1000;
+awk -v c="$(median "$TMP/c")" -v m="$(median "$TMP/m")" -v r="$(median "$TMP/r")" -v n="$PAIRS" \
+    -v l="$LIMIT" -v a="$CLI_ARGS" 'BEGIN {
+    printf "kvt4410-cli --port PATH %s get address: median %.2f ms\n", a, c / 1000;
     printf "mbpoll -1, same register:            median %.2f ms\n", m / 1000;
-    printf "median of %d pairwise ratios cli/mbpoll = %.3f (limit 1.1)\n", n, r;
-    exit (r > 1.1) ? 1 : 0 }'
+    printf "median of %d pairwise ratios cli/mbpoll = %.3f (limit %s)\n", n, r, l;
+    exit (r > l) ? 1 : 0 }'
