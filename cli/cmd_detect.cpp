@@ -42,6 +42,7 @@ namespace {
 // What an answer needs at a rate: the request's and the longest reply's bytes (ten bits each)
 // and their 3.5-character gaps on the line, plus the module's turnaround.
 constexpr int kTurnaroundMs = 50;
+constexpr int kScanWaitFloorMs = 100; // a slow station's turnaround still fits
 int answerWaitMs(int requestBytes, int replyBytes, int rate)
 {
     const std::int64_t r = std::max(rate, 1);
@@ -278,6 +279,18 @@ std::optional<QList<int>> addressList(const QString &text)
 
 } // namespace
 
+namespace {
+
+// Station n's reply to its read among the bytes heard, if one is there (Valid).
+ReplyCheck answerIn(const QByteArray &heard, int n)
+{
+    if (heard.isEmpty())
+        return ReplyCheck{};
+    return CheckReply(*rows::ReadOf(comm::StationAddress, std::uint8_t(n), 0), heard);
+}
+
+} // namespace
+
 int CmdScan(Session &s)
 {
     if (!s.words().isEmpty())
@@ -290,17 +303,42 @@ int CmdScan(Session &s)
         return s.fail(*f);
     Link &link = s.link();
     if (!s.args().has(QStringLiteral("timeout")))
-        link.timeoutMs = answerWaitMs(8, 7, s.line().baud); // 8 bytes out, 7 back
+        link.timeoutMs = std::max(kScanWaitFloorMs, answerWaitMs(8, 7, s.line().baud)); // 8 bytes out, 7 back
     // A station that has not answered in three line times is not there: no long settling.
     link.settleQuietMs = link.quietMs();
     const rows::Row &row = comm::StationAddress;
-    QJsonArray found;
+    QList<int> found;
+    QList<int> silent; // tried, nothing from them yet: a slow one's reply may still come
     bool echoTold = false;
     for (const int n : *addresses) {
-        const Outcome o = link.exchange(*rows::ReadOf(row, std::uint8_t(n), 0));
+        Outcome o = link.exchange(*rows::ReadOf(row, std::uint8_t(n), 0));
         if (!echoTold && link.echo == Link::Echo::Auto && link.echoing() && !s.json()) {
             echoTold = true; // found by the first read: said once, before the stations
             s.out(QStringLiteral("echo"));
+        }
+        // A slow station's reply that came while this address was asked is its own.
+        bool lateHeard = false;
+        for (auto it = silent.begin(); it != silent.end();) {
+            if (answerIn(o.heard, *it).status != ReplyCheck::Valid) {
+                ++it;
+                continue;
+            }
+            s.env().err(kProgram
+                        + QStringLiteral(": station %1: late reply, heard while asking station %2").arg(*it).arg(n));
+            if (!s.json())
+                s.out(QStringLiteral("station %1 (late)").arg(*it));
+            found.append(*it);
+            lateHeard = true;
+            it = silent.erase(it);
+        }
+        if (lateHeard && o.exit == ExitBadReply) {
+            const ReplyCheck own = answerIn(o.heard, n);
+            if (own.status == ReplyCheck::Valid) { // the stray was the other's: this one answered
+                o.exit = own.exception ? ExitException : ExitOk;
+                o.exceptionCode = own.exceptionCode;
+            } else { // its own exchange was spoilt: once more
+                o = link.exchange(*rows::ReadOf(row, std::uint8_t(n), 0));
+            }
         }
         switch (o.exit) {
         case ExitOk:
@@ -313,7 +351,7 @@ int CmdScan(Session &s)
                           .arg(n)
                           .arg(QStringLiteral("%1").arg(o.exceptionCode, 2, 16, QLatin1Char('0')).toUpper()));
             break;
-        case ExitNoReply: continue;
+        case ExitNoReply: silent.append(n); continue;
         case ExitBadReply: // something answered, but not a station's reply: say so, go on
             s.env().err(kProgram + QStringLiteral(": station %1: %2").arg(n).arg(o.message));
             continue;
@@ -322,8 +360,13 @@ int CmdScan(Session &s)
         }
         found.append(n);
     }
-    if (s.json())
-        s.out(QString::fromUtf8(QJsonDocument(found).toJson(QJsonDocument::Compact)));
+    if (s.json()) {
+        QJsonArray list;
+        for (const int n : *addresses)
+            if (found.contains(n))
+                list.append(n);
+        s.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    }
     if (found.isEmpty())
         return s.fail(ExitNoReply, QStringLiteral("no station answered at addresses %1").arg(text));
     return ExitOk;

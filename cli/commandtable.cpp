@@ -183,8 +183,10 @@ const std::vector<CommandDef> &Commands()
              "numbers and ranges, comma-separated: 1,5,9-12) at the given line settings and\n"
              "lists every station that answers: \"station 5\", or \"station 5 (exception 02)\"\n"
              "for an exception reply; with --json a list of the numbers. Each address is waited\n"
-             "for three times the exchange's line time, at least 100 ms (2.2 s at 300 bit/s);\n"
-             "--timeout MS sets that wait. Exit 2 when no station answers.\n",
+             "for the exchange's line time and 50 ms for the module, at least 100 ms (0.8 s at\n"
+             "300 bit/s); --timeout MS sets that wait. A slower station's reply heard while the\n"
+             "next address is asked is its own: \"station 4 (late)\", named on stderr, and that\n"
+             "next address is asked again. Exit 2 when no station answers.\n",
          CommandDef::NoSettings, true, nullptr, &CmdScan},
         {"raw", "raw HEX...", "send a command, print the reply", 1, 1000,
          {},

@@ -131,6 +131,7 @@ QByteArray Link::takeQueued()
 std::optional<Outcome> Link::discardStale()
 {
     const QByteArray dropped = takeQueued();
+    m_heard += dropped;
     if (!dropped.isEmpty())
         traceFrame("丢弃: ", dropped);
     if (m_lost)
@@ -164,6 +165,7 @@ std::optional<Outcome> Link::settleAfterTimeout()
             break;
         m_pump(int(std::min(std::uint32_t(settleQuietMs) - quiet, std::uint32_t(SettleMaxMs) - spent)));
     }
+    m_heard += dropped;
     if (!dropped.isEmpty())
         traceFrame("丢弃: ", dropped);
     return end;
@@ -181,20 +183,39 @@ Outcome Link::transact(const Request &request)
 {
     const QByteArray frame = request.frame();
     Outcome out;
+    m_heard.clear();
     for (int attempt = 0; attempt <= std::max(0, retries); ++attempt) {
         out = once(request, frame);
         if (out.exit != ExitNoReply && out.exit != ExitBadReply)
             break; // a lost port or a signal is never retried
     }
+    out.heard = m_heard;
     return out;
 }
 
-Outcome Link::strayOutcome(const QByteArray &bytes)
+namespace {
+
+// Whether the bytes begin with a whole frame whose CRC is good (an exception reply is 5 bytes,
+// the longest reply 256).
+bool StartsWithFrame(const QByteArray &bytes)
+{
+    const int n = int(std::min<qsizetype>(bytes.size(), 256));
+    for (int len = 5; len <= n; ++len)
+        if (CheckCRC(bytes.left(len), len))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Outcome Link::strayOutcome(const QByteArray &bytes, bool beforeReply)
 {
     traceFrame("接收: ", bytes);
     Outcome bad;
     bad.exit = ExitBadReply;
-    bad.message = QStringLiteral("unexpected bytes after the reply: %1").arg(GetHEXString(bytes));
+    bad.message = QStringLiteral("unexpected bytes %1 the reply: %2")
+                      .arg(QLatin1String(beforeReply ? "before" : "after"))
+                      .arg(GetHEXString(bytes));
     return bad;
 }
 
@@ -207,7 +228,8 @@ std::optional<Outcome> Link::strayBefore()
         return end;
     if (extra.isEmpty())
         return std::nullopt;
-    return strayOutcome(extra);
+    // A frame (a doubled or late reply) came after a reply; anything else is noise ahead of the next.
+    return strayOutcome(extra, !StartsWithFrame(extra));
 }
 
 Outcome Link::next(const Request &request)
@@ -250,7 +272,8 @@ std::optional<Outcome> Link::finish()
     m_replied = false;
     if (extra.isEmpty())
         return std::nullopt;
-    return strayOutcome(extra);
+    // A frame (a doubled or late reply) came after a reply; anything else is noise ahead of the next.
+    return strayOutcome(extra, !StartsWithFrame(extra));
 }
 
 Outcome Link::exchange(const Request &request)
@@ -261,6 +284,7 @@ Outcome Link::exchange(const Request &request)
     if (out.exit != ExitOk && out.exit != ExitException)
         return out;
     QByteArray extra = m_tail;
+    const qsizetype heardAlready = m_tail.size(); // read with the reply: in out.heard
     m_tail.clear();
     const std::uint32_t start = m_ticks.GetTickCount();
     std::uint32_t last = start;
@@ -284,7 +308,9 @@ Outcome Link::exchange(const Request &request)
     }
     if (extra.isEmpty())
         return out;
-    return strayOutcome(extra);
+    Outcome stray = strayOutcome(extra);
+    stray.heard = out.heard + extra.mid(heardAlready);
+    return stray;
 }
 
 Outcome Link::once(const Request &request, const QByteArray &frame)
@@ -379,6 +405,7 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
         m_pump(wait);
     }
 
+    m_heard += received;
     // An echo cut short is no more the request than a changed one.
     if (echoLen > 0 && !received.isEmpty() && received.size() < echoLen)
         collision = true;

@@ -46,6 +46,9 @@ struct Outcome
     QByteArray reply; // the reply frame, CRC included (ExitOk and ExitException)
     QString message;  // one line for stderr when exit is not ExitOk
     std::uint8_t exceptionCode = 0;
+    // Every byte the line gave during the exchange (transact and exchange): what was cleared
+    // before the request went out, then all that came after it, strays included.
+    QByteArray heard;
 };
 
 class Link
@@ -121,7 +124,7 @@ public:
 private:
     Outcome once(const Request &request, const QByteArray &frame);
     std::optional<Outcome> strayBefore();
-    Outcome strayOutcome(const QByteArray &bytes);
+    Outcome strayOutcome(const QByteArray &bytes, bool beforeReply = false);
     // sio_read; a device that has gone closes the link for good.
     int read(char *buf, int len);
     // The outcome that ends a wait: the device gone or a signal noted.
@@ -141,6 +144,7 @@ private:
     bool m_lost = false;
     bool m_settlePending = false; // a time-out: late bytes may still come
     QByteArray m_tail;            // bytes read behind the last good reply
+    QByteArray m_heard;           // the current exchange's bytes, for Outcome::heard
     bool m_fresh = true;          // nothing sent since the port opened (or since exchange())
     bool m_replied = false;       // a good reply since the last finish()
     std::uint32_t m_replyAt = 0;  // when its last byte came

@@ -496,25 +496,36 @@ private slots:
         QTest::addColumn<int>("copyMs"); // after the request; -1: before the next request
         QTest::addColumn<bool>("atEnd");
         QTest::addColumn<int>("exit");
-        QTest::newRow("in the reply's read") << 4 << false << 4;
-        QTest::newRow("before the next request") << -1 << false << 4;
-        QTest::newRow("within the quiet time") << 15 << true << 4;
-        QTest::newRow("after the quiet time") << 60 << true << 0;
+        QTest::addColumn<QString>("stray"); // hex; empty: a copy of the reply
+        QTest::addColumn<QString>("where");
+        QTest::newRow("in the reply's read") << 4 << false << 4 << ""
+                                             << "after";
+        QTest::newRow("before the next request") << -1 << false << 4 << ""
+                                                 << "after";
+        QTest::newRow("noise before the next request") << -1 << false << 4 << "FF 00 3A"
+                                                       << "before";
+        QTest::newRow("within the quiet time") << 15 << true << 4 << ""
+                                               << "after";
+        QTest::newRow("after the quiet time") << 60 << true << 0 << ""
+                                              << "after";
     }
     void strayBytesFailTheRun()
     {
         QFETCH(int, copyMs);
         QFETCH(bool, atEnd);
         QFETCH(int, exit);
+        QFETCH(QString, stray);
+        QFETCH(QString, where);
         ScriptedLine s;
         const QByteArray reply = frame("01 03 02 00 05");
+        const QByteArray extra = stray.isEmpty() ? reply : hex(stray);
         s.lib.queueRead(hex("FF FF")); // from an earlier program: not this run's
         s.perRequest[0] = {{4, reply}};
         if (copyMs >= 0)
-            s.perRequest[0].insert({std::uint32_t(copyMs), reply});
+            s.perRequest[0].insert({std::uint32_t(copyMs), extra});
         QCOMPARE(s.link.next(asRequest("01 03 00 1E 00 01")).exit, 0);
         if (copyMs < 0)
-            s.lib.queueRead(reply);
+            s.lib.queueRead(extra);
         kvt::cli::Outcome o;
         if (atEnd) {
             const auto end = s.link.finish();
@@ -526,7 +537,8 @@ private slots:
         }
         QCOMPARE(o.exit, exit);
         if (exit == 4)
-            QCOMPARE(o.message, QStringLiteral("unexpected bytes after the reply: ") + kvt::GetHEXString(reply));
+            QCOMPARE(o.message,
+                     QStringLiteral("unexpected bytes %1 the reply: ").arg(where) + kvt::GetHEXString(extra));
     }
 
     // The quiet time covers twice the module's longest turnaround, so that its own reply,

@@ -25,6 +25,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using kvtsim::SimModule;
 using kvtsim::SimOptions;
@@ -91,18 +92,28 @@ public:
     QList<QByteArray> *requests = nullptr; // outlives the line, which the run owns
     bool echo = false;                     // the adapter sends each request back
     QByteArray noise;                      // and these bytes after each request, as they are
+    QSet<int> slow;                        // stations whose reply comes only after the next request
     int sio_write(int port, const char *buf, int len) override
     {
         const int r = FakeSerialLib::sio_write(port, buf, len);
         requests->append(QByteArray(buf, len));
         QByteArray back = echo ? QByteArray(buf, len) : QByteArray();
         back += noise;
-        if (len > 0 && replies.contains(quint8(buf[0])))
-            back += kvt::WithCRC(replies.value(quint8(buf[0])));
+        back += std::exchange(m_held, QByteArray());
+        if (len > 0 && replies.contains(quint8(buf[0]))) {
+            const QByteArray reply = kvt::WithCRC(replies.value(quint8(buf[0])));
+            if (slow.contains(quint8(buf[0])))
+                m_held = reply;
+            else
+                back += reply;
+        }
         if (!back.isEmpty())
             queueRead(back);
         return r;
     }
+
+private:
+    QByteArray m_held;
 };
 
 } // namespace
@@ -489,6 +500,55 @@ private slots:
         // Nine requests, one per address, each a read of the station address.
         QCOMPARE(requests.size(), 9);
         QCOMPARE(requests[8], kvt::test::frame(QStringLiteral("09 03 00 1E 00 01")));
+    }
+
+    // A slow station's reply that lands in the next address's exchange is named for its own
+    // address; the next address is asked again when its exchange was spoilt.
+    void scanNamesALateReplyForItsStation_data()
+    {
+        QTest::addColumn<bool>("nextThere");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("the next address silent") << false << QStringList{"station 3 (late)", "station 7"} << 7;
+        QTest::newRow("the next station's reply behind it")
+            << true << QStringList{"station 3 (late)", "station 4", "station 7"} << 6;
+    }
+    void scanNamesALateReplyForItsStation()
+    {
+        QFETCH(bool, nextThere);
+        QFETCH(QStringList, out);
+        QFETCH(int, requests);
+        QList<QByteArray> sent;
+        auto line = std::make_unique<StationLine>();
+        line->present = {1};
+        line->requests = &sent;
+        line->replies.insert(3, kvt::test::hex(QStringLiteral("03 03 02 00 03")));
+        if (nextThere)
+            line->replies.insert(4, kvt::test::hex(QStringLiteral("04 03 02 00 04")));
+        line->replies.insert(7, kvt::test::hex(QStringLiteral("07 03 02 00 07")));
+        line->slow = {3};
+        std::unique_ptr<kvt::ISerialLib> owned(line.release());
+        kvt::test::SteppedTicks ticks;
+        kvt::cli::Env env;
+        env.serial = [&owned](const kvt::PortTable &) {
+            kvt::cli::SerialAccess a;
+            a.lib = std::move(owned);
+            return a;
+        };
+        env.ports.set(1, QStringLiteral("/dev/scripted"));
+        env.ticks = &ticks;
+        env.pump = [&ticks](int ms) { ticks.advance(std::uint32_t(ms)); };
+        env.now = [] { return QDateTime::currentDateTime(); };
+        const Result r = kvt::test::RunCli(words(QStringLiteral("scan --addresses 2-7 --port 1")), env);
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(r.out, out);
+        QVERIFY2(r.err.contains(QStringLiteral("kvt4410-cli: station 3: late reply, heard while asking station 4")),
+                 qPrintable(r.errText()));
+        QCOMPARE(sent.size(), requests);
+        QCOMPARE(sent[2], kvt::test::frame(QStringLiteral("04 03 00 1E 00 01")));
+        QCOMPARE(
+            sent[3],
+            kvt::test::frame(nextThere ? QStringLiteral("05 03 00 1E 00 01") : QStringLiteral("04 03 00 1E 00 01")));
     }
 };
 
