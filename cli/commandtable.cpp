@@ -42,6 +42,7 @@ const std::vector<OptionDef> &Options()
         {"allow-unknown", false, false},
         {"stop-on-error", false, false},
         {"rotate", true, false},
+        {"connect-timeout", true, true},
     };
     return o;
 }

@@ -13,11 +13,15 @@ const char *const kLineHelp =
     "  --port N|PATH      port number from the port table (see `ports`; COMn on Windows) or a device path;\n"
     "                     read, get, set, dump, apply, restart and sync-clock take a list (1-4,7,/dev/ttyUSB9)\n"
     "                     and work its ports side by side: \"port N (PATH): ok\" per port, then \"M of N ports ok\"\n"
+    "                     or a module behind the network: rtu+tcp://HOST:PORT (a serial device server, RTU\n"
+    "                     frames over TCP) or modbus+tcp://HOST[:PORT] (a Modbus TCP gateway, port 502);\n"
+    "                     --baud, --parity and --stop are then the device server's business\n"
     "  --baud RATE        bit/s (default 9600)\n"
     "  --parity P         none, odd or even (default none)\n"
     "  --stop 1|2         stop bits (default 1)\n"
     "  --address N        station address of the module, 0-255 (default 1)\n"
     "  --timeout MS       wait for a reply at most MS milliseconds (default 500)\n"
+    "  --connect-timeout MS  a network port's connection is made within MS milliseconds (default 3000)\n"
     "  --retries N        send again up to N times after no reply or a bad reply (default 0)\n"
     "  --guard MS         after the last reply the line must stay quiet at least MS milliseconds (default 20;\n"
     "                     longer at slow rates or for a slow module); 0: no wait, a doubled reply may then\n"
@@ -31,7 +35,8 @@ const char *const kLineHelp =
 
 const char *const kExitHelp =
     "Exit codes: 0 success, 1 usage, 2 no reply within the timeout, 3 exception reply,\n"
-    "4 reply with a bad CRC or not matching the request, 5 port cannot be opened, 6 value refused,\n"
+    "4 reply with a bad CRC or not matching the request, 5 port cannot be opened (a network port: the\n"
+    "connection can't be made), 6 value refused,\n"
     "7 an output (standard output, a file) could not be written.\n"
     "With --json a failure is also one object on stdout: {\"ok\":false,\"exit\":K,\"message\":\"...\"}.\n";
 

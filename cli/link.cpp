@@ -47,7 +47,10 @@ int Link::open(int port, const LineSettings &line)
     m_lib.sio_SetWriteTimeouts(port, std::max(1000, 256 * 10 * 10000 / line.baud));
     m_port = port;
     m_baud = line.baud;
+    m_kind = m_lib.portKind(port);
     m_open = true;
+    if (trace && m_kind == PortKind::ModbusTcp)
+        m_lib.setDiscardTrace([this](const QByteArray &bytes) { traceFrame("丢弃: ", bytes); });
     return OpenOk;
 }
 
@@ -58,7 +61,11 @@ void Link::close()
         if (m_open)
             m_lib.sio_close(m_port);
     }
+    if (m_kind == PortKind::ModbusTcp)
+        m_lib.setDiscardTrace(nullptr);
     m_open = false;
+    m_kind = PortKind::Serial;
+    m_dropped = false;
     m_settlePending = false;
     m_tail.clear();
     m_fresh = true;
@@ -75,7 +82,7 @@ int Link::gapMs() const
 
 int Link::quietMs() const
 {
-    if (guardMs <= 0)
+    if (guardMs <= 0 || m_kind == PortKind::ModbusTcp)
         return 0;
     return std::max({guardMs, (38500 + m_baud - 1) / m_baud, 2 * m_turnaround});
 }
@@ -88,6 +95,11 @@ int Link::read(char *buf, int len)
         m_lost = true;
         m_open = false;
         m_settlePending = false;
+    }
+    if (n == sio::ERR_DROPPED) {
+        // The next write makes the connection again; only a reply awaited now is lost.
+        m_dropped = true;
+        return 0;
     }
     return n;
 }
@@ -329,7 +341,12 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
         return *end;
     if (auto end = stopped())
         return *end;
-    m_lib.sio_write(m_port, frame.constData(), int(frame.size()));
+    m_dropped = false;
+    if (m_lib.sio_write(m_port, frame.constData(), int(frame.size())) == sio::ERR_CONNECT) {
+        out.exit = ExitPort;
+        out.message = QStringLiteral("cannot connect again to %1: %2").arg(device, m_lib.connectionError(m_port));
+        return out;
+    }
     traceFrame("发送: ", frame);
     QByteArray received;
     const std::uint32_t start = m_ticks.GetTickCount();
@@ -379,6 +396,13 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
             out.message = QStringLiteral("the port failed while waiting for the reply (device gone?)");
             return out;
         }
+        if (m_dropped) {
+            if (!received.isEmpty())
+                traceFrame("接收: ", received);
+            out.exit = ExitNoReply;
+            out.message = QStringLiteral("%1 before the reply came").arg(m_lib.connectionError(m_port));
+            return out;
+        }
         if (n > 0) {
             received.append(buf, n);
             lastByte = now;
@@ -420,7 +444,8 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
         if (const auto line = traffic::DecodeExchange(request, check.frame, traffic::Words::CommandLine))
             trace(*line);
     }
-    m_settlePending = timedOut;
+    // A late Modbus TCP reply carries an old transaction id: the transport drops it.
+    m_settlePending = timedOut && m_kind != PortKind::ModbusTcp;
     if (collision) {
         out.exit = ExitBadReply;
         out.message = QStringLiteral("echo differs from the request (bus collision?)");
@@ -517,7 +542,7 @@ QByteArray Link::probe(const QByteArray &frame, int waitMs, bool *echoed)
         return received;
     m_lib.sio_write(m_port, frame.constData(), int(frame.size()));
     const std::uint32_t start = m_ticks.GetTickCount();
-    const bool strip = echo != Echo::Off;
+    const bool strip = echo != Echo::Off && m_kind != PortKind::ModbusTcp;
     // What the module sent: all of it, or what follows the echo once the echo is whole.
     const auto answer = [&] { return strip && received.startsWith(frame) ? received.mid(frame.size()) : received; };
     char buf[512];

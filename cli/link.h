@@ -74,8 +74,15 @@ public:
     enum class Echo { Auto, On, Off };
     Echo echo = Echo::Auto;
     // Auto: no read has decided it yet on this opening of the port.
-    bool echoUndecided() const { return echo == Echo::Auto && !m_echoFound; }
-    bool echoing() const { return echo == Echo::On || (echo == Echo::Auto && m_echoFound && *m_echoFound); }
+    // Modbus TCP carries no echo: its frames are the gateway's.
+    bool echoUndecided() const { return kind() != PortKind::ModbusTcp && echo == Echo::Auto && !m_echoFound; }
+    bool echoing() const
+    {
+        return kind() != PortKind::ModbusTcp
+            && (echo == Echo::On || (echo == Echo::Auto && m_echoFound && *m_echoFound));
+    }
+    // What the open port is: a serial line, RTU over TCP or Modbus TCP.
+    PortKind kind() const { return m_kind; }
     Trace trace;         // "发送: " / "接收: " lines when set
     bool decode = false; // with trace: each reply that answers its request in words below it
 
@@ -108,7 +115,8 @@ public:
     int gapMs() const;
     // Quiet after a good reply: the larger of guardMs, 3.5 characters of 11 bits and twice the
     // longest turnaround seen (so a module's own reply, displaced by a copy, is still seen);
-    // 0 when guardMs is 0.
+    // 0 when guardMs is 0, and over Modbus TCP, where a reply is taken only with its own
+    // transaction id.
     int quietMs() const;
     int guardMs = 20;
     // Longest time from a request's last byte to its reply's first byte, since the port opened.
@@ -140,6 +148,8 @@ private:
     Pump m_pump;
     int m_port = 0;
     int m_baud = 9600;
+    PortKind m_kind = PortKind::Serial;
+    bool m_dropped = false; // a network port's connection dropped since the request went
     bool m_open = false;
     bool m_lost = false;
     bool m_settlePending = false; // a time-out: late bytes may still come

@@ -1,6 +1,7 @@
 #include "portlist.h"
 
 #include "link.h"
+#include "protocol/netaddress.h"
 #include "session.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,10 @@ QString PortItem::fileTag() const
 {
     if (isNumber())
         return QString::number(port);
+    QString why;
+    if (const auto a = ParseNetAddress(name, &why)) // 192.168.1.20-4001
+        return QString(a->host).replace(QLatin1Char(':'), QLatin1Char('-')) + QLatin1Char('-')
+            + QString::number(a->port);
     const QString base = QFileInfo(name).fileName();
     return base.isEmpty() ? name : base;
 }
@@ -46,6 +51,16 @@ std::optional<QList<PortItem>> ParsePortList(const QString &text, QString *error
         if (item.isEmpty()) {
             *error = QStringLiteral("--port %1: an empty item in the list").arg(text);
             return std::nullopt;
+        }
+        // A network address before the path rule: its "//" makes no path of it.
+        if (HasNetScheme(item)) {
+            QString why;
+            if (!ParseNetAddress(item, &why)) {
+                *error = QStringLiteral("--port %1").arg(why);
+                return std::nullopt;
+            }
+            items << PortItem{0, item};
+            continue;
         }
         if (item.contains(QLatin1Char('/'))) {
             items << PortItem{0, item};

@@ -39,6 +39,8 @@ const char *ExceptionName(std::uint8_t code)
     case 0x04: return "device failure";
     case 0x05: return "acknowledge";
     case 0x06: return "device busy";
+    case 0x0A: return "gateway path unavailable";
+    case 0x0B: return "gateway target device failed to respond";
     default: return "unknown exception";
     }
 }

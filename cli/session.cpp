@@ -3,6 +3,7 @@
 #include "protocol/codec.h"
 #include "protocol/convert.h"
 #include "protocol/requests.h"
+#include "protocol/netaddress.h"
 #include "serial/global.h"
 #include "serial/qtseriallib.h"
 
@@ -121,6 +122,12 @@ Status Session::parseLine()
         else
             return Failure{ExitUsage, QStringLiteral("--echo takes auto, on or off")};
     }
+    if (m_args.has(QStringLiteral("connect-timeout"))) {
+        const auto t = WholeNumber(m_args.value(QStringLiteral("connect-timeout")), 1, 600000);
+        if (!t)
+            return Failure{ExitUsage, QStringLiteral("--connect-timeout takes milliseconds, 1 or more")};
+        m_connectTimeout = *t;
+    }
     if (m_args.has(QStringLiteral("guard"))) {
         const auto g = WholeNumber(m_args.value(QStringLiteral("guard")), 0, 600000);
         if (!g)
@@ -158,6 +165,12 @@ Status Session::openLine()
     } else if (comMatch.hasMatch() && m_env.portTable().device(comMatch.captured(1).toInt()) == p.toUpper()) {
         table = m_env.portTable();
         port = comMatch.captured(1).toInt(); // Windows names: COMn is port n
+    } else if (HasNetScheme(p)) {
+        QString error;
+        if (!ParseNetAddress(p, &error))
+            return Failure{ExitUsage, QStringLiteral("--port %1").arg(error)};
+        port = 1;
+        table.set(port, p);
     } else if (!p.isEmpty()) {
         // A device path needs no table: it is the only port of this run.
         port = 1;
@@ -171,10 +184,12 @@ Status Session::openLine()
                            .arg(port)
                            .arg(kProgram)};
     // Messages name the device itself, the one the serial layer opens (a link that leads nowhere keeps its name).
+    const bool network = HasNetScheme(table.device(port));
     const QString device =
-        ResolveDevice(table.device(port)).isEmpty() ? table.device(port) : ResolveDevice(table.device(port));
+        network || ResolveDevice(table.device(port)).isEmpty() ? table.device(port) : ResolveDevice(table.device(port));
 
     m_serial = m_env.serial(table);
+    m_serial.lib->setConnectTimeout(m_connectTimeout);
     m_link = std::make_unique<Link>(*m_serial.lib, *m_env.ticks, m_env.pump);
     m_link->timeoutMs = m_timeout;
     m_link->retries = m_retries;
@@ -192,6 +207,11 @@ Status Session::openLine()
             why = QStringLiteral("the line settings were refused");
         return Failure{ExitPort, QStringLiteral("cannot open %1: %2").arg(device, why)};
     }
+    if (m_link->trace && m_link->kind() != PortKind::Serial)
+        m_link->trace(QStringLiteral("%1: baud, parity and stop bits not applied: the %2 owns the line")
+                          .arg(device,
+                               m_link->kind() == PortKind::ModbusTcp ? QStringLiteral("gateway")
+                                                                     : QStringLiteral("device server")));
     return std::nullopt;
 }
 

@@ -102,6 +102,7 @@ private:
     int m_timeout = 500;
     int m_retries = 0;
     int m_guard = 20;
+    int m_connectTimeout = 3000;
     Link::Echo m_echo = Link::Echo::Auto;
     int m_port = 0;
     SerialAccess m_serial;

@@ -1,15 +1,20 @@
 // kvt4410-sim: a simulated KVT-4410 on a pseudo-terminal.
 #include "simmodule.h"
+#include "simnet.h"
 #include "kvt_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,7 +53,9 @@ int main(int argc, char **argv)
     p.setApplicationDescription(
         QStringLiteral("Simulated KVT-4410 temperature transmitter: a Modbus RTU slave on a pseudo-terminal.\n"
                        "Prints the pty's device path on stdout (one line) and serves until killed.\n"
-                       "With --tap a second line gives the bus tap's device path.\n"
+                       "With --tap a second line gives the bus tap's device path; each listener\n"
+                       "(--listen, --listen-mbap) then prints its address as the tool takes it as a port\n"
+                       "(rtu+tcp://127.0.0.1:40123, modbus+tcp://127.0.0.1:40124), one line each.\n"
                        "A pty carries no parity, so --strict-line compares baud rate and stop bits only;\n"
                        "the parity setting is stored and reported but never checked on the line."));
     p.addHelpOption();
@@ -113,8 +120,40 @@ int main(int argc, char **argv)
             "A bus tap: a second pty that gets a copy of both directions of the line (requests and "
             "replies as they pass), for a listener such as kvt4410-cli monitor. Its device path is "
             "printed on a second line of stdout. Bytes written to it reach no module; --verbose logs them as TAP-RX:."));
-    p.addOptions({link, address, stations, baud, stop, parity, hwid, strict, verbose, fault, badCrc, noReply, split,
-                  noise, delay, burst, echo, echoPartial, tap});
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Serve the module(s) as a serial device server does: RTU frames, CRC included, over TCP "
+                       "on HOST:PORT (port 0: a free one, printed)."),
+        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption listenMbap(
+        QStringLiteral("listen-mbap"),
+        QStringLiteral("Serve the module(s) as a Modbus TCP gateway does: MBAP frames, no CRC, the unit id as the "
+                       "station address, on HOST:PORT (port 0: a free one, printed)."),
+        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections a listener takes at once (default 1, as many device servers); one more is "
+                       "closed as soon as it is made."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption doubleReply(QStringLiteral("double-reply"),
+                                         QStringLiteral("Network: send each reply twice, in one packet."));
+    const QCommandLineOption idleClose(
+        QStringLiteral("idle-close"),
+        QStringLiteral("Network: close a connection that sent no request for S seconds (fractions allowed)."),
+        QStringLiteral("S"));
+    const QCommandLineOption refuse(
+        QStringLiteral("refuse-connections"),
+        QStringLiteral("Network: pick the listeners' ports and print them, then listen on nothing: every "
+                       "connection is refused."));
+    const QCommandLineOption gatewayException(
+        QStringLiteral("gateway-exception"),
+        QStringLiteral("Modbus TCP: answer a request that no module answers with this exception, 0A (gateway path "
+                       "unavailable) or 0B (gateway target device failed to respond), in place of silence."),
+        QStringLiteral("0A|0B"));
+    p.addOptions({link,    address,         stations, baud,    stop,       parity,         hwid,        strict,
+                  verbose, fault,           badCrc,   noReply, split,      noise,          delay,       burst,
+                  echo,    echoPartial,     tap,      listen,  listenMbap, maxConnections, doubleReply, idleClose,
+                  refuse,  gatewayException});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
@@ -191,10 +230,50 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kvt4410-sim: %s\n", qPrintable(error));
         return 1;
     }
+    kvtsim::NetFaults faults;
+    if (p.isSet(split))
+        faults.splitPauseMs = sim.splitPauseMs();
+    faults.doubleReply = p.isSet(doubleReply);
+    faults.refuse = p.isSet(refuse);
+    if (p.isSet(idleClose)) {
+        bool ok = false;
+        const double s = p.value(idleClose).toDouble(&ok);
+        if (!ok || s <= 0 || s > 86400)
+            usageError(QStringLiteral("bad idle time: %1").arg(p.value(idleClose)));
+        faults.idleCloseMs = std::max(1, int(s * 1000 + 0.5));
+    }
+    if (p.isSet(gatewayException)) {
+        const QString code = p.value(gatewayException).toUpper().remove(QStringLiteral("0X"));
+        if (code != QLatin1String("0A") && code != QLatin1String("0B"))
+            usageError(QStringLiteral("--gateway-exception takes 0A or 0B"));
+        faults.gatewayException = code.toInt(nullptr, 16);
+    }
+    const int connections = parseInt(p.value(maxConnections), "connection count", 1, 1000);
+    std::vector<std::unique_ptr<kvtsim::SimNetServer>> servers;
+    const auto serveOn = [&](const QCommandLineOption &option, kvt::NetKind kind) {
+        if (!p.isSet(option))
+            return;
+        QString why;
+        const auto where = kvt::ParseHostPort(p.value(option), true, &why);
+        if (!where)
+            usageError(QStringLiteral("--%1 %2").arg(option.names().first(), why));
+        auto server = std::make_unique<kvtsim::SimNetServer>(sim, kind);
+        server->setMaxConnections(connections);
+        server->faults() = faults;
+        if (!server->listen(where->host, where->port, &why)) {
+            std::fprintf(stderr, "kvt4410-sim: %s\n", qPrintable(why));
+            std::exit(1);
+        }
+        servers.push_back(std::move(server));
+    };
+    serveOn(listen, kvt::NetKind::RtuOverTcp);
+    serveOn(listenMbap, kvt::NetKind::ModbusTcp);
     QObject::connect(&sim, &kvtsim::SimModule::portClosed, &app, &QCoreApplication::quit);
     std::printf("%s\n", qPrintable(sim.devicePath()));
     if (o.tap)
         std::printf("%s\n", qPrintable(sim.tapPath()));
+    for (const auto &server : servers)
+        std::printf("%s\n", qPrintable(server->url()));
     std::fflush(stdout);
     return app.exec();
 }

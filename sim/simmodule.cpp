@@ -357,6 +357,44 @@ void SimModule::onSilence()
         process(*f, true);
 }
 
+std::optional<QByteArray> SimModule::replyOf(const QByteArray &frame, bool lineChecks)
+{
+    const qint64 now = nowMs();
+    const bool broadcast = !frame.isEmpty() && frame[0] == 0;
+    // Each module on the line hears the request; only the one it names answers. A broadcast
+    // write is done by every module; of a broadcast read only the first module's answer goes
+    // out (on a real line the answers would collide).
+    std::optional<QByteArray> reply;
+    for (SimRegisters &m : m_modules) {
+        // A restart that has ended puts the stored line settings in force before the line is compared.
+        m.advanceTo(now);
+        if (!broadcast && (frame.isEmpty() || quint8(frame[0]) != m.activeStation()))
+            continue;
+        if (lineChecks && !lineMatches(m))
+            continue;
+        auto r = m.handle(frame, now);
+        if (r && !reply)
+            reply = std::move(r);
+        if (!broadcast)
+            break;
+    }
+    return reply;
+}
+
+std::optional<QByteArray> SimModule::answer(const QByteArray &frame)
+{
+    log("RX", frame);
+    emit requestReceived(frame);
+    std::optional<QByteArray> reply = replyOf(frame, false);
+    if (!reply || m_noReply)
+        return std::nullopt;
+    if (m_corruptCrc)
+        (*reply)[reply->size() - 1] = char(quint8(reply->back()) ^ 0xFF);
+    log("TX", *reply);
+    ++m_repliesSent;
+    return reply;
+}
+
 void SimModule::process(const QByteArray &frame, bool gapSpent)
 {
     log("RX", frame);
@@ -369,25 +407,7 @@ void SimModule::process(const QByteArray &frame, bool gapSpent)
         if (!m_txBusy)
             startNextChunk();
     }
-    const qint64 now = nowMs();
-    const bool broadcast = !frame.isEmpty() && frame[0] == 0;
-    // Each module on the line hears the request; only the one it names answers. A broadcast
-    // write is done by every module; of a broadcast read only the first module's answer goes
-    // out (on a real line the answers would collide).
-    std::optional<QByteArray> reply;
-    for (SimRegisters &m : m_modules) {
-        // A restart that has ended puts the stored line settings in force before the line is compared.
-        m.advanceTo(now);
-        if (!broadcast && (frame.isEmpty() || quint8(frame[0]) != m.activeStation()))
-            continue;
-        if (m_options.strictLine && !lineMatches(m))
-            continue;
-        auto r = m.handle(frame, now);
-        if (r && !reply)
-            reply = std::move(r);
-        if (!broadcast)
-            break;
-    }
+    const std::optional<QByteArray> reply = replyOf(frame, m_options.strictLine);
     if (!reply || m_noReply)
         return;
     const auto junk = [this](int count) {

@@ -94,6 +94,14 @@ public:
     void setStrictLine(bool on) { m_options.strictLine = on; }
     void setVerbose(bool on) { m_options.verbose = on; }
 
+    // The reply of the line's modules to a whole request that came another way than the pty (a
+    // network listener: no line settings to compare), the faults no reply and corrupt CRC
+    // applied; none when no module answers. The request counts as received.
+    std::optional<QByteArray> answer(const QByteArray &frame);
+    int replyDelayMs() const { return m_options.replyDelayMs; }
+    int splitPauseMs() const { return m_splitPauseMs; }
+    bool verbose() const { return m_options.verbose; }
+
     // What the other end has set on the pty; 0 when unknown.
     int lineBaudRate() const;
     bool lineTwoStopBits() const;
@@ -118,6 +126,7 @@ private:
     // gapSpent: the line's silence after the request has already passed (a frame ended by it).
     void process(const QByteArray &frame, bool gapSpent);
     bool lineMatches(const SimRegisters &module) const;
+    std::optional<QByteArray> replyOf(const QByteArray &frame, bool lineChecks);
     int paceRate() const;
     qint64 paceUs() const; // since the chunk began
     void startNextChunk();

@@ -82,6 +82,8 @@ QtSerialLib::QtSerialLib(std::function<PortTable()> source)
 
 bool QtSerialLib::rescanPorts()
 {
+    if (!m_net.empty())
+        return false;
     // Renumbering under an open port would leave its number naming another device.
     for (const auto &entry : m_ports)
         if (entry.second.serial && entry.second.serial->isOpen())
@@ -112,6 +114,60 @@ bool QtSerialLib::applied(Port &p, bool ok)
     return false;
 }
 
+PortKind QtSerialLib::portKind(int port) const
+{
+    const QString device = m_table.device(port);
+    if (!HasNetScheme(device))
+        return PortKind::Serial;
+    QString error;
+    const auto a = ParseNetAddress(device, &error);
+    if (!a)
+        return PortKind::Serial;
+    return a->kind == NetKind::ModbusTcp ? PortKind::ModbusTcp : PortKind::RtuOverTcp;
+}
+
+QString QtSerialLib::connectionError(int port) const
+{
+    const auto it = m_net.find(port);
+    if (it != m_net.end() && it->second.net && !it->second.net->isOpen())
+        return it->second.net->lastError();
+    return {};
+}
+
+QtSerialLib::NetPort *QtSerialLib::netPort(int port)
+{
+    auto it = m_net.find(port);
+    return it == m_net.end() ? nullptr : &it->second;
+}
+
+int QtSerialLib::openNet(int port, const QString &device)
+{
+    if (NetPort *n = netPort(port); n && n->net->isOpen())
+        return 0;
+    m_net.erase(port);
+    QString error;
+    const auto address = ParseNetAddress(device, &error);
+    if (!address) {
+        m_lastOpenError = error;
+        m_lastOpenCause = OpenCause::Other;
+        return sio::ERR_BADPORT;
+    }
+    NetPort n;
+    n.net = std::make_unique<NetTransport>(*address);
+    n.net->setConnectTimeout(m_connectTimeoutMs);
+    QObject::connect(n.net.get(), &NetTransport::discarded, n.net.get(), [this](const QByteArray &bytes) {
+        if (m_discardTrace)
+            m_discardTrace(bytes);
+    });
+    if (!n.net->openAndWait()) {
+        m_lastOpenError = n.net->lastError();
+        m_lastOpenCause = OpenCause::Other;
+        return sio::ERR_CONNECT;
+    }
+    m_net[port] = std::move(n);
+    return 0;
+}
+
 int QtSerialLib::sio_open(int port)
 {
     m_lastOpenError.clear();
@@ -119,6 +175,8 @@ int QtSerialLib::sio_open(int port)
     m_lastOpenCause = OpenCause::None;
     if (openPort(port))
         return 0;
+    if (HasNetScheme(m_table.device(port)))
+        return openNet(port, m_table.device(port).trimmed());
     // The device itself, not a link to it: both names then share one lock.
     const QString device = ResolveDevice(m_table.device(port));
     if (device.isEmpty()) {
@@ -147,6 +205,8 @@ int QtSerialLib::sio_open(int port)
 
 int QtSerialLib::sio_close(int port)
 {
+    if (m_net.erase(port) > 0)
+        return 0;
     auto it = m_ports.find(port);
     if (it == m_ports.end())
         return sio::ERR_BADPORT;
@@ -158,6 +218,14 @@ int QtSerialLib::sio_close(int port)
 
 int QtSerialLib::sio_ioctl(int port, int speedCode, int mode)
 {
+    if (NetPort *n = netPort(port)) {
+        // The device server owns the line: the rate only paces the waits.
+        const int baud = BaudOfCode(speedCode);
+        if (baud <= 0 || (mode & 0x03) != sio::BIT_8)
+            return sio::ERR_BADPARM;
+        n->baud = baud;
+        return 0;
+    }
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;
@@ -184,6 +252,8 @@ int QtSerialLib::sio_ioctl(int port, int speedCode, int mode)
 
 int QtSerialLib::sio_flowctrl(int port, int mode)
 {
+    if (netPort(port))
+        return 0;
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;
@@ -197,6 +267,8 @@ int QtSerialLib::sio_flowctrl(int port, int mode)
 
 int QtSerialLib::sio_DTR(int port, int mode)
 {
+    if (netPort(port))
+        return 0;
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;
@@ -205,6 +277,8 @@ int QtSerialLib::sio_DTR(int port, int mode)
 
 int QtSerialLib::sio_RTS(int port, int mode)
 {
+    if (netPort(port))
+        return 0;
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;
@@ -213,12 +287,18 @@ int QtSerialLib::sio_RTS(int port, int mode)
 
 int QtSerialLib::sio_getbaud(int port)
 {
+    if (NetPort *n = netPort(port))
+        return n->baud;
     Port *p = openPort(port);
     return p ? p->baud : sio::ERR_NOTOPEN;
 }
 
 int QtSerialLib::sio_GetWriteTimeouts(int port, int &totalTimeout)
 {
+    if (NetPort *n = netPort(port)) {
+        totalTimeout = n->writeTimeout;
+        return 0;
+    }
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;
@@ -228,6 +308,10 @@ int QtSerialLib::sio_GetWriteTimeouts(int port, int &totalTimeout)
 
 int QtSerialLib::sio_SetWriteTimeouts(int port, int totalTimeout)
 {
+    if (NetPort *n = netPort(port)) {
+        n->writeTimeout = totalTimeout;
+        return 0;
+    }
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;
@@ -237,6 +321,18 @@ int QtSerialLib::sio_SetWriteTimeouts(int port, int totalTimeout)
 
 int QtSerialLib::sio_write(int port, const char *buf, int len)
 {
+    if (NetPort *n = netPort(port)) {
+        n->net->poll(); // a close the peer sent is seen before the request goes
+        if (!n->net->isOpen()) {
+            // Dropped since the last request: made again once, before this one goes.
+            if (!n->net->openAndWait())
+                return sio::ERR_CONNECT;
+            n->dropTold = false;
+        }
+        if (len <= 0)
+            return 0;
+        return n->net->write(QByteArray(buf, len)) ? len : sio::ERR_SYSTEM;
+    }
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;
@@ -256,6 +352,21 @@ int QtSerialLib::sio_write(int port, const char *buf, int len)
 
 int QtSerialLib::sio_read(int port, char *buf, int len)
 {
+    if (NetPort *n = netPort(port)) {
+        if (len <= 0)
+            return 0;
+        n->net->poll();
+        const QByteArray got = n->net->read(len);
+        if (!got.isEmpty()) {
+            std::memcpy(buf, got.constData(), size_t(got.size()));
+            return int(got.size());
+        }
+        if (n->net->wasLost() && !n->dropTold) {
+            n->dropTold = true;
+            return sio::ERR_DROPPED;
+        }
+        return 0;
+    }
     Port *p = openPort(port);
     if (!p)
         return sio::ERR_NOTOPEN;

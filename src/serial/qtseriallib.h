@@ -1,6 +1,8 @@
-// The serial-port library over QSerialPort.
+// The serial-port library over QSerialPort; a port whose device is a network address
+// (rtu+tcp://, modbus+tcp://) goes over a NetTransport instead, with no line settings.
 #pragma once
 
+#include "serial/nettransport.h"
 #include "serial/openresult.h"
 #include "serial/porttable.h"
 #include "serial/siolib.h"
@@ -9,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+
+class QObject;
 
 namespace kvt {
 
@@ -43,6 +47,13 @@ public:
     QString portDevice(int port) const override { return m_table.device(port); }
     bool portInTable(int port) const override { return !m_table.device(port).isEmpty(); }
     QStringList portTableErrors() const override { return m_table.errors(); }
+    PortKind portKind(int port) const override;
+    void setConnectTimeout(int ms) override { m_connectTimeoutMs = ms; }
+    QString connectionError(int port) const override;
+    void setDiscardTrace(std::function<void(const QByteArray &bytes)> trace) override
+    {
+        m_discardTrace = std::move(trace);
+    }
 
     const PortTable &table() const { return m_table; }
     // Why the last sio_open failed, in words (for the command-line tool).
@@ -59,12 +70,24 @@ private:
         int writeTimeout = 0;
     };
     Port *openPort(int port);
+    struct NetPort
+    {
+        std::unique_ptr<NetTransport> net;
+        int baud = 9600;
+        int writeTimeout = 0;
+        bool dropTold = false;
+    };
+    NetPort *netPort(int port);
+    int openNet(int port, const QString &device);
     // A pseudo-terminal carries no modem lines and no parity: a refusal of exactly those counts as applied.
     static bool applied(Port &p, bool ok);
 
     std::function<PortTable()> m_source;
     PortTable m_table;
     std::map<int, Port> m_ports;
+    std::map<int, NetPort> m_net;
+    int m_connectTimeoutMs = NetTransport::DefaultConnectTimeoutMs;
+    std::function<void(const QByteArray &)> m_discardTrace;
     QString m_lastOpenError;
     QSerialPort::SerialPortError m_lastOpenErrorCode = QSerialPort::NoError;
     OpenCause m_lastOpenCause = OpenCause::None;

@@ -2,10 +2,15 @@
 // (1 = the first serial port). Results follow the library's convention: 0 is success.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace kvt {
+
+// What a port number stands for: a serial line, or a module behind the network.
+enum class PortKind { Serial, RtuOverTcp, ModbusTcp };
 
 class ISerialLib
 {
@@ -48,6 +53,24 @@ public:
     }
     // Entries of the port table that could not be read, one line each; empty when all were.
     virtual QStringList portTableErrors() const { return {}; }
+
+    // Network ports. A connection that drops is made again once by the next sio_write
+    // (ERR_CONNECT when that fails); sio_read says ERR_DROPPED once when it dropped.
+    virtual PortKind portKind(int port) const
+    {
+        (void)port;
+        return PortKind::Serial;
+    }
+    virtual void setConnectTimeout(int ms) { (void)ms; }
+    // Why the connection of a network port failed or dropped, in words; empty when it did not.
+    virtual QString connectionError(int port) const
+    {
+        (void)port;
+        return {};
+    }
+    // Called with each frame a network port received and dropped (a Modbus TCP reply that no
+    // request awaits), as it came.
+    virtual void setDiscardTrace(std::function<void(const QByteArray &bytes)> trace) { (void)trace; }
 };
 
 // Mode word bits.
@@ -65,9 +88,11 @@ constexpr int ERR_BADPORT = -1;
 constexpr int ERR_NOTOPEN = -2;
 constexpr int ERR_BADPARM = -7;
 constexpr int ERR_SYSTEM = -8;
-constexpr int ERR_INUSE = -9;   // sio_open: another program holds the port
-constexpr int ERR_ACCESS = -10; // sio_open: the system refuses access
-constexpr int ERR_GONE = -20;   // hang-up, resource error or end of file: the device is not there any more
+constexpr int ERR_INUSE = -9;    // sio_open: another program holds the port
+constexpr int ERR_ACCESS = -10;  // sio_open: the system refuses access
+constexpr int ERR_GONE = -20;    // hang-up, resource error or end of file: the device is not there any more
+constexpr int ERR_DROPPED = -21; // sio_read: the network connection dropped; the next sio_write makes it again
+constexpr int ERR_CONNECT = -22; // sio_open, sio_write: the network connection could not be made
 } // namespace sio
 
 } // namespace kvt
