@@ -289,14 +289,14 @@ void NetTransport::testRead(std::uint8_t station, int ms)
 {
     if (m_testing)
         endTest(TestResult::Failed, QStringLiteral("a new test"));
+    if (!isOpen() && !isConnecting())
+        open(); // the request goes once connected
     m_testing = true;
     m_testRequest = Request::Read(station, comm::StationAddress.reg, 1).frame();
     m_in.clear();
     m_testTimer->start(ms);
     if (isOpen())
         write(m_testRequest);
-    else if (!isConnecting())
-        open();
 }
 
 void NetTransport::endTest(TestResult result, const QString &why)
