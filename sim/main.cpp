@@ -96,7 +96,8 @@ int main(int argc, char **argv)
     const QCommandLineOption noReply(QStringLiteral("no-reply"), QStringLiteral("Never reply."));
     const QCommandLineOption split(
         QStringLiteral("split-reply"),
-        QStringLiteral("Send each reply in two parts with a pause of MS milliseconds between."), QStringLiteral("MS"));
+        QStringLiteral("Send each reply in two parts with a pause of MS milliseconds between (over the network: two packets)."),
+        QStringLiteral("MS"));
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Send COUNT junk bytes before each reply."),
                                    QStringLiteral("COUNT"));
     const QCommandLineOption delay(QStringLiteral("reply-delay"),

@@ -88,6 +88,14 @@ QStringList registers(SimModule &sim)
     return out;
 }
 
+QList<QByteArray> requestsOf(const Line &l)
+{
+    QList<QByteArray> out;
+    for (const QList<QVariant> &signal : *l.requests)
+        out << signal.at(0).toByteArray();
+    return out;
+}
+
 // A port nothing listens on.
 quint16 closedPort()
 {
@@ -181,7 +189,13 @@ private slots:
             QVERIFY2(results[i].code == pty.code, qPrintable(QStringLiteral("%1: %2").arg(way, results[i].errText())));
             QCOMPARE(results[i].out, pty.out);
             QCOMPARE(changed[i], changed[0]);
-            QCOMPARE(b.lines[size_t(i)]->requests->size(), b.lines[0]->requests->size());
+            // The same requests; over Modbus TCP without the read that decides an echo before a
+            // run's first write, since a gateway's frames carry none.
+            QList<QByteArray> expected = requestsOf(*b.lines[0]);
+            if (i == 2 && expected.size() >= 2 && expected[0] == kvt::WithCRC(QByteArray::fromHex("01 03 00 1E 00 01"))
+                && (expected[1][1] == 0x06 || expected[1][1] == 0x10))
+                expected.removeFirst();
+            QCOMPARE(requestsOf(*b.lines[size_t(i)]), expected);
             // The messages too, but for the port's name.
             QCOMPARE(results[i].errText().replace(b.lines[size_t(i)]->port, QStringLiteral("PORT")),
                      pty.errText().replace(b.lines[0]->port, QStringLiteral("PORT")));

@@ -148,8 +148,9 @@ has() { grep -qx "$2" "$TMP/$1.depnames"; }
 if [ -f "$TMP/kvt4410-cli.depnames" ]; then
     bad=$(grep -E "$NO_DESKTOP" "$TMP/kvt4410-cli.depnames" | tr '\n' ' ')
     [ -z "$bad" ] && ok "kvt4410-cli depends on nothing of the desktop stack" || fail "kvt4410-cli depends on $bad"
-    has kvt4410-cli libqt6core6 && has kvt4410-cli libqt6serialport6 && ok "kvt4410-cli depends on libqt6core6 and libqt6serialport6" \
-        || fail "kvt4410-cli lacks libqt6core6 or libqt6serialport6 in Depends"
+    has kvt4410-cli libqt6core6 && has kvt4410-cli libqt6serialport6 && has kvt4410-cli libqt6network6 \
+        && ok "kvt4410-cli depends on libqt6core6, libqt6serialport6 and libqt6network6" \
+        || fail "kvt4410-cli lacks libqt6core6, libqt6serialport6 or libqt6network6 in Depends"
     relbad=$(names <"$TMP/kvt4410-cli.relations" | grep -E "$NO_DESKTOP|^kvt4410$|^qt6-translations" | tr '\n' ' ')
     [ -z "$relbad" ] && ok "kvt4410-cli recommends and suggests nothing of the window" || fail "kvt4410-cli relations name $relbad"
 fi
