@@ -26,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     QByteArray again;
     for (int at = 0; at < stream.size(); at += piece) {
         QByteArray junk;
+        // Junk ends a feed's framing: it comes after the frames before it.
         for (const mbap::Adu &a : framer.feed(stream.mid(at, piece), &junk)) {
-            again += junk;
-            junk.clear();
             if (a.wire.size() < mbap::HeaderSize + 1 || a.wire.size() > 6 + mbap::MaxLength)
                 fail("a frame of impossible length");
             if (a.wire != mbap::Wrap(a.transaction, a.unit, a.pdu))

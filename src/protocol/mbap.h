@@ -36,7 +36,8 @@ class Framer
 public:
     // The whole frames in what has come so far, in order. Bytes that can't be a frame's header
     // (a protocol other than 0, a length outside 2...254) end the framing: they and every byte
-    // held with them go to *junk, and framing starts again with the next bytes.
+    // held with them go to *junk (after the frames before them), and framing starts again with
+    // the next bytes.
     QList<Adu> feed(const QByteArray &bytes, QByteArray *junk = nullptr);
     bool hasPending() const { return !m_buf.isEmpty(); }
     QByteArray pending() const { return m_buf; }
