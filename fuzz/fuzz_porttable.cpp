@@ -1,5 +1,6 @@
 // The port table's strict reader of KVT4410_PORTS: no crash, and every entry is either in the
 // table or named in an error, never both, never silently dropped.
+#include "protocol/netaddress.h"
 #include "serial/porttable.h"
 
 #include <QSet>
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
             fail("a port number outside 1...9999");
         if (it.value().isEmpty() || it.value().contains(QLatin1Char(',')) || it.value().contains(QLatin1Char('=')))
             fail("a device path that is empty or holds a separator");
+        QString why;
+        if (HasNetScheme(it.value()) && !ParseNetAddress(it.value(), &why))
+            fail("a network address in the table that does not read");
         if (devices.contains(it.value()))
             fail("a device listed twice");
         devices.insert(it.value());

@@ -156,6 +156,23 @@ private slots:
         QCOMPARE(ParseHostPort(QStringLiteral("[::1]:4001"), true, &error)->host, QStringLiteral("::1"));
     }
 
+    // KVT4410_PORTS takes network addresses as entries; one that does not read is named.
+    void portTableEntries()
+    {
+        const PortTable t = PortTable::fromList(
+            QStringLiteral("1=/dev/ttyUSB0,2=rtu+tcp://192.168.1.20:4001,3=modbus+tcp://[::1],4=rtu+tcp://box"));
+        QCOMPARE(t.device(2), QStringLiteral("rtu+tcp://192.168.1.20:4001"));
+        QCOMPARE(t.device(3), QStringLiteral("modbus+tcp://[::1]"));
+        QCOMPARE(t.device(4), QString());
+        QCOMPARE(t.errors(),
+                 QStringList{
+                     QStringLiteral("KVT4410_PORTS: entry 4 \"4=rtu+tcp://box\": rtu+tcp://box: no port (HOST:PORT)")});
+        QtSerialLib lib(t);
+        QCOMPARE(lib.portKind(1), PortKind::Serial);
+        QCOMPARE(lib.portKind(2), PortKind::RtuOverTcp);
+        QCOMPARE(lib.portKind(3), PortKind::ModbusTcp);
+    }
+
     void mbapFraming_data()
     {
         QTest::addColumn<QByteArray>("stream");

@@ -1,5 +1,7 @@
 #include "serial/porttable.h"
 
+#include "protocol/netaddress.h"
+
 #include <QCollator>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
@@ -61,6 +63,13 @@ PortTable PortTable::fromList(const QString &list)
             refuse(QStringLiteral("a device path with \"%1\" in it: entries are separated by commas")
                        .arg(path.contains(QLatin1Char(';')) ? QStringLiteral(";") : QStringLiteral("=")));
             continue;
+        }
+        if (HasNetScheme(path)) {
+            QString why;
+            if (!ParseNetAddress(path, &why)) {
+                refuse(why);
+                continue;
+            }
         }
         if (entryOfPort.contains(n)) {
             refuse(QStringLiteral("port %1 is listed twice (entry %2 has it)").arg(n).arg(entryOfPort.value(n)));
