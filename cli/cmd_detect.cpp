@@ -5,6 +5,7 @@
 #include "protocol/requests.h"
 
 #include "protocol/codec.h"
+#include "protocol/netaddress.h"
 #include "serial/cautocomm.h"
 #include "serial/detecttexts.h"
 
@@ -210,16 +211,35 @@ int detectList(Session &s, const QString &text, const QList<PortItem> &items)
 
 } // namespace
 
+int scanStations(Session &s, const QString &defaultAddresses);
+
 int CmdDetect(Session &s)
 {
     if (!s.words().isEmpty())
         return s.fail(ExitUsage, QStringLiteral("detect takes no arguments"));
+    // A network port has no rates to try: its station addresses are scanned.
+    const QString port = s.args().value(QStringLiteral("port"));
+    if (HasNetScheme(port)) {
+        if (s.args().has(QStringLiteral("ports")))
+            return s.fail(ExitUsage, QStringLiteral("detect takes --port for a network port or --ports, not both"));
+        return scanStations(s, QStringLiteral("1-247"));
+    }
+    if (s.args().has(QStringLiteral("addresses")))
+        return s.fail(ExitUsage,
+                      QStringLiteral("detect takes --addresses on a network port only (--port rtu+tcp://... "
+                                     "or modbus+tcp://...)"));
     if (s.args().has(QStringLiteral("ports"))) {
         const QString text = s.args().value(QStringLiteral("ports"));
         QString error;
         const auto items = ParsePortList(text, &error);
         if (!items)
             return s.fail(ExitUsage, error.replace(QStringLiteral("--port "), QStringLiteral("--ports ")));
+        for (const PortItem &i : *items)
+            if (HasNetScheme(i.name))
+                return s.fail(ExitUsage,
+                              QStringLiteral("detect --ports takes serial ports; a network port's stations: "
+                                             "detect --port %1")
+                                  .arg(i.name));
         if (std::any_of(items->cbegin(), items->cend(), [](const PortItem &i) { return i.isNumber(); }))
             if (const auto f = s.portTableStatus())
                 return s.fail(*f);
@@ -295,7 +315,13 @@ int CmdScan(Session &s)
 {
     if (!s.words().isEmpty())
         return s.fail(ExitUsage, QStringLiteral("scan takes no arguments"));
-    const QString text = s.args().value(QStringLiteral("addresses"), QStringLiteral("1-254"));
+    return scanStations(s, QStringLiteral("1-254"));
+}
+
+// The stations that answer a read of their address, at each address of --addresses or the given list.
+int scanStations(Session &s, const QString &defaultAddresses)
+{
+    const QString text = s.args().value(QStringLiteral("addresses"), defaultAddresses);
     const auto addresses = addressList(text);
     if (!addresses)
         return s.fail(ExitUsage, QStringLiteral("--addresses takes station addresses 1 to 255: 1-254, or 1,5,9-12"));
@@ -346,6 +372,9 @@ int CmdScan(Session &s)
                 s.out(QStringLiteral("station %1").arg(n));
             break;
         case ExitException:
+            // A gateway's own answer for an address nothing answers at: no station there.
+            if (link.kind() == PortKind::ModbusTcp && (o.exceptionCode == 0x0A || o.exceptionCode == 0x0B))
+                continue;
             if (!s.json())
                 s.out(QStringLiteral("station %1 (exception %2)")
                           .arg(n)

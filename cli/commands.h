@@ -54,5 +54,6 @@ int CmdSet(Session &s);
 int CmdDump(Session &s);
 int CmdApply(Session &s);
 int CmdMonitor(Session &s);
+int CmdProbe(Session &s);
 
 } // namespace kvt::cli

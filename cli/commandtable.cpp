@@ -163,8 +163,9 @@ const std::vector<CommandDef> &Commands()
              "--rotate daily writes log-20261231.csv. A file that can't be written exits 7.\n",
          CommandDef::NoSettings, true, nullptr, &CmdWatch},
         {"detect", "detect [--ports LIST]", "find the ports and rates of modules", CommandDef::kAnyCount, CommandDef::kAnyCount,
-         {QStringLiteral("ports")},
+         {QStringLiteral("ports"), QStringLiteral("addresses")},
          "Usage: kvt4410-cli detect [--ports LIST]\n"
+             "       kvt4410-cli detect --port rtu+tcp://HOST:PORT|modbus+tcp://HOST[:PORT] [--addresses LIST]\n"
              "Finds modules: tries ports of the port table, each at 300 ... 115200 bit/s, with\n"
              "the probe 00 03 00 00 00 05 84 18, as the window's detector does. Without --ports\n"
              "it tries ports 1 to 16 one after another and stops at the first answer. With\n"
@@ -175,8 +176,24 @@ const std::vector<CommandDef> &Commands()
              "an exception to it): noise and an echo of the probe are not (--verbose shows them).\n"
              "Progress on stderr; the ports and rates found on stdout.\n"
              "A port that can't be opened is left at its first rate; a rate the serial line\n"
-             "can't take (56000) ends only that try. Exit 2 when nothing answers.\n",
-         CommandDef::NoSettings, false, "\nOptions: --verbose, --json.\n", &CmdDetect},
+             "can't take (56000) ends only that try. Exit 2 when nothing answers.\n"
+             "On a network port there are no rates to try: the station addresses 1 to 247 (or\n"
+             "--addresses LIST) are read as scan does and each that answered is listed as scan\n"
+             "lists it (\"station 17\"); a gateway's exceptions 0A and 0B mean nothing there.\n",
+         CommandDef::NoSettings, false, "\nOptions: --verbose, --json, --timeout, --connect-timeout.\n", &CmdDetect},
+        {"probe", "probe HOST[:PORT]", "which protocol a box on the network speaks", 1, 1,
+         {},
+         "Usage: kvt4410-cli probe HOST[:PORT] [--address N] [--json]\n"
+             "Tells a serial device server from a Modbus TCP gateway: connects and sends one read\n"
+             "of the station address (station --address, default 1) as RTU over TCP and, if that\n"
+             "gets no valid reply, as Modbus TCP, each over a connection of its own. One line per\n"
+             "port: \"HOST:PORT speaks RTU over TCP (station N)\", \"HOST:PORT speaks Modbus TCP\n"
+             "(unit N)\" or \"HOST:PORT nothing answered\" (why on stderr). Without a port it tries\n"
+             "4001 and 502. With --json one list: host, port, protocol (rtu+tcp, modbus+tcp or\n"
+             "null), url, station, exception, message. Each try waits --timeout MS (500) for the\n"
+             "reply and --connect-timeout MS (3000) for the connection. Exit 2 when nothing\n"
+             "answered, 5 when no connection could be made.\n",
+         CommandDef::NoSettings, false, "\nOptions: --address, --timeout, --connect-timeout, --verbose, --json.\n", &CmdProbe},
         {"scan", "scan [--addresses LIST]", "list the stations answering on one line", 0, 0,
          {QStringLiteral("addresses")},
          "Usage: kvt4410-cli scan [--addresses LIST] --port P\n"

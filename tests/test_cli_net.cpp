@@ -10,6 +10,7 @@
 
 #include "protocol/codec.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -430,6 +431,91 @@ private slots:
             1);
         const Result quiet = b.run(words(QStringLiteral("get address --baud 19200")), l.port);
         QCOMPARE(quiet.err, QStringList());
+    }
+
+    // probe tells a device server from a gateway by what answers, and names a port where
+    // nothing does.
+    void probeTellsTheKindsApart()
+    {
+        NetBench b;
+        Line &rtu = b.add(Rtu);
+        SimOptions at9;
+        at9.settings.address = 9;
+        Line &mbap = b.add(Mbap, at9);
+        QTcpServer mute; // takes connections, never answers
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        const quint16 closed = closedPort();
+        const auto probe = [&](const QString &where, const QString &extra = {}) {
+            kvt::cli::Env env;
+            env.ticks = &b.ticks;
+            env.pump = &kvt::cli::WaitForEvents;
+            QStringList args{QStringLiteral("probe"), where, QStringLiteral("--timeout"), QStringLiteral("150")};
+            if (!extra.isEmpty())
+                args << words(extra);
+            return kvt::test::RunCli(args, env);
+        };
+        const QString r = QStringLiteral("127.0.0.1:%1").arg(rtu.server->port());
+        const QString m = QStringLiteral("127.0.0.1:%1").arg(mbap.server->port());
+        const QString n = QStringLiteral("127.0.0.1:%1").arg(mute.serverPort());
+        const QString c = QStringLiteral("127.0.0.1:%1").arg(closed);
+
+        Result p = probe(r);
+        QCOMPARE(p.code, 0);
+        QCOMPARE(p.out, QStringList{r + QStringLiteral(" speaks RTU over TCP (station 1)")});
+        QCOMPARE(rtu.requests->size(), 1); // the first try answered: no Modbus TCP one
+
+        p = probe(m, QStringLiteral("--address 9"));
+        QCOMPARE(p.code, 0);
+        QCOMPARE(p.out, QStringList{m + QStringLiteral(" speaks Modbus TCP (unit 9)")});
+        QCOMPARE(mbap.requests->size(), 1); // the RTU frame was no Modbus TCP frame: dropped
+
+        p = probe(n);
+        QCOMPARE(p.code, 2);
+        QCOMPARE(p.out, QStringList{n + QStringLiteral(" nothing answered")});
+
+        p = probe(c);
+        QCOMPARE(p.code, 5);
+        QCOMPARE(p.out, QStringList{c + QStringLiteral(" nothing answered")});
+        QVERIFY2(p.errText().contains(c + QStringLiteral(": connection refused")), qPrintable(p.errText()));
+
+        // A gateway that answers for a module it can't reach still speaks Modbus TCP.
+        mbap.server->faults().gatewayException = 0x0B;
+        p = probe(m, QStringLiteral("--address 3 --json"));
+        QCOMPARE(p.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(p.out.value(0).toUtf8()).array().at(0).toObject();
+        QCOMPARE(o.value(QStringLiteral("protocol")).toString(), QStringLiteral("modbus+tcp"));
+        QCOMPARE(o.value(QStringLiteral("url")).toString(), mbap.port);
+        QCOMPARE(o.value(QStringLiteral("exception")).toInt(), 0x0B);
+
+        const Result bad = probe(QStringLiteral("rtu+tcp://127.0.0.1:1"));
+        QCOMPARE(bad.code, 1);
+    }
+
+    // detect on a network port scans station addresses, not rates; a gateway's 0B is nothing there.
+    void detectOnANetworkPort_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("rtu") << int(Rtu);
+        QTest::newRow("mbap") << int(Mbap);
+    }
+    void detectOnANetworkPort()
+    {
+        QFETCH(int, way);
+        SimOptions o;
+        o.settings.address = 17;
+        NetBench b;
+        Line &l = b.add(Way(way), o);
+        if (way == Mbap)
+            l.server->faults().gatewayException = 0x0B;
+        const Result r = b.run(words(QStringLiteral("detect --timeout 20")), l.port);
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(r.out, QStringList{QStringLiteral("station 17")});
+        QCOMPARE(l.requests->size(), 247); // 1 to 247
+        QCOMPARE(quint8(requestsOf(l).last().at(0)), quint8(247));
+        const Result j = b.run(words(QStringLiteral("detect --addresses 10-20 --json --timeout 20")), l.port);
+        QCOMPARE(j.out, QStringList{QStringLiteral("[17]")});
+        const Result none = b.run(words(QStringLiteral("detect --addresses 1-3 --timeout 20")), l.port);
+        QCOMPARE(none.code, 2);
     }
 
     void badAddressesAreUsageErrors_data()

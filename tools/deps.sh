@@ -10,6 +10,7 @@ KVT_PACKAGES=(
   qt6-translations-l10n
   xvfb xauth
   mbpoll
+  python3-pymodbus python3-serial-asyncio libmodbus-dev
   clang-14 libclang-rt-14-dev
   dpkg-dev desktop-file-utils file man-db
   python3
