@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/socket.h>
 
@@ -99,7 +100,9 @@ void SimNetServer::onNewConnection()
             ++it;
             char byte;
             const auto n = ::recv(int(c->socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n == 0 || c->socket->state() != QAbstractSocket::ConnectedState)
+            const bool gone =
+                n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR); // closed or reset
+            if (gone || c->socket->state() != QAbstractSocket::ConnectedState)
                 remove(c);
         }
         if (connectionCount() >= m_maxConnections) {

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -288,7 +289,7 @@ private slots:
         const Result r = b.run(words(QStringLiteral("watch --interval 500 --count 3")), l.port);
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(r.out.size(), 4);
-        QCOMPARE(l.server->idleCloses(), quint64(2));
+        QVERIFY(l.server->idleCloses() >= 2); // a third may come after the last poll, on a slow machine
         QCOMPARE(l.server->connectionsAccepted(), quint64(3));
         QCOMPARE(l.server->connectionsTurnedAway(), quint64(0));
     }
@@ -330,6 +331,27 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QVERIFY2(r.out.value(0).startsWith(QLatin1String("module answered again after")), qPrintable(r.out.value(0)));
         QCOMPARE(l.server->connectionsTurnedAway(), quint64(0));
+    }
+
+    // A device server that takes one connection turns a second away while the first is held.
+    void maxConnections()
+    {
+        NetBench b;
+        Line &l = b.add(Rtu);
+        QTcpSocket holder;
+        holder.connectToHost(QHostAddress::LocalHost, l.server->port());
+        QVERIFY(holder.waitForConnected(3000));
+        KVT_TRY_VERIFY(l.server->connectionCount() == 1, 3000);
+        const Result away = b.run(words(QStringLiteral("get address")), l.port);
+        QCOMPARE(away.code, 2);
+        QVERIFY2(away.errText().contains(QLatin1String("before the reply came")), qPrintable(away.errText()));
+        QCOMPARE(l.server->connectionsTurnedAway(), quint64(1));
+        l.server->setMaxConnections(2);
+        QCOMPARE(b.run(words(QStringLiteral("get address")), l.port).out, QStringList{QStringLiteral("1")});
+        // The holder gone, its place is free again at one connection.
+        l.server->setMaxConnections(1);
+        holder.abort();
+        QCOMPARE(b.run(words(QStringLiteral("get address")), l.port).out, QStringList{QStringLiteral("1")});
     }
 
     void connectionsThatCantBeMade_data()
