@@ -12,6 +12,12 @@
 #include <QTcpSocket>
 #include <QtTest>
 #include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kvt;
 
@@ -320,6 +326,36 @@ private slots:
         QCOMPARE(opened.size(), 0);
         QVERIFY(async.lastCause() == NetTransport::Cause::Refused
                 || async.lastCause() == NetTransport::Cause::Unreachable); // a machine without IPv6
+    }
+
+    // A listener whose queue is full drops the handshake: the connect time-out ends the wait.
+    void connectTimeOut()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        QCOMPARE(::listen(fd, 0), 0);
+        socklen_t len = sizeof a;
+        QCOMPARE(::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
+        const quint16 port = ntohs(a.sin_port);
+        // Fill the queue: nobody accepts.
+        std::vector<std::unique_ptr<QTcpSocket>> fillers;
+        for (int i = 0; i < 4; ++i) {
+            fillers.push_back(std::make_unique<QTcpSocket>());
+            fillers.back()->connectToHost(QHostAddress::LocalHost, port);
+            (void)fillers.back()->waitForConnected(200);
+        }
+        NetTransport t(addressOf(QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port)));
+        t.setConnectTimeout(300);
+        const bool opened = t.openAndWait();
+        ::close(fd);
+        if (opened)
+            QSKIP("this system completed a handshake beyond the listen queue");
+        QCOMPARE(t.lastCause(), NetTransport::Cause::TimedOut);
+        QCOMPARE(t.lastError(), QStringLiteral("timed out after 300 ms"));
     }
 
     void aLostConnectionIsSaidOnce()
