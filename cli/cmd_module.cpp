@@ -61,7 +61,7 @@ int CmdRead(Session &s)
         if (n->fault)
             faults.append(name);
         if (!s.json())
-            s.out(name.toUpper() + QLatin1Char(' ') + *v);
+            s.out(name.toUpper() + QLatin1Char(' ') + s.shown(*v));
     }
     o.insert(QStringLiteral("faults"), faults);
     if (s.json())

@@ -64,7 +64,7 @@ int CmdGet(Session &s)
         return s.fail(*f);
     if (s.json()) {
         QJsonObject o{{QStringLiteral("setting"), QLatin1String(def->name)},
-                      {QStringLiteral("value"), TypedValue(*def, value)}};
+                      {QStringLiteral("value"), TypedValue(*def, s.shown(value))}};
         if (def == &logging::Clock) {
             o.insert(QStringLiteral("text"), value);
             const auto iso = logging::DecodeClockIso(reply);
@@ -78,7 +78,7 @@ int CmdGet(Session &s)
             o.insert(QStringLiteral("unit"), ElectricalUnit(c.index));
         s.outJson(o);
     } else {
-        s.out(value);
+        s.out(s.shown(value));
     }
     return ExitOk;
 }
@@ -106,7 +106,8 @@ int CmdSet(Session &s)
         return s.fail(*f);
     if (s.json()) // the value sent, after rounding: what the module now holds
         s.outJson({{QStringLiteral("setting"), QLatin1String(def->name)},
-                   {QStringLiteral("written"), TypedValue(*def, WrittenValue(*def, *w.request, c).value_or(value))}});
+                   {QStringLiteral("written"),
+                    TypedValue(*def, s.shown(WrittenValue(*def, *w.request, c).value_or(value)))}});
     return ExitOk;
 }
 
@@ -259,10 +260,10 @@ int applyFile(Session &s, Applied &a)
         if (config::SameValue(now, v))
             ++a.verified;
         else {
-            differ << QStringLiteral("%1: file %2, module %3").arg(config::Label(e), v, now);
+            differ << QStringLiteral("%1: file %2, module %3").arg(config::Label(e), s.shown(v), s.shown(now));
             diffs.append(QJsonObject{{QStringLiteral("setting"), config::Label(e)},
-                                     {QStringLiteral("file"), TypedValue(*e.row, v)},
-                                     {QStringLiteral("module"), TypedValue(*e.row, now)}});
+                                     {QStringLiteral("file"), TypedValue(*e.row, s.shown(v))},
+                                     {QStringLiteral("module"), TypedValue(*e.row, s.shown(now))}});
         }
     }
     if (const auto f = s.finishLine()) {

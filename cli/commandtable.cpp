@@ -23,6 +23,7 @@ const std::vector<OptionDef> &Options()
         {"guard", true, true},
         {"echo", true, true},
         {"json", false, true},
+        {"ascii", false, true},
         {"ch", true, false},
         {"out", true, false},
         {"interval", true, false},

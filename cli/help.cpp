@@ -31,7 +31,9 @@ const char *const kLineHelp =
     "  --verbose          every request and reply in hex on stderr (\"发送: \" / \"接收: \")\n"
     "  --decode           each reply in words below it with --verbose (\"read address -> 5\"); raw prints it\n"
     "                     after the reply\n"
-    "  --json             machine-readable output\n";
+    "  --json             machine-readable output\n"
+    "  --ascii            list entries and readings by their ASCII names (setpoint, unsupported, +-15mV,\n"
+    "                     error) in place of the others; those names are taken on input without it\n";
 
 const char *const kExitHelp =
     "Exit codes: 0 success, 1 usage, 2 no reply within the timeout, 3 exception reply,\n"
@@ -53,6 +55,13 @@ QString settingList(bool writableOnly)
         const QStringList items = writableOnly ? OfferedItems(*d) : SettingItems(*d);
         if (!items.isEmpty())
             s += QStringLiteral("      values: %1\n").arg(items.join(QStringLiteral(", ")));
+        QStringList aliases; // taken as the entries themselves; --ascii prints them
+        for (const QString &item : items)
+            if (const QString a = rows::AsciiAlias(item); a != item)
+                aliases << QStringLiteral("%1 = %2").arg(a, item);
+        aliases.removeDuplicates();
+        if (!aliases.isEmpty())
+            s += QStringLiteral("      ASCII names: %1\n").arg(aliases.join(QStringLiteral(", ")));
     }
     return s;
 }
@@ -72,6 +81,7 @@ QString HelpText()
                           "Bench tool for the KVT-4410 temperature transmitter (Modbus RTU).\n\n"
                           "Commands:\n")
         + commands + QLatin1Char('\n') + QString::fromUtf8(kLineHelp) + QLatin1Char('\n') + QString::fromUtf8(kExitHelp)
+        + QStringLiteral("\nOutput is UTF-8 whatever the locale; arguments are read in the locale's encoding.")
         + QStringLiteral("\nkvt4410-cli --version prints the program's name and version.")
         + QStringLiteral("\nkvt4410-cli COMMAND --help describes a command.");
 }

@@ -1,5 +1,6 @@
 // kvt4410-cli: the command-line front end; everything but the streams lives in kvtcli_lib.
 #include "cliapp.h"
+#include "localeargs.h"
 #include "output.h"
 #include "kvt_version.h"
 
@@ -75,7 +76,8 @@ int main(int argc, char **argv)
     kvt::cli::Env env = kvt::cli::SystemEnv([&out](const QString &text) { out.line(text); },
                                             [&err](const QString &text) { err.line(text); });
     env.outFailure = [&out] { return out.failure(); };
-    const int code = kvt::cli::Run(app.arguments().mid(1), env);
+    // Qt reads arguments as UTF-8; a terminal in another encoding gets them as it typed them.
+    const int code = kvt::cli::Run(kvt::cli::LocaleArguments(argc, argv), env);
     const bool written = out.failure().isEmpty();
     if (const int sig = kvt::cli::PendingSignal())
         return kvt::cli::ExitSignal + sig;

@@ -2,6 +2,7 @@
 
 #include "protocol/codec.h"
 #include "protocol/convert.h"
+#include "protocol/livereadings_core.h"
 #include "protocol/requests.h"
 #include "protocol/netaddress.h"
 #include "serial/global.h"
@@ -292,6 +293,15 @@ Status Session::contextFor(const SettingDef &s, SettingContext *c)
     }
     }
     return std::nullopt;
+}
+
+QString Session::shown(const QString &value) const
+{
+    if (!m_args.has(QStringLiteral("ascii")))
+        return value;
+    if (value == live::kErrorText)
+        return QStringLiteral("error");
+    return rows::AsciiAlias(value);
 }
 
 QJsonValue TypedValue(const SettingDef &s, const QString &shown)

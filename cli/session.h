@@ -61,6 +61,8 @@ public:
     // Every message fail() gave in this run, in order.
     const QStringList &failures() const { return m_failures; }
     bool json() const { return m_args.has(QStringLiteral("json")); }
+    // A value as printed: with --ascii a Chinese entry or reading text by its ASCII name.
+    QString shown(const QString &value) const;
     void outJson(const QJsonObject &o);
     // With --json a failure is one object on stdout; true once the command has printed its own.
     bool failureShown() const { return m_failureShown; }

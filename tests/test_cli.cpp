@@ -10,6 +10,8 @@
 #include "serial/qtseriallib.h"
 
 #include "protocol/analogoutputs_core.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/configfile.h"
 #include "protocol/inputchannels_core.h"
 #include "protocol/loggingclock_core.h"
 #include "protocol/codec.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <clocale>
 #include <memory>
 #include <sys/stat.h>
 
@@ -1656,6 +1659,156 @@ private slots:
         QCOMPARE(text.toUtf8(), out);
         for (const QChar c : text)
             QVERIFY2(c.unicode() < 0x80 || c.unicode() > 0xFF || c == QChar(0xB1), qPrintable(text));
+    }
+
+    // Every entry that is not ASCII has an ASCII name: taken by set as the entry itself, and
+    // printed in its place with --ascii.
+    void listEntriesHaveAsciiNames_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("alias");
+        for (const kvt::rows::Alias &a : kvt::rows::AsciiAliases()) {
+            const QString entry = QString::fromUtf8(a.entry);
+            const kvt::rows::Row *row = nullptr;
+            for (const kvt::rows::Row *r : kvt::rows::AllRows())
+                if (r->kind == kvt::rows::Kind::List && r->list.items().contains(entry))
+                    row = r;
+            QVERIFY2(row, a.entry);
+            QTest::newRow(a.ascii) << QString::fromLatin1(row->name) << entry << QString::fromLatin1(a.ascii);
+        }
+    }
+    void listEntriesHaveAsciiNames()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, entry);
+        QFETCH(QString, alias);
+        const kvt::rows::Row &row = *kvt::rows::FindRow(setting);
+        const QStringList where = row.scope == kvt::rows::Scope::Channel ? words(QStringLiteral("--ch 1"))
+            : row.scope == kvt::rows::Scope::Output                      ? words(QStringLiteral("--out 1"))
+                                                                         : QStringList();
+        Bench b;
+        SimOptions o;
+        if (&row == &kvt::comm::BaudCode)
+            o.settings.baudCode = 0; // the module holds a code that names no rate
+        b.add(o);
+        const auto set = [&](const QString &value) {
+            return b.on1(QStringList{QStringLiteral("set"), setting, value} + where);
+        };
+        if (!kvt::config::OfferedItems(row).contains(entry)) {
+            // Not written by the tool: refused alike under either name.
+            const Result byEntry = set(entry), byAlias = set(alias.toUpper());
+            QCOMPARE(byEntry.code, 6);
+            QCOMPARE(byAlias.code, 6);
+            QCOMPARE(byAlias.errText().replace(alias.toUpper(), entry), byEntry.errText());
+            QVERIFY2(byAlias.errText().contains(entry + QStringLiteral(" is not offered")),
+                     qPrintable(byAlias.errText()));
+        } else {
+            const Result r = set(alias.toUpper()); // any case, as the entries
+            QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        }
+        const Result plain = b.on1(QStringList{QStringLiteral("get"), setting} + where);
+        QCOMPARE(plain.out, QStringList{entry});
+        const Result ascii = b.on1(QStringList{QStringLiteral("get"), setting, QStringLiteral("--ascii")} + where);
+        QCOMPARE(ascii.out, QStringList{alias});
+        const Result json = b.on1(
+            QStringList{QStringLiteral("get"), setting, QStringLiteral("--ascii"), QStringLiteral("--json")} + where);
+        QCOMPARE(QJsonDocument::fromJson(json.out.value(0).toUtf8()).object().value(QStringLiteral("value")).toString(),
+                 alias);
+        if (kvt::config::OfferedItems(row).contains(entry)) {
+            const Result again = set(entry);
+            QVERIFY2(again.code == 0, qPrintable(again.errText()));
+            QCOMPARE(b.on1(QStringList{QStringLiteral("get"), setting} + where).out, QStringList{entry});
+        }
+    }
+
+    // A channel in error in read's lines, by its ASCII name with --ascii.
+    void readingsInErrorWithAscii()
+    {
+        Bench b;
+        b.add().setSensorFault(1, true);
+        const Result r = b.on1(words(QStringLiteral("read temp --ascii")));
+        QVERIFY2(r.code == 0, qPrintable(r.errText()));
+        QCOMPARE(r.out.value(1), QStringLiteral("CH2 error"));
+    }
+
+    // A file may name entries by their ASCII names; it is read back as written.
+    void applyTakesAsciiNames()
+    {
+        QTemporaryDir dir;
+        Bench b;
+        b.add();
+        const QString file = dir.filePath(QStringLiteral("a.json"));
+        QCOMPARE(b.on1(words(QStringLiteral("set source CH2 --out 1"))).code, 0);
+        QCOMPARE(b.on1({QStringLiteral("dump"), file}).code, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonObject config = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        QJsonArray channels = config.value(QStringLiteral("channels")).toArray();
+        QJsonObject ch = channels.at(0).toObject();
+        ch.insert(QStringLiteral("input-type"), QStringLiteral("+-100mV"));
+        channels.replace(0, ch);
+        config.insert(QStringLiteral("channels"), channels);
+        QJsonArray outputs = config.value(QStringLiteral("outputs")).toArray();
+        QJsonObject out = outputs.at(0).toObject();
+        out.insert(QStringLiteral("source"), QStringLiteral("setpoint"));
+        out.insert(QStringLiteral("output"), QStringLiteral("1200"));
+        outputs.replace(0, out);
+        config.insert(QStringLiteral("outputs"), outputs);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(config).toJson());
+        f.close();
+        const Result a = b.on1({QStringLiteral("apply"), file});
+        QVERIFY2(a.code == 0, qPrintable(a.errText() + a.out.join('\n')));
+        QVERIFY2(a.out.isEmpty(), qPrintable(a.out.join('\n'))); // nothing differs on the read-back
+        QCOMPARE(b.on1(words(QStringLiteral("get input-type --ch 1"))).out, QStringList{QStringLiteral("±100mV")});
+        QCOMPARE(b.on1(words(QStringLiteral("get source --out 1"))).out, QStringList{QStringLiteral("设定值")});
+        QCOMPARE(b.on1(words(QStringLiteral("get output --out 1"))).out, QStringList{QStringLiteral("1200")});
+    }
+
+    // On a GB18030 terminal an argument comes in that encoding: taken as the text it is, and
+    // named back in UTF-8.
+    void argumentsInTheLocalesEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // printf's octal escapes
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("err");
+        // 设定值 in GB18030: C9 E8 B6 A8 D6 B5
+        QTest::newRow("an entry: taken, the port is what fails")
+            << QByteArray("\\311\\350\\266\\250\\326\\265") << 5 << QByteArray("cannot open /dev/kvt-absent");
+        QTest::newRow("not an entry: named in UTF-8") << QByteArray("\\311\\350\\266\\250\\326\\265x") << 6
+                                                      << QByteArray("source \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC"
+                                                                    "x refused");
+    }
+    void argumentsInTheLocalesEncoding()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, code);
+        QFETCH(QByteArray, err);
+        {
+            const QByteArray before = std::setlocale(LC_CTYPE, nullptr);
+            const bool there = std::setlocale(LC_CTYPE, "zh_CN.GB18030") != nullptr;
+            std::setlocale(LC_CTYPE, before.constData());
+            if (!there)
+                QSKIP("the zh_CN.GB18030 locale is not installed (./test generates it)");
+        }
+        const QString bin = qEnvironmentVariable("KVT4410_BIN_DIR");
+        QVERIFY2(!bin.isEmpty(), "KVT4410_BIN_DIR is not set");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.GB18030"));
+        p.setProcessEnvironment(env);
+        // The shell puts the bytes in argv as they are: QProcess would encode them as UTF-8.
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" set source \"$(printf '%1')\" --out 1 --port /dev/kvt-absent")
+                     .arg(QString::fromLatin1(value)),
+                 bin + QStringLiteral("/kvt4410-cli")});
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray stderrText = p.readAllStandardError();
+        QCOMPARE(p.exitCode(), code);
+        QVERIFY2(stderrText.contains(err), stderrText.constData());
     }
 
     void helpDescribesEveryOption_data()

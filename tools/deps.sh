@@ -14,6 +14,7 @@ KVT_PACKAGES=(
   clang-14 libclang-rt-14-dev
   dpkg-dev desktop-file-utils file man-db
   python3
+  locales
 )
 
 kvt_install_deps() {
@@ -35,4 +36,15 @@ kvt_install_deps() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq || return 1
   apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
+
+# The locales the tests run the command line under (arguments in a legacy encoding); generated
+# when missing and root, otherwise those tests skip.
+kvt_generate_locales() {
+  if locale -a 2>/dev/null | grep -qix 'zh_CN.gb18030'; then
+    return 0
+  fi
+  [ "$(id -u)" -eq 0 ] || { echo "zh_CN.GB18030 is not generated (needs root): its tests skip" >&2; return 0; }
+  localedef -i zh_CN -f GB18030 zh_CN.GB18030 || echo "zh_CN.GB18030 could not be generated: its tests skip" >&2
+  return 0
 }

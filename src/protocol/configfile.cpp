@@ -134,7 +134,7 @@ bool SameValue(const QString &a, const QString &b)
     const auto y = ParseDecimal(b);
     if (x && y)
         return *x == *y;
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return rows::EntryOf(a).compare(rows::EntryOf(b), Qt::CaseInsensitive) == 0;
 }
 
 QStringList Items(const rows::Row &row)

@@ -182,11 +182,44 @@ std::optional<QString> Shown(const Row &row, const QByteArray &reply, Mode mode)
 
 int ListPositionOf(const QStringList &items, const QString &text)
 {
-    const QString t = text.trimmed();
+    const QString t = EntryOf(text);
     for (int i = 0; i < items.size(); ++i)
         if (items[i].compare(t, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+const std::vector<Alias> &AsciiAliases()
+{
+    static const std::vector<Alias> a = {
+        {"不支持", "unsupported"}, {"设定值", "setpoint"}, {"±15mV", "+-15mV"}, {"±100mV", "+-100mV"},
+        {"±1V", "+-1V"},           {"±2V", "+-2V"},        {"±20mA", "+-20mA"},
+    };
+    return a;
+}
+
+QString AsciiAlias(const QString &entry)
+{
+    for (const Alias &a : AsciiAliases())
+        if (entry == QString::fromUtf8(a.entry))
+            return QLatin1String(a.ascii);
+    return entry;
+}
+
+QString EntryOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const Alias &a : AsciiAliases())
+        if (t.compare(QLatin1String(a.ascii), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(a.entry);
+    return t;
+}
+
+QString WithAsciiAliases(QString text)
+{
+    for (const Alias &a : AsciiAliases())
+        text.replace(QString::fromUtf8(a.entry), QLatin1String(a.ascii));
+    return text;
 }
 
 } // namespace kvt::rows

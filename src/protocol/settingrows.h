@@ -123,7 +123,23 @@ std::optional<QString> DecodeText(const Row &row, const QByteArray &reply, Mode 
 // The shown text of any row: a list's entry text, or the number or text.
 std::optional<QString> Shown(const Row &row, const QByteArray &reply, Mode mode = Mode::Counts);
 
-// Position of a typed entry text; case and outer blanks don't count, the first entry wins.
+// Position of a typed entry text; case and outer blanks don't count, the first entry wins. An
+// entry's ASCII alias names it as the entry itself does.
 int ListPositionOf(const QStringList &items, const QString &text);
+
+// ASCII names for the list entries that are not ASCII ("setpoint" for "设定值"), so that a
+// script needs no other characters; in list order of their rows.
+struct Alias
+{
+    const char *entry; // UTF-8
+    const char *ascii;
+};
+const std::vector<Alias> &AsciiAliases();
+// The entry's alias; the text itself when it has none.
+QString AsciiAlias(const QString &entry);
+// The entry an alias names (any case, outer blanks dropped); the text itself otherwise.
+QString EntryOf(const QString &text);
+// Every entry in a text replaced by its alias, for text that must be ASCII.
+QString WithAsciiAliases(QString text);
 
 } // namespace kvt::rows
