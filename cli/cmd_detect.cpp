@@ -25,7 +25,7 @@ int CmdPorts(Session &s)
         return s.fail(*f);
     const auto &entries = s.env().portTable().entries();
     if (entries.isEmpty())
-        return s.fail(ExitPort, QStringLiteral("未发现串口!"));
+        return s.fail(ExitPort, QStringLiteral("no serial port found"));
     QJsonArray list;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (s.json())

@@ -6,6 +6,8 @@
 #include "protocol/convert.h"
 #include "protocol/texts.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -50,8 +52,8 @@ QStringList OfferedItems(const SettingDef &s) { return config::OfferedItems(s); 
 
 QString AcceptedText(const SettingDef &s, const SettingContext &c)
 {
-    if (s.kind == rows::Kind::List)
-        return OfferedItems(s).join(QStringLiteral(", "));
+    if (s.kind == rows::Kind::List) // messages name entries by their ASCII names
+        return rows::WithAsciiAliases(OfferedItems(s).join(QStringLiteral(", ")));
     const rows::NumberForm &f = formOf(s, c);
     const auto [lo, hi] = typedRange(f);
     return QStringLiteral("%1 … %2").arg(lo, hi)
@@ -61,7 +63,7 @@ QString AcceptedText(const SettingDef &s, const SettingContext &c)
 QString ExpectedText(const SettingDef &s, const SettingContext &c)
 {
     if (s.kind == rows::Kind::List)
-        return QStringLiteral("one of: ") + OfferedItems(s).join(QStringLiteral(", "));
+        return QStringLiteral("one of: ") + rows::WithAsciiAliases(OfferedItems(s).join(QStringLiteral(", ")));
     const rows::NumberForm &f = formOf(s, c);
     const auto [lo, hi] = typedRange(f);
     return QStringLiteral("%1 %2..%3")
@@ -90,12 +92,13 @@ WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const Setti
         return w;
     case config::Accepted::Moved:
         // An entry the window's selection rule moves: the window would write the other one.
-        w.reason = QStringLiteral("%1 is not offered for the module (the window writes %2 instead); accepted: %3")
-                       .arg(items[a.position], items.value(a.movedTo), AcceptedText(s, c));
+        w.reason =
+            QStringLiteral("%1 is not offered for the module (the window writes %2 instead); accepted: %3")
+                .arg(rows::AsciiAlias(items[a.position]), rows::AsciiAlias(items.value(a.movedTo)), AcceptedText(s, c));
         return w;
     case config::Accepted::NotOffered:
-        w.reason =
-            QStringLiteral("%1 is not offered for the module; accepted: %2").arg(items[a.position], AcceptedText(s, c));
+        w.reason = QStringLiteral("%1 is not offered for the module; accepted: %2")
+                       .arg(rows::AsciiAlias(items[a.position]), AcceptedText(s, c));
         return w;
     case config::Accepted::None:
     case config::Accepted::Invalid: break;
@@ -109,7 +112,9 @@ WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const Setti
     if (a.value)
         w.request = rows::WriteOf(s, station, c.index, *a.value);
     if (!w.request) // what the window answers to a number it can't take, and what it would take
-        w.reason = QStringLiteral("%1 (accepted: %2)").arg(kInvalidValueText, AcceptedText(s, c));
+        w.reason = QStringLiteral("%1 (accepted: %2)")
+                       .arg(QCoreApplication::translate("kvt::texts", kInvalidValueText.toUtf8().constData()),
+                            AcceptedText(s, c));
     return w;
 }
 

@@ -1701,7 +1701,7 @@ private slots:
             QCOMPARE(byEntry.code, 6);
             QCOMPARE(byAlias.code, 6);
             QCOMPARE(byAlias.errText().replace(alias.toUpper(), entry), byEntry.errText());
-            QVERIFY2(byAlias.errText().contains(entry + QStringLiteral(" is not offered")),
+            QVERIFY2(byAlias.errText().contains(alias + QStringLiteral(" is not offered")),
                      qPrintable(byAlias.errText()));
         } else {
             const Result r = set(alias.toUpper()); // any case, as the entries
@@ -1720,6 +1720,45 @@ private slots:
             QVERIFY2(again.code == 0, qPrintable(again.errText()));
             QCOMPARE(b.on1(QStringList{QStringLiteral("get"), setting} + where).out, QStringList{entry});
         }
+    }
+
+    // A failing command says why in English: no Chinese in its message, list entries named by
+    // their ASCII names.
+    void failuresAreToldWithoutChinese_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        // clang-format off
+        QTest::newRow("an empty port table") << "ports --empty" << 5 << "kvt4410-cli: no serial port found";
+        QTest::newRow("an entry not in the list") << "set source CH3 --out 1 --port 1" << 6 << "one of: setpoint, CH1, CH2";
+        QTest::newRow("an entry not offered") << "set baud unsupported --port 1" << 6 << "unsupported is not offered";
+        QTest::newRow("an input type") << "set input-type PT1 --ch 1 --port 1" << 6 << "+-15mV";
+        QTest::newRow("a mistyped setting") << "get uper --ch 1 --port 1" << 1 << "did you mean upper?";
+        QTest::newRow("no such port") << "get upper --ch 1 --port 9" << 5 << "";
+        QTest::newRow("an unknown command") << "frobnicate" << 1 << "";
+        QTest::newRow("a missing file") << "apply /nonexistent/kvt.json --port 1" << 1 << "";
+        // clang-format on
+    }
+    void failuresAreToldWithoutChinese()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        Bench b;
+        QStringList a = words(args);
+        if (!a.removeAll(QStringLiteral("--empty")))
+            b.add();
+        const Result r = b.run(a);
+        QCOMPARE(r.code, code);
+        const QString err = r.errText();
+        QVERIFY(!err.isEmpty());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        for (const QChar c : err)
+            QVERIFY2(!(c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF)
+                         && !(c.unicode() >= 0xF900 && c.unicode() <= 0xFAFF)
+                         && !(c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF),
+                     qPrintable(err));
     }
 
     // A channel in error in read's lines, by its ASCII name with --ascii.

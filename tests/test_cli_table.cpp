@@ -105,7 +105,7 @@ private slots:
             }
         }
         QVERIFY(SettingWrite(baud, 1, {}, QStringLiteral("不支持"))
-                    .reason.contains(QStringLiteral("不支持 is not offered")));
+                    .reason.contains(QStringLiteral("unsupported is not offered")));
     }
 };
 
