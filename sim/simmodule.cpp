@@ -133,32 +133,8 @@ bool SimModule::open(QString *error)
         m_linkMade = true;
     }
 
-    if (m_options.tap) {
-        char tapName[256] = {};
-        if (::openpty(&m_tapMaster, &m_tapSlave, tapName, nullptr, nullptr) != 0) {
-            m_tapMaster = m_tapSlave = -1;
-            return fail(QStringLiteral("openpty (tap)"));
-        }
-        m_tapPath = QString::fromLocal8Bit(tapName);
-        ::fcntl(m_tapMaster, F_SETFD, FD_CLOEXEC);
-        ::fcntl(m_tapSlave, F_SETFD, FD_CLOEXEC);
-        ::fcntl(m_tapMaster, F_SETFL, ::fcntl(m_tapMaster, F_GETFL) | O_NONBLOCK);
-        termios ttio{};
-        if (::tcgetattr(m_tapSlave, &ttio) == 0) {
-            ::cfmakeraw(&ttio);
-            ttio.c_cflag |= CLOCAL | CREAD;
-            ::tcsetattr(m_tapSlave, TCSANOW, &ttio);
-        }
-        m_tapNotifier = new QSocketNotifier(m_tapMaster, QSocketNotifier::Read, this);
-        connect(m_tapNotifier, &QSocketNotifier::activated, this, [this] {
-            char buf[256];
-            ssize_t n;
-            while ((n = ::read(m_tapMaster, buf, sizeof buf)) > 0) {
-                m_tapBytesHeard += quint64(n);
-                log("TAP-RX:", QByteArray(buf, qsizetype(n)));
-            }
-        });
-    }
+    if (m_options.tap && !openTap())
+        return fail(QStringLiteral("openpty (tap)"));
 
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimModule::onReadable);
@@ -171,6 +147,38 @@ bool SimModule::open(QString *error)
         connect(m_watchNotifier, &QSocketNotifier::activated, this, &SimModule::onPortOpened);
     }
     return true;
+}
+
+bool SimModule::openTap()
+{
+    char tapName[256] = {};
+    if (::openpty(&m_tapMaster, &m_tapSlave, tapName, nullptr, nullptr) != 0) {
+        m_tapMaster = m_tapSlave = -1;
+        return false;
+    }
+    m_tapPath = QString::fromLocal8Bit(tapName);
+    ::fcntl(m_tapMaster, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_tapSlave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_tapMaster, F_SETFL, ::fcntl(m_tapMaster, F_GETFL) | O_NONBLOCK);
+    termios ttio{};
+    if (::tcgetattr(m_tapSlave, &ttio) == 0) {
+        ::cfmakeraw(&ttio);
+        ttio.c_cflag |= CLOCAL | CREAD;
+        ::tcsetattr(m_tapSlave, TCSANOW, &ttio);
+    }
+    m_tapNotifier = new QSocketNotifier(m_tapMaster, QSocketNotifier::Read, this);
+    connect(m_tapNotifier, &QSocketNotifier::activated, this, &SimModule::onTapReadable);
+    return true;
+}
+
+void SimModule::onTapReadable()
+{
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(m_tapMaster, buf, sizeof buf)) > 0) {
+        m_tapBytesHeard += quint64(n);
+        log("TAP-RX:", QByteArray(buf, qsizetype(n)));
+    }
 }
 
 void SimModule::closePort() { shutdown(true); }

@@ -122,6 +122,8 @@ private:
 
     void onReadable();
     void onPortOpened();
+    bool openTap(); // the bus tap's pty; false (errno set) when openpty fails
+    void onTapReadable();
     void onSilence();
     // gapSpent: the line's silence after the request has already passed (a frame ended by it).
     void process(const QByteArray &frame, bool gapSpent);
