@@ -16,8 +16,16 @@
 namespace kvt::cli {
 
 namespace {
-volatile std::sig_atomic_t g_signal = 0;
+
+Outcome Failed(int exit, const QString &message)
+{
+    Outcome out;
+    out.exit = exit;
+    out.message = message;
+    return out;
 }
+volatile std::sig_atomic_t g_signal = 0;
+} // namespace
 
 void NoteSignal(int sig) noexcept { g_signal = sig; }
 
@@ -325,15 +333,24 @@ Outcome Link::exchange(const Request &request)
     return stray;
 }
 
-Outcome Link::once(const Request &request, const QByteArray &frame)
+// What one request's wait for its reply has heard so far.
+struct Link::Heard
 {
-    Outcome out;
+    QByteArray received;
+    std::uint32_t start = 0, lastByte = 0, firstByte = 0;
+    ReplyCheck check;
+    bool timedOut = false;
+    bool deciding = false; // the bytes still have to show whether the adapter echoes
+    int echoLen = 0;
+    bool collision = false, replyStarted = false;
+};
+
+std::optional<Outcome> Link::send(const QByteArray &frame)
+{
     if (m_lost)
         return lostOutcome();
     if (!m_open) {
-        out.exit = ExitPort;
-        out.message = QStringLiteral("port not open");
-        return out;
+        return Failed(ExitPort, QStringLiteral("port not open"));
     }
     if (auto end = settleAfterTimeout())
         return *end;
@@ -343,161 +360,165 @@ Outcome Link::once(const Request &request, const QByteArray &frame)
         return *end;
     m_dropped = false;
     if (m_lib.sio_write(m_port, frame.constData(), int(frame.size())) == sio::ERR_CONNECT) {
-        out.exit = ExitPort;
-        out.message = QStringLiteral("cannot connect again to %1: %2").arg(device, m_lib.connectionError(m_port));
-        return out;
+        return Failed(ExitPort,
+                      QStringLiteral("cannot connect again to %1: %2").arg(device, m_lib.connectionError(m_port)));
     }
     traceFrame("发送: ", frame);
-    QByteArray received;
-    const std::uint32_t start = m_ticks.GetTickCount();
-    std::uint32_t lastByte = start, firstByte = start;
-    ReplyCheck check;
+    return std::nullopt;
+}
+
+void Link::look(const Request &request, const QByteArray &frame, Heard &h)
+{
+    if (h.deciding) {
+        const qsizetype n = std::min(h.received.size(), frame.size());
+        if (h.received.left(n) != frame.left(n)) {
+            m_echoFound = false;
+            h.deciding = false;
+        } else if (n == frame.size()) {
+            m_echoFound = true;
+            h.deciding = false;
+            h.echoLen = int(frame.size());
+            if (trace)
+                trace(QStringLiteral("适配器回显: 已自动处理"));
+        } else {
+            h.check = ReplyCheck{};
+            return; // all so far is the request itself: wait for more
+        }
+    }
+    if (h.echoLen > 0) {
+        const qsizetype n = std::min(h.received.size(), qsizetype(h.echoLen));
+        if (h.received.left(n) != frame.left(n)) {
+            h.collision = true;
+            return;
+        }
+    }
+    h.check = CheckReply(request, h.received.mid(h.echoLen));
+}
+
+std::optional<Outcome> Link::await(const Request &request, const QByteArray &frame, Heard &h)
+{
     char buf[512];
-    bool timedOut = false;
-    // A read's reply can't equal its request: its bytes decide whether the adapter echoes.
-    bool deciding = echoUndecided() && request.function == 0x03;
-    int echoLen = echoing() ? int(frame.size()) : 0;
-    bool collision = false, replyStarted = false;
-    const auto look = [&] {
-        if (deciding) {
-            const qsizetype n = std::min(received.size(), frame.size());
-            if (received.left(n) != frame.left(n)) {
-                m_echoFound = false;
-                deciding = false;
-            } else if (n == frame.size()) {
-                m_echoFound = true;
-                deciding = false;
-                echoLen = int(frame.size());
-                if (trace)
-                    trace(QStringLiteral("适配器回显: 已自动处理"));
-            } else {
-                check = ReplyCheck{};
-                return; // all so far is the request itself: wait for more
-            }
-        }
-        if (echoLen > 0) {
-            const qsizetype n = std::min(received.size(), qsizetype(echoLen));
-            if (received.left(n) != frame.left(n)) {
-                collision = true;
-                return;
-            }
-        }
-        check = CheckReply(request, received.mid(echoLen));
-    };
     for (;;) {
         const int n = read(buf, int(sizeof buf));
         const std::uint32_t now = m_ticks.GetTickCount();
         if (n < 0 || PendingSignal()) {
-            if (!received.isEmpty())
-                traceFrame("接收: ", received);
+            if (!h.received.isEmpty())
+                traceFrame("接收: ", h.received);
             if (auto end = stopped())
                 return *end;
-            out.exit = ExitPort;
-            out.message = QStringLiteral("the port failed while waiting for the reply (device gone?)");
-            return out;
+            return Failed(ExitPort, QStringLiteral("the port failed while waiting for the reply (device gone?)"));
         }
         if (m_dropped) {
-            if (!received.isEmpty())
-                traceFrame("接收: ", received);
-            out.exit = ExitNoReply;
-            out.message = QStringLiteral("%1 before the reply came").arg(m_lib.connectionError(m_port));
-            return out;
+            if (!h.received.isEmpty())
+                traceFrame("接收: ", h.received);
+            return Failed(ExitNoReply, QStringLiteral("%1 before the reply came").arg(m_lib.connectionError(m_port)));
         }
         if (n > 0) {
-            received.append(buf, n);
-            lastByte = now;
-            look();
-            if (!replyStarted && received.size() > echoLen) {
-                replyStarted = true;
-                firstByte = now;
+            h.received.append(buf, n);
+            h.lastByte = now;
+            look(request, frame, h);
+            if (!h.replyStarted && h.received.size() > h.echoLen) {
+                h.replyStarted = true;
+                h.firstByte = now;
             }
-            if (collision || check.status == ReplyCheck::Valid)
-                break;
+            if (h.collision || h.check.status == ReplyCheck::Valid)
+                return std::nullopt;
         }
-        const std::uint32_t quiet = now - lastByte;
-        const bool settled = !received.isEmpty() && quiet >= std::uint32_t(gapMs());
-        if (settled && check.status != ReplyCheck::Incomplete)
-            break; // nothing more is coming that could fix it
-        const std::uint32_t elapsed = now - start;
+        const std::uint32_t quiet = now - h.lastByte;
+        const bool settled = !h.received.isEmpty() && quiet >= std::uint32_t(gapMs());
+        if (settled && h.check.status != ReplyCheck::Incomplete)
+            return std::nullopt; // nothing more is coming that could fix it
+        const std::uint32_t elapsed = now - h.start;
         if (elapsed >= std::uint32_t(timeoutMs)) {
-            timedOut = true;
-            break;
+            h.timedOut = true;
+            return std::nullopt;
         }
         int wait = int(std::uint32_t(timeoutMs) - elapsed);
-        if (!received.isEmpty())
+        if (!h.received.isEmpty())
             wait = std::min(wait, std::max(1, gapMs() - int(quiet)));
         m_pump(wait);
     }
+}
 
-    m_heard += received;
-    // An echo cut short is no more the request than a changed one.
-    if (echoLen > 0 && !received.isEmpty() && received.size() < echoLen)
-        collision = true;
-    if (echoLen > 0 && !collision) {
-        traceFrame("回显: ", received.left(echoLen));
-        if (received.size() > echoLen)
-            traceFrame("接收: ", received.mid(echoLen));
-    } else if (!received.isEmpty()) {
-        traceFrame("接收: ", received);
+void Link::traceHeard(const Request &request, const Heard &h)
+{
+    if (h.echoLen > 0 && !h.collision) {
+        traceFrame("回显: ", h.received.left(h.echoLen));
+        if (h.received.size() > h.echoLen)
+            traceFrame("接收: ", h.received.mid(h.echoLen));
+    } else if (!h.received.isEmpty()) {
+        traceFrame("接收: ", h.received);
     }
-    if (decode && trace && !collision && !check.frame.isEmpty()) {
-        if (const auto line = traffic::DecodeExchange(request, check.frame, traffic::Words::CommandLine))
+    if (decode && trace && !h.collision && !h.check.frame.isEmpty()) {
+        if (const auto line = traffic::DecodeExchange(request, h.check.frame, traffic::Words::CommandLine))
             trace(*line);
     }
-    // A late Modbus TCP reply carries an old transaction id: the transport drops it.
-    m_settlePending = timedOut && m_kind != PortKind::ModbusTcp;
-    if (collision) {
-        out.exit = ExitBadReply;
-        out.message = QStringLiteral("echo differs from the request (bus collision?)");
-        return out;
-    }
+}
 
-    const QByteArray got = received.mid(echoLen); // what the module sent
-    switch (check.status) {
+Outcome Link::verdict(const Request &request, const QByteArray &frame, const Heard &h)
+{
+    Outcome out;
+    const QByteArray got = h.received.mid(h.echoLen); // what the module sent
+    switch (h.check.status) {
     case ReplyCheck::Valid:
     case ReplyCheck::Unframed:
-        out.reply = check.frame;
-        m_tail = received.mid(echoLen + check.skipped + check.frame.size());
+        out.reply = h.check.frame;
+        m_tail = h.received.mid(h.echoLen + h.check.skipped + h.check.frame.size());
         m_replied = true;
-        m_replyAt = lastByte;
+        m_replyAt = h.lastByte;
         {
             // The request's own line time (ten bits a character) is not the module's.
             const int sending = int((std::int64_t(frame.size()) * 10000 + m_baud - 1) / m_baud);
-            m_turnaround = std::max(m_turnaround, int(firstByte - start) - sending);
+            m_turnaround = std::max(m_turnaround, int(h.firstByte - h.start) - sending);
         }
-        if (check.exception) {
+        if (h.check.exception) {
             out.exit = ExitException;
-            out.exceptionCode = check.exceptionCode;
+            out.exceptionCode = h.check.exceptionCode;
             out.message = QStringLiteral("exception reply %1: %2")
-                              .arg(check.exceptionCode, 2, 16, QLatin1Char('0'))
-                              .arg(QLatin1String(ExceptionName(check.exceptionCode)));
+                              .arg(h.check.exceptionCode, 2, 16, QLatin1Char('0'))
+                              .arg(QLatin1String(ExceptionName(h.check.exceptionCode)));
         }
         return out;
     case ReplyCheck::BadCrc:
-        out.exit = ExitBadReply;
-        out.message = QStringLiteral("reply failed its CRC check: %1").arg(GetHEXString(got));
-        return out;
+        return Failed(ExitBadReply, QStringLiteral("reply failed its CRC check: %1").arg(GetHEXString(got)));
     case ReplyCheck::Mismatch:
-        out.exit = ExitBadReply;
-        out.message = QStringLiteral("reply does not match the request: %1").arg(GetHEXString(got));
-        return out;
+        return Failed(ExitBadReply, QStringLiteral("reply does not match the request: %1").arg(GetHEXString(got)));
     case ReplyCheck::WrongLength:
-        out.exit = ExitBadReply;
-        out.message = QStringLiteral("reply of %1 bytes where %2 were expected: %3")
+        return Failed(ExitBadReply,
+                      QStringLiteral("reply of %1 bytes where %2 were expected: %3")
                           .arg(got.size())
                           .arg(ExpectedReplyLength(request))
-                          .arg(GetHEXString(got));
-        return out;
+                          .arg(GetHEXString(got)));
     case ReplyCheck::Incomplete: break;
     }
-    if (got.isEmpty()) {
-        out.exit = ExitNoReply;
-        out.message = QStringLiteral("no reply within %1 ms").arg(timeoutMs);
-    } else {
-        out.exit = ExitBadReply;
-        out.message = QStringLiteral("incomplete reply within %1 ms: %2").arg(timeoutMs).arg(GetHEXString(got));
-    }
-    return out;
+    if (got.isEmpty())
+        return Failed(ExitNoReply, QStringLiteral("no reply within %1 ms").arg(timeoutMs));
+    return Failed(ExitBadReply,
+                  QStringLiteral("incomplete reply within %1 ms: %2").arg(timeoutMs).arg(GetHEXString(got)));
+}
+
+Outcome Link::once(const Request &request, const QByteArray &frame)
+{
+    if (auto end = send(frame))
+        return *end;
+    Heard h;
+    h.start = h.lastByte = h.firstByte = m_ticks.GetTickCount();
+    // A read's reply can't equal its request: its bytes decide whether the adapter echoes.
+    h.deciding = echoUndecided() && request.function == 0x03;
+    h.echoLen = echoing() ? int(frame.size()) : 0;
+    if (auto end = await(request, frame, h))
+        return *end;
+
+    m_heard += h.received;
+    // An echo cut short is no more the request than a changed one.
+    if (h.echoLen > 0 && !h.received.isEmpty() && h.received.size() < h.echoLen)
+        h.collision = true;
+    traceHeard(request, h);
+    // A late Modbus TCP reply carries an old transaction id: the transport drops it.
+    m_settlePending = h.timedOut && m_kind != PortKind::ModbusTcp;
+    if (h.collision)
+        return Failed(ExitBadReply, QStringLiteral("echo differs from the request (bus collision?)"));
+    return verdict(request, frame, h);
 }
 
 bool Link::idle(int ms)

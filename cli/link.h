@@ -131,6 +131,12 @@ public:
 
 private:
     Outcome once(const Request &request, const QByteArray &frame);
+    struct Heard;
+    std::optional<Outcome> send(const QByteArray &frame);
+    void look(const Request &request, const QByteArray &frame, Heard &h);
+    std::optional<Outcome> await(const Request &request, const QByteArray &frame, Heard &h);
+    void traceHeard(const Request &request, const Heard &h);
+    Outcome verdict(const Request &request, const QByteArray &frame, const Heard &h);
     std::optional<Outcome> strayBefore();
     Outcome strayOutcome(const QByteArray &bytes, bool beforeReply = false);
     // sio_read; a device that has gone closes the link for good.
