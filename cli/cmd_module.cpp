@@ -239,6 +239,90 @@ std::unique_ptr<LogOutput> OpenWatchLog(Session &s, bool ad, int *exit)
 
 } // namespace
 
+namespace {
+
+// Until the tick count reaches next; false when a due sync of the log failed. The log goes on
+// the disk within a second, however long the interval.
+bool WaitForBeat(Session &s, LogOutput *log, std::uint32_t next)
+{
+    for (;;) {
+        const std::int32_t left = std::int32_t(next - s.env().ticks->GetTickCount());
+        if (left <= 0)
+            return true;
+        const int sync = log ? log->msToSync() : -1;
+        if (sync == 0) {
+            if (!log->syncIfDue())
+                return false;
+            continue;
+        }
+        if (!s.link().idle(sync > 0 ? std::min<std::int32_t>(left, sync) : left))
+            return true; // a lost port or a signal: the next exchange says so
+    }
+}
+
+// One reading: the temperatures, then with ad the AD values; each poll's quiet time after it.
+Status PollReadings(Session &s, bool ad, bool wide, QList<live::Value> *values)
+{
+    QByteArray reply;
+    const auto take = [&](live::Quantity q) {
+        for (int slot = 0; slot < 2; ++slot) {
+            const auto v = live::DecodeValue(q, reply, slot, wide);
+            if (!v)
+                return false;
+            *values << *v;
+        }
+        return true;
+    };
+    const auto poll = [&](const Request &request, live::Quantity q) -> Status {
+        if (auto f = s.exchange(request, &reply))
+            return f;
+        if (!take(q))
+            return Failure{ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply))};
+        return std::nullopt;
+    };
+    auto failure = poll(live::TemperatureRequest(s.station(), live::Which::Both, wide), live::Quantity::Temperature);
+    if (!failure && ad)
+        failure = poll(live::AdRequest(s.station(), live::Which::Both, wide), live::Quantity::Ad);
+    // Inside the interval: a doubled reply never reaches the log.
+    if (!failure)
+        failure = s.finishLine();
+    return failure;
+}
+
+// One row of the log: CSV, or with --json an object; a failed poll is a row without values.
+QString WatchRow(bool json, bool ad, const QString &time, const QList<live::Value> &values, const Status &failure)
+{
+    if (!json) {
+        QStringList fields{time};
+        for (const live::Value &v : values)
+            fields << v.fixedText();
+        while (fields.size() < (ad ? 5 : 3))
+            fields << QString();
+        return fields.join(QLatin1Char(','));
+    }
+    static const QStringList keys = {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("ad1"),
+                                     QStringLiteral("ad2")};
+    QJsonObject o{{QStringLiteral("time"), time}};
+    QStringList faults;
+    for (int i = 0; i < values.size(); ++i) {
+        o.insert(keys[i], jsonValue(values[i]));
+        // A channel is named once, whether its temperature or its AD value failed.
+        const QString channel = QStringLiteral("ch%1").arg(i % 2 + 1);
+        if (values[i].fault && !faults.contains(channel))
+            faults << channel;
+    }
+    if (failure) {
+        for (int i = 0; i < (ad ? 4 : 2); ++i)
+            o.insert(keys[i], QJsonValue(QJsonValue::Null));
+        o.insert(QStringLiteral("error"), failure->message);
+    }
+    faults.sort();
+    o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(faults));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
 int CmdWatch(Session &s)
 {
     const auto interval = WholeNumber(s.args().value(QStringLiteral("interval"), QStringLiteral("1000")), 0, 86400000);
@@ -265,8 +349,6 @@ int CmdWatch(Session &s)
         return s.fail(*f);
     if (!log && !s.json() && !put(ad ? QStringLiteral("time,ch1,ch2,ad1,ad2") : QStringLiteral("time,ch1,ch2"), {}))
         return failPut();
-    const Request tempReq = live::TemperatureRequest(s.station(), live::Which::Both, wide);
-    const Request adReq = live::AdRequest(s.station(), live::Which::Both, wide);
     // A failed poll is a row without values: one noise hit must not end a log of hours.
     const bool stopOnError = s.args().has(QStringLiteral("stop-on-error"));
     int polls = 0, failed = 0, firstFailure = ExitOk;
@@ -276,53 +358,15 @@ int CmdWatch(Session &s)
     };
     std::uint32_t next = s.env().ticks->GetTickCount();
     for (int n = 0; *count == 0 || n < *count; ++n) {
-        if (n > 0) {
-            // Readings start on a fixed beat; one that ran late starts the next at once.
-            next += std::uint32_t(*interval);
-            for (;;) {
-                const std::int32_t left = std::int32_t(next - s.env().ticks->GetTickCount());
-                if (left <= 0)
-                    break;
-                // The log goes on the disk within a second, however long the interval.
-                const int sync = log ? log->msToSync() : -1;
-                if (sync == 0) {
-                    if (!log->syncIfDue())
-                        return failPut();
-                    continue;
-                }
-                if (!s.link().idle(sync > 0 ? std::min<std::int32_t>(left, sync) : left))
-                    break; // a lost port or a signal: the next exchange says so
-            }
-        }
+        // Readings start on a fixed beat; one that ran late starts the next at once.
+        if (n > 0 && !WaitForBeat(s, log.get(), next += std::uint32_t(*interval)))
+            return failPut();
         if (const int sig = PendingSignal())
             return summary(ExitSignal + sig);
         const QDateTime at = s.env().now();
-        const QString time = at.toString(Qt::ISODateWithMs);
         QList<live::Value> values;
-        QByteArray reply;
-        const auto take = [&](live::Quantity q) {
-            for (int slot = 0; slot < 2; ++slot) {
-                const auto v = live::DecodeValue(q, reply, slot, wide);
-                if (!v)
-                    return false;
-                values << *v;
-            }
-            return true;
-        };
-        const auto poll = [&](const Request &request, live::Quantity q) -> Status {
-            if (auto f = s.exchange(request, &reply))
-                return f;
-            if (!take(q))
-                return Failure{ExitBadReply, QStringLiteral("reply too short: %1").arg(GetHEXString(reply))};
-            return std::nullopt;
-        };
         ++polls;
-        auto failure = poll(tempReq, live::Quantity::Temperature);
-        if (!failure && ad)
-            failure = poll(adReq, live::Quantity::Ad);
-        // Each poll's quiet time, inside the interval: a doubled reply never reaches the log.
-        if (!failure)
-            failure = s.finishLine();
+        const Status failure = PollReadings(s, ad, wide, &values);
         if (failure) {
             // A lost port or a signal ends it; so does any failure when asked to.
             if (stopOnError || failure->exit == ExitPort || failure->exit >= ExitSignal) {
@@ -341,36 +385,8 @@ int CmdWatch(Session &s)
         } else {
             failing = false;
         }
-        QString line;
-        if (s.json()) {
-            static const QStringList keys = {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("ad1"),
-                                             QStringLiteral("ad2")};
-            QJsonObject o{{QStringLiteral("time"), time}};
-            QStringList faults;
-            for (int i = 0; i < values.size(); ++i) {
-                o.insert(keys[i], jsonValue(values[i]));
-                // A channel is named once, whether its temperature or its AD value failed.
-                const QString channel = QStringLiteral("ch%1").arg(i % 2 + 1);
-                if (values[i].fault && !faults.contains(channel))
-                    faults << channel;
-            }
-            if (failure) {
-                for (int i = 0; i < (ad ? 4 : 2); ++i)
-                    o.insert(keys[i], QJsonValue(QJsonValue::Null));
-                o.insert(QStringLiteral("error"), failure->message);
-            }
-            faults.sort();
-            o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(faults));
-            line = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-        } else {
-            QStringList fields{time};
-            for (const live::Value &v : values)
-                fields << v.fixedText();
-            while (fields.size() < (ad ? 5 : 3))
-                fields << QString();
-            line = fields.join(QLatin1Char(','));
-        }
-        if (!put(line, at)) // a log that can't be written is no log: stop polling
+        // A log that can't be written is no log: stop polling.
+        if (!put(WatchRow(s.json(), ad, at.toString(Qt::ISODateWithMs), values, failure), at))
             return failPut();
     }
     if (log && !log->close())
