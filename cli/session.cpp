@@ -8,6 +8,7 @@
 #include "serial/global.h"
 #include "serial/qtseriallib.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -299,7 +300,7 @@ QString Session::shown(const QString &value) const
 {
     if (!m_args.has(QStringLiteral("ascii")))
         return value;
-    if (value == live::kErrorText)
+    if (value == live::kErrorText || value == QCoreApplication::translate("kvt::texts", "错误"))
         return QStringLiteral("error");
     return rows::AsciiAlias(value);
 }

@@ -16,6 +16,7 @@
 #include "protocol/loggingclock_core.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
+#include "protocol/texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <algorithm>
 #include <clocale>
@@ -1759,6 +1761,33 @@ private slots:
                          && !(c.unicode() >= 0xF900 && c.unicode() <= 0xFAFF)
                          && !(c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF),
                      qPrintable(err));
+    }
+
+    // With the shared texts' English loaded, a refused number names why in English too.
+    void invalidValueInEnglishWithTheTranslation()
+    {
+        struct English : QTranslator
+        {
+            QString translate(const char *context, const char *source, const char *, int) const override
+            {
+                if (QByteArray(context) == "kvt::texts" && QString::fromUtf8(source) == kvt::kInvalidValueText)
+                    return QStringLiteral("Invalid or out-of-range value!");
+                return QString();
+            }
+            bool isEmpty() const override { return false; }
+        };
+        Bench b;
+        b.add();
+        const Result chinese = b.on1(words(QStringLiteral("set upper abc --ch 1")));
+        QCOMPARE(chinese.code, 6);
+        QVERIFY2(chinese.errText().contains(kvt::kInvalidValueText), qPrintable(chinese.errText()));
+        English english;
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        const Result r = b.on1(words(QStringLiteral("set upper abc --ch 1")));
+        QCoreApplication::removeTranslator(&english);
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.errText().contains(QStringLiteral("refused: Invalid or out-of-range value! (accepted: ")),
+                 qPrintable(r.errText()));
     }
 
     // A channel in error in read's lines, by its ASCII name with --ascii.
