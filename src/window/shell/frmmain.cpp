@@ -273,26 +273,7 @@ void frmMain::Form_Load()
     detect = new DetectController(
         this, {*Command1, *ComboPort, *Combt, *commSettings->bt, *commSettings->fhGPRSaddr}, *tx,
         [this](const QString &line) { LogMonitor(line); }, m_deps.messages);
-    trend = new trend::TrendLauncher(
-        trend::TrendLauncher::Deps{
-            *this, *tx, m_deps.messages, *m_deps.files, [this](const QString &q) { return ask(q); },
-            [this] { return m_deps.clock.now().toMSecsSinceEpoch(); }, [this] { return Slaveaddr->text(); },
-            [this] { return liveReadings->temp_High->isChecked(); },
-            [this](const QByteArray &reply, bool wide) {
-                ui::Show(liveReadings->PT_T1, live::DecodeTemperature(reply, 0, wide));
-                ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
-            },
-            trend::DocumentsFolder(), timerSource(), [this](trend::TrendWindow &w) { placeTrend(w); },
-            [this] { return ComboPort->currentText(); }, [this](int ch) { return inputChannels->inputTypeRead(ch); },
-            // The store and the name by value: the trend window may outlive this window's members.
-            [&store = m_deps.settings, app = m_deps.appName](const QString &key) {
-                return store.GetSetting(app, QStringLiteral("Trend"), key, QString());
-            },
-            [&store = m_deps.settings, app = m_deps.appName](const QString &key, const QString &value) {
-                store.SaveSetting(app, QStringLiteral("Trend"), key, value);
-            },
-            [this](const QString &title, const QString &question) { return askTitled(title, question); }},
-        this);
+    makeTrend();
     configTransfer =
         new ConfigTransfer(ConfigTransfer::Deps{*this, *tx, m_deps.messages, *m_deps.files, m_deps.clock,
                                                 [this] { return Slaveaddr->text(); }, trend::DocumentsFolder(),
@@ -336,6 +317,32 @@ void frmMain::Form_Load()
     }
     restoreBaudSelection();
     restoreLineSettings();
+}
+
+void frmMain::makeTrend()
+{
+    trend::TrendLauncher::Deps d(*this, *tx, m_deps.messages, *m_deps.files, timerSource());
+    d.confirm = [this](const QString &q) { return ask(q); };
+    d.now = [this] { return m_deps.clock.now().toMSecsSinceEpoch(); };
+    d.stationText = [this] { return Slaveaddr->text(); };
+    d.wide = [this] { return liveReadings->temp_High->isChecked(); };
+    d.show = [this](const QByteArray &reply, bool wide) {
+        ui::Show(liveReadings->PT_T1, live::DecodeTemperature(reply, 0, wide));
+        ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
+    };
+    d.exportFolder = trend::DocumentsFolder();
+    d.placed = [this](trend::TrendWindow &w) { placeTrend(w); };
+    d.portName = [this] { return ComboPort->currentText(); };
+    d.inputType = [this](int ch) { return inputChannels->inputTypeRead(ch); };
+    // The store and the name by value: the trend window may outlive this window's members.
+    d.setting = [&store = m_deps.settings, app = m_deps.appName](const QString &key) {
+        return store.GetSetting(app, QStringLiteral("Trend"), key, QString());
+    };
+    d.saveSetting = [&store = m_deps.settings, app = m_deps.appName](const QString &key, const QString &value) {
+        store.SaveSetting(app, QStringLiteral("Trend"), key, value);
+    };
+    d.ask = [this](const QString &title, const QString &question) { return askTitled(title, question); };
+    trend = new trend::TrendLauncher(std::move(d), this);
 }
 
 void frmMain::applyWindowFont()

@@ -144,6 +144,7 @@ protected:
 private:
     void buildUi();
     void Form_Load();
+    void makeTrend(); // the trend window's launcher, wired by name
     void Form_Unload();
     void applyWindowFont();
     void restorePortSelection();

@@ -23,10 +23,20 @@ class TrendLauncher : public QObject
 public:
     struct Deps
     {
+        // What the trend cannot go without; everything else is set by name.
+        Deps(QWidget &window, cTransaction &tx, IMessageSink &messages, IFileDialogs &files, ITimerSource &timers)
+            : window(window)
+            , tx(tx)
+            , messages(messages)
+            , files(files)
+            , timers(timers)
+        {}
+
         QWidget &window; // the main window: its menu and its shortcut
         cTransaction &tx;
         IMessageSink &messages;
         IFileDialogs &files;
+        ITimerSource &timers;
         std::function<bool(const QString &question)> confirm;
         std::function<qint64()> now;
         // The station address box's text, read at each poll.
@@ -35,7 +45,6 @@ public:
         std::function<bool()> wide;
         std::function<void(const QByteArray &reply, bool wide)> show;
         QString exportFolder;
-        ITimerSource &timers;
         // Sizes and places the new trend window before it is first shown.
         std::function<void(TrendWindow &)> placed = {};
         // The port as the port list shows it, and each channel's input type last read.
