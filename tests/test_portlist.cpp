@@ -333,8 +333,13 @@ void TestPortList::panelMenu()
     for (QAction *a : menu->actions())
         texts << a->text();
     QCOMPARE(texts.mid(0, 2), (QStringList{"刷新串口列表", "自动查找"})); // later items follow them
+    // The network items come after the others.
+    QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"网络端口...", "删除网络端口"}));
     QCOMPARE(menu->actions()[0]->isEnabled(), enabled);
     QCOMPARE(menu->actions()[1]->isEnabled(), enabled);
+    QCOMPARE(w.actionNetPort->isEnabled(), enabled);
+    // A serial entry (or none) is selected: nothing to remove.
+    QVERIFY(!w.actionRemoveNetPort->isEnabled());
     menu->close();
     // The button stays hidden whatever the menu does.
     QVERIFY(w.Command1->isHidden());

@@ -379,6 +379,68 @@ private slots:
         QCOMPARE(some.lib.count("sio_close"), 100);
     }
 
+    void portListLeavesNetworkPortsAlone()
+    {
+        // Listing opens every port number: a network port would be connected to each time.
+        Session s;
+        s.lib.present = {1, 2, 3};
+        s.lib.devices = {{1, QStringLiteral("/dev/ttyS0")},
+                         {2, QStringLiteral("rtu+tcp://127.0.0.1:4001")},
+                         {3, QStringLiteral("MODBUS+TCP://[::1]")}};
+        QVector<qint32> list;
+        QCOMPARE(s.comm.GetComPortList(list), 1);
+        QCOMPARE(list.first(), 1);
+        QCOMPARE(s.lib.count("sio_open"), 98);
+        QVERIFY(s.comm.IsNetworkPort(2));
+        QVERIFY(s.comm.IsNetworkPort(3));
+        QVERIFY(!s.comm.IsNetworkPort(1));
+        QVERIFY(!s.comm.IsNetworkPort(4));
+    }
+
+    void wireFormsOfANetworkPort()
+    {
+        // A protocol that frames its own way: two bytes of header, no CRC on the wire.
+        Session s;
+        s.lib.present = {7};
+        s.lib.wire = [](const QByteArray &bytes, bool sent) {
+            return QByteArray(sent ? "S>" : "R<") + bytes.left(bytes.size() - 2);
+        };
+        QCOMPARE(s.comm.OpenComm(7, 9600, 0, 0), 0);
+        const QByteArray request = frame("01 03 00 1E 00 01");
+        s.comm.SendData(request);
+        QCOMPARE(s.comm.WireOf(request, true), QByteArray("S>") + hex("01 03 00 1E 00 01"));
+        // Only what was sent has that form.
+        QCOMPARE(s.comm.WireOf(frame("01 03 00 1F 00 01"), true), frame("01 03 00 1F 00 01"));
+
+        const QByteArray reply = frame("01 03 02 00 05");
+        s.lib.queueRead(reply);
+        for (int i = 0; i < 4; ++i)
+            s.pollAndStep();
+        const QByteArray got = s.comm.GetData();
+        QCOMPARE(got, reply);
+        QCOMPARE(s.comm.WireOf(got, false), QByteArray("R<") + hex("01 03 02 00 05"));
+        // A later frame without a wire form of its own is the line's bytes again.
+        s.lib.wire = nullptr;
+        s.lib.queueRead(reply);
+        for (int i = 0; i < 4; ++i)
+            s.pollAndStep();
+        QCOMPARE(s.comm.WireOf(s.comm.GetData(), false), reply);
+    }
+
+    void wireFormIsTheLinesOnASerialPort()
+    {
+        Session s;
+        QCOMPARE(s.comm.OpenComm(1, 9600, 0, 0), 0);
+        const QByteArray request = frame("01 03 00 1E 00 01");
+        s.comm.SendData(request);
+        QCOMPARE(s.comm.WireOf(request, true), request);
+        s.lib.queueRead(frame("01 03 02 00 05"));
+        for (int i = 0; i < 4; ++i)
+            s.pollAndStep();
+        const QByteArray got = s.comm.GetData();
+        QCOMPARE(s.comm.WireOf(got, false), got);
+    }
+
     void endOfSessionStopsPollAndCloses()
     {
         FakeSerialLib lib;

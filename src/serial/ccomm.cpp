@@ -44,6 +44,9 @@ qint32 cComm::GetComPortList(QVector<qint32> &outComPortList, QVector<OpenCause>
         *outCauses = QVector<OpenCause>(100, OpenCause::None);
     qint32 count = 0;
     for (qint32 port = 1; port <= 100; ++port) {
+        // Probing a network port would connect to it: those are listed apart.
+        if (IsNetworkPort(port))
+            continue;
         // A port held by another program, or one the user may not open, is still there: listed,
         // so that "打开" can say why it does not open.
         const OpenCause cause = OpenCauseOfSioOpen(m_lib.sio_open(port));
@@ -82,6 +85,9 @@ qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 P
         m_ParityCode = sio::P_ODD;
     else if (Parity == 2)
         m_ParityCode = sio::P_EVEN;
+    // The device server owns the line: whatever rate is chosen, none is applied.
+    if (m_BaudCode == -1 && IsNetworkPort(ComPort))
+        m_BaudCode = qint16(GetBaudCode(9600));
     if (m_BaudCode == -1) {
         m_LastOpenCause = OpenCause::RateRefused;
         return OpenRateRefused;
@@ -91,6 +97,15 @@ qint32 cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 P
     int opened = 0;
     if (OpenWithLineSettings(m_lib, m_CommPort, m_BaudCode, ModeWord(), &opened) != OpenOk) {
         m_LastOpenCause = opened == 0 ? OpenCause::Other : OpenCauseOfSioOpen(opened);
+        if (opened == sio::ERR_CONNECT) {
+            switch (m_lib.connectFailure()) {
+            case ISerialLib::ConnectFailure::Refused: m_LastOpenCause = OpenCause::ConnectionRefused; break;
+            case ISerialLib::ConnectFailure::HostNotFound: m_LastOpenCause = OpenCause::HostNotFound; break;
+            case ISerialLib::ConnectFailure::TimedOut: m_LastOpenCause = OpenCause::ConnectTimeout; break;
+            case ISerialLib::ConnectFailure::Unreachable: m_LastOpenCause = OpenCause::NetworkUnreachable; break;
+            case ISerialLib::ConnectFailure::Other: break;
+            }
+        }
         return OpenFailed;
     }
     SetWriteTimeout();
@@ -120,6 +135,8 @@ void cComm::SendData(const QByteArray &arrData)
         p = 1;
     m_lib.sio_SetWriteTimeouts(m_CommPort, int(std::nearbyint(512 * p)));
     m_lib.sio_write(m_CommPort, arrData.constData(), int(arrData.size()));
+    m_SentWire = m_lib.takeWire(m_CommPort, true);
+    m_SentData = m_SentWire.isEmpty() ? QByteArray() : arrData;
     m_lib.sio_SetWriteTimeouts(m_CommPort, saved);
     emit OnSend(arrData);
 }
@@ -127,7 +144,9 @@ void cComm::SendData(const QByteArray &arrData)
 void cComm::poll()
 {
     const int n = m_lib.sio_read(m_CommPort, m_ReadBuf.data(), ReadBufSize);
-    if (n == sio::ERR_GONE && m_PortOpen)
+    // A network connection that dropped is a device gone: the window closes the port, and the
+    // user opens it again (the library would make it again at the next request, unasked).
+    if ((n == sio::ERR_GONE || n == sio::ERR_DROPPED) && m_PortOpen)
         emit OnPortLost();
     if (n > 0) {
         m_ReceivedCount += quint64(n);
@@ -137,6 +156,15 @@ void cComm::poll()
         if (take > 0) {
             std::memcpy(m_RecvBuf.data() + m_DataLen, m_ReadBuf.constData(), size_t(take));
             m_DataLen += take;
+        }
+        const QByteArray wire = m_lib.takeWire(m_CommPort, false);
+        if (!wire.isEmpty()) {
+            if (!m_RecvWireOwn)
+                m_RecvWire = m_RecvBuf.left(m_DataLen - take);
+            m_RecvWireOwn = true;
+            m_RecvWire += wire;
+        } else if (m_RecvWireOwn) {
+            m_RecvWire += m_ReadBuf.left(take);
         }
         m_RecvIdle = false;
         m_LastRecvTick = m_ticks.GetTickCount();
@@ -157,8 +185,21 @@ QByteArray cComm::GetData()
         return m_RecvBuf.left(1);
     QByteArray out = m_RecvBuf.left(m_DataLen);
     m_DataLen = 0;
+    m_GotData = m_RecvWireOwn ? out : QByteArray();
+    m_GotWire = m_RecvWireOwn ? m_RecvWire : QByteArray();
+    m_RecvWire.clear();
+    m_RecvWireOwn = false;
     return out;
 }
+
+QByteArray cComm::WireOf(const QByteArray &data, bool sent) const
+{
+    const QByteArray &own = sent ? m_SentWire : m_GotWire;
+    const QByteArray &given = sent ? m_SentData : m_GotData;
+    return !own.isEmpty() && data == given ? own : data;
+}
+
+bool cComm::IsNetworkPort(qint32 port) const { return m_lib.portKind(port) != PortKind::Serial; }
 
 void cComm::CloseComm()
 {

@@ -37,12 +37,23 @@ public:
     QString PortDevice(qint32 port) const { return m_lib.portDevice(port); }
     // The port table names this number.
     bool PortInTable(qint32 port) const { return m_lib.portInTable(port); }
-    // One of OpenResult; LastOpenCause says why it failed.
+    // One of OpenResult; LastOpenCause says why it failed. A network port takes no line settings:
+    // any rate passes.
     qint32 OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
     OpenCause LastOpenCause() const { return m_LastOpenCause; }
     void CloseComm();
     void SendData(const QByteArray &arrData);
     QByteArray GetData();
+
+    // The bytes as they crossed the wire: for the latest SendData (sent) or the latest GetData
+    // (received) when data is what that call sent or gave, otherwise data itself. They differ only
+    // on a network port whose protocol frames the bytes its own way (Modbus TCP).
+    QByteArray WireOf(const QByteArray &data, bool sent) const;
+    // The port's device is a network address.
+    bool IsNetworkPort(qint32 port) const;
+    // The number under which a network address (NetAddress::Url()) is opened; 0 when the serial
+    // layer reaches no network.
+    qint32 NetworkPort(const QString &url) { return m_lib.networkPort(url); }
 
     qint32 DataLen() const { return m_DataLen; }
     bool PortOpen() const { return m_PortOpen; }
@@ -66,7 +77,8 @@ public slots:
 signals:
     void OnComm();
     void OnSend(const QByteArray &SendBytes);
-    // The open port's device has gone (adapter unplugged); raised once, from inside the poll.
+    // The open port's device has gone (adapter unplugged, network connection dropped); raised
+    // once, from inside the poll.
     // The port stays open in the session until its owner closes it.
     void OnPortLost();
     // A poll read bytes: raised at once, before the silence that ends the frame.
@@ -92,6 +104,10 @@ private:
     bool m_RecvIdle = true;
     OpenCause m_LastOpenCause = OpenCause::None;
     quint64 m_ReceivedCount = 0;
+    // Wire forms, kept only while the library gives its own (see WireOf).
+    QByteArray m_SentData, m_SentWire;
+    QByteArray m_RecvWire, m_GotData, m_GotWire;
+    bool m_RecvWireOwn = false;
 };
 
 } // namespace kvt

@@ -23,6 +23,11 @@ enum class OpenCause {
     InUse,        // another program holds it, or the session already has it open
     AccessDenied, // the system refuses access
     Other,        // a setting refused, or any other failure
+    // A network port's connection was not made.
+    ConnectionRefused,
+    HostNotFound,
+    ConnectTimeout,
+    NetworkUnreachable,
 };
 
 // The cause behind a failed sio_open's result.

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -90,7 +91,41 @@ bool QtSerialLib::rescanPorts()
             return false;
     if (m_source)
         m_table = m_source();
+    for (const auto &[url, number] : m_added)
+        m_table.set(number, url);
     return true;
+}
+
+int QtSerialLib::networkPort(const QString &url)
+{
+    QString error;
+    const auto wanted = ParseNetAddress(url, &error);
+    if (!wanted)
+        return 0;
+    int highest = 100;
+    for (auto it = m_table.entries().cbegin(); it != m_table.entries().cend(); ++it) {
+        const auto there = HasNetScheme(it.value()) ? ParseNetAddress(it.value(), &error) : std::nullopt;
+        if (there && there->url().compare(wanted->url(), Qt::CaseInsensitive) == 0)
+            return it.key();
+        highest = std::max(highest, it.key());
+    }
+    const QString key = wanted->url().toLower();
+    if (const auto it = m_added.find(key); it != m_added.end())
+        return it->second;
+    m_added[key] = highest + 1;
+    m_table.set(highest + 1, wanted->url());
+    return highest + 1;
+}
+
+QByteArray QtSerialLib::takeWire(int port, bool sent)
+{
+    NetPort *n = netPort(port);
+    if (!n)
+        return {};
+    QByteArray &wire = sent ? n->wireSent : n->wireReceived;
+    QByteArray out;
+    out.swap(wire);
+    return out;
 }
 
 QtSerialLib::~QtSerialLib() = default;
@@ -155,13 +190,35 @@ int QtSerialLib::openNet(int port, const QString &device)
     NetPort n;
     n.net = std::make_unique<NetTransport>(*address);
     n.net->setConnectTimeout(m_connectTimeoutMs);
-    QObject::connect(n.net.get(), &NetTransport::discarded, n.net.get(), [this](const QByteArray &bytes) {
+    QObject::connect(n.net.get(), &NetTransport::discarded, n.net.get(), [this, port](const QByteArray &bytes) {
+        // What was dropped did not reach the session: its wire form goes too.
+        if (NetPort *p = netPort(port); p && p->wireReceived.endsWith(bytes))
+            p->wireReceived.chop(bytes.size());
         if (m_discardTrace)
             m_discardTrace(bytes);
     });
+    if (address->kind == NetKind::ModbusTcp) {
+        // The bytes as they crossed the network, for a monitor: the MBAP header and the PDU.
+        QObject::connect(n.net.get(), &NetTransport::wireSent, n.net.get(), [this, port](const QByteArray &bytes) {
+            if (NetPort *p = netPort(port))
+                p->wireSent = bytes;
+        });
+        QObject::connect(n.net.get(), &NetTransport::wireReceived, n.net.get(), [this, port](const QByteArray &bytes) {
+            if (NetPort *p = netPort(port))
+                p->wireReceived += bytes;
+        });
+    }
+    m_connectFailure = ConnectFailure::Other;
     if (!n.net->openAndWait()) {
         m_lastOpenError = n.net->lastError();
         m_lastOpenCause = OpenCause::Other;
+        switch (n.net->lastCause()) {
+        case NetTransport::Cause::Refused: m_connectFailure = ConnectFailure::Refused; break;
+        case NetTransport::Cause::HostNotFound: m_connectFailure = ConnectFailure::HostNotFound; break;
+        case NetTransport::Cause::TimedOut: m_connectFailure = ConnectFailure::TimedOut; break;
+        case NetTransport::Cause::Unreachable: m_connectFailure = ConnectFailure::Unreachable; break;
+        default: break;
+        }
         return sio::ERR_CONNECT;
     }
     m_net[port] = std::move(n);

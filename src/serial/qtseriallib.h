@@ -54,6 +54,9 @@ public:
     {
         m_discardTrace = std::move(trace);
     }
+    ConnectFailure connectFailure() const override { return m_connectFailure; }
+    int networkPort(const QString &url) override;
+    QByteArray takeWire(int port, bool sent) override;
 
     const PortTable &table() const { return m_table; }
     // Why the last sio_open failed, in words (for the command-line tool).
@@ -76,6 +79,7 @@ private:
         int baud = 9600;
         int writeTimeout = 0;
         bool dropTold = false;
+        QByteArray wireSent, wireReceived; // Modbus TCP: as it crossed the network
     };
     NetPort *netPort(int port);
     int openNet(int port, const QString &device);
@@ -88,6 +92,8 @@ private:
     std::map<int, NetPort> m_net;
     int m_connectTimeoutMs = NetTransport::DefaultConnectTimeoutMs;
     std::function<void(const QByteArray &)> m_discardTrace;
+    ConnectFailure m_connectFailure = ConnectFailure::Other;
+    std::map<QString, int> m_added; // network ports beside the table: url -> number
     QString m_lastOpenError;
     QSerialPort::SerialPortError m_lastOpenErrorCode = QSerialPort::NoError;
     OpenCause m_lastOpenCause = OpenCause::None;

@@ -71,6 +71,28 @@ public:
     // Called with each frame a network port received and dropped (a Modbus TCP reply that no
     // request awaits), as it came.
     virtual void setDiscardTrace(std::function<void(const QByteArray &bytes)> trace) { (void)trace; }
+    // Why the latest sio_open of a network port gave ERR_CONNECT.
+    enum class ConnectFailure { Other, Refused, HostNotFound, TimedOut, Unreachable };
+    virtual ConnectFailure connectFailure() const { return ConnectFailure::Other; }
+    // A network port beside the table (one the user added): the number under which sio_open
+    // connects to url (rtu+tcp://..., modbus+tcp://...), the table's own when the table names it,
+    // a new one above the table's otherwise, the same again for the same url; portDevice and
+    // portKind then answer for it. 0 when the library reaches no network.
+    virtual int networkPort(const QString &url)
+    {
+        (void)url;
+        return 0;
+    }
+    // What really crossed the network: the bytes of the latest sio_write (sent), or of what the
+    // sio_reads since the last call handed over (received). For Modbus TCP the MBAP header and the
+    // PDU, where sio_write takes and sio_read gives station, PDU and CRC as on a serial line.
+    // Empty for a port whose bytes are the line's own.
+    virtual QByteArray takeWire(int port, bool sent)
+    {
+        (void)port;
+        (void)sent;
+        return {};
+    }
 };
 
 // Mode word bits.

@@ -110,6 +110,10 @@ int FakeSerialLib::sio_read(int port, char *buf, int len)
         return readError;
     if (!openPorts.contains(port))
         return sio::ERR_NOTOPEN;
+    if (reads.empty() && dropped.contains(port)) {
+        dropped.remove(port);
+        return sio::ERR_DROPPED;
+    }
     if (reads.empty() && hungUp.contains(port)) {
         hungUp.remove(port);
         openPorts.remove(port);
@@ -123,7 +127,33 @@ int FakeSerialLib::sio_read(int port, char *buf, int len)
     front.remove(0, n);
     if (front.isEmpty())
         reads.pop_front();
+    m_wireRead += QByteArray(buf, n);
     return n;
+}
+
+int FakeSerialLib::networkPort(const QString &url)
+{
+    const int port = network.value(url, 0);
+    if (port)
+        devices.insert(port, url);
+    return port;
+}
+
+PortKind FakeSerialLib::portKind(int port) const
+{
+    const QString d = devices.value(port);
+    if (d.startsWith(QLatin1String("modbus+tcp://"), Qt::CaseInsensitive))
+        return PortKind::ModbusTcp;
+    return d.startsWith(QLatin1String("rtu+tcp://"), Qt::CaseInsensitive) ? PortKind::RtuOverTcp : PortKind::Serial;
+}
+
+QByteArray FakeSerialLib::takeWire(int port, bool sent)
+{
+    (void)port;
+    const QByteArray bytes = sent ? (written.isEmpty() ? QByteArray() : written.last()) : m_wireRead;
+    if (!sent)
+        m_wireRead.clear();
+    return wire && !bytes.isEmpty() ? wire(bytes, sent) : QByteArray();
 }
 
 QStringList MonitorLines(QString text)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace kvt::test {
@@ -74,6 +75,7 @@ public:
     std::deque<QByteArray> reads; // each sio_read takes the front element (empty = nothing arrived)
     int readError = 0;            // when non-zero, sio_read returns it
     QSet<int> hungUp;             // ports whose device goes once their reads are used up
+    QSet<int> dropped;            // network ports whose connection drops once their reads are used up
     QMap<int, int> baud;          // port -> rate reported by sio_getbaud
     QMap<int, int> writeTimeout;
     int lastSpeedCode = -1;
@@ -101,8 +103,20 @@ public:
     QString portDevice(int port) const override { return devices.value(port); }
     bool portInTable(int port) const override { return !table || table->contains(port); }
 
+    // Network ports: url -> the number networkPort answers (its device is the url).
+    QMap<QString, int> network;
+    // What takeWire makes of the latest write (sent) or of the reads since the last take; none:
+    // the bytes are the wire's.
+    std::function<QByteArray(const QByteArray &bytes, bool sent)> wire;
+    int networkPort(const QString &url) override;
+    PortKind portKind(int port) const override;
+    ConnectFailure failure = ConnectFailure::Other; // what connectFailure() says
+    ConnectFailure connectFailure() const override { return failure; }
+    QByteArray takeWire(int port, bool sent) override;
+
 private:
     int result(const QString &op) const { return failOp.value(op, 0); }
+    QByteArray m_wireRead;
 };
 
 inline QDebug operator<<(QDebug d, const FakeSerialLib::Call &c)

@@ -28,6 +28,10 @@ public:
     {
         values.insert(app + '/' + section + '/' + key, value);
     }
+    void DeleteSetting(const QString &app, const QString &section, const QString &key) override
+    {
+        values.remove(app + '/' + section + '/' + key);
+    }
     QString location; // what Location() answers for every application
     QString Location(const QString &) const override { return location; }
 };

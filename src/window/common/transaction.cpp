@@ -75,7 +75,7 @@ void cTransaction::transmit(const QByteArray &frame, bool log)
         m_noReplyTimer.start(NoReplyMs);
     }
     if (logging(log))
-        m_log(QStringLiteral("发送: \r\n") + GetHEXString(frame));
+        m_log(QStringLiteral("发送: \r\n") + GetHEXString(m_comm.WireOf(frame, true)));
 }
 
 void cTransaction::CancelNoReply()
@@ -335,7 +335,7 @@ void cTransaction::HandleResponse()
         if (fits && !m_inFlight->done)
             decode();
         if (logging(logs)) {
-            m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
+            m_log(QStringLiteral("接收: \r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
             logDecoded();
         }
         finishFlight(fits ? std::optional<QByteArray>(ReplyBuf) : std::nullopt);
@@ -345,7 +345,7 @@ void cTransaction::HandleResponse()
     if (!m_settle || !m_sharing || ReplyFitsRequest(m_settle->request, ReplyBuf))
         decode();
     if (AllowMonitor && m_log) {
-        m_log(QStringLiteral("接收: \r\n") + GetHEXString(ReplyBuf));
+        m_log(QStringLiteral("接收: \r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
         logDecoded();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "protocol/codec.h"
 #include "serial/detecttexts.h"
+#include "window/shell/netportdialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -47,6 +48,8 @@ void DetectController::release()
 
 void DetectController::Command1_Click()
 {
+    if (m_netScan)
+        return;
     // A scan sends its probe on every port: nothing for a line that is only listened to.
     if (m_tx.Listening()) {
         m_tx.RefuseListening();
@@ -55,6 +58,10 @@ void DetectController::Command1_Click()
     if (QComboBox &bt = m_c.moduleBaud; bt.count() > 0)
         bt.setCurrentIndex(0);
     m_c.moduleAddress.setText(QStringLiteral(" "));
+    if (const auto target = m_selectedNet ? m_selectedNet() : std::nullopt) {
+        startNetScan(*target);
+        return;
+    }
 
     const QByteArray probe = BuildProbe();
     m_c.detect.setEnabled(false);
@@ -65,6 +72,98 @@ void DetectController::Command1_Click()
     attach(new cAutoComm(this));
     m_oAC->InitComm(m_tx.comm(), m_tx.timer1(), probe);
     m_oAC->StartAutoDetect();
+}
+
+void DetectController::setNetwork(std::function<std::optional<NetTarget>()> selected, QLineEdit &station,
+                                  ITimerSource &timers)
+{
+    m_selectedNet = std::move(selected);
+    m_station = &station;
+    m_netWait = timers.createTimer(this);
+    m_netWait->setSingleShot(true);
+    connect(m_netWait, &ITimer::timeout, this, &DetectController::nextAddress);
+}
+
+void DetectController::startNetScan(const NetTarget &target)
+{
+    // The box behind the network owns the line's rate: only the station address is looked for,
+    // on one connection.
+    m_c.detect.setEnabled(false);
+    m_tx.PendingCommand = id::Detecting;
+    release();
+    cComm &comm = m_tx.comm();
+    comm.CloseComm();
+    m_netScan = NetScan{target, FirstAddress - 1, {}};
+    m_answered = false;
+    if (target.port <= 0 || comm.OpenComm(target.port, 9600, 0, 0) != OpenOk) {
+        const OpenCause cause = target.port <= 0 ? OpenCause::Other : comm.LastOpenCause();
+        m_netScan.reset();
+        m_log(detect::kAllDoneLine);
+        m_c.detect.setEnabled(true);
+        m_messages.show(NetTexts::OpenFailed(cause), QStringLiteral("警告"), MsgIcon::Information);
+        return;
+    }
+    m_netComm = connect(&comm, &cComm::OnComm, this, &DetectController::onNetComm);
+    nextAddress();
+}
+
+void DetectController::nextAddress()
+{
+    if (!m_netScan)
+        return;
+    cComm &comm = m_tx.comm();
+    if (!comm.PortOpen() || m_netScan->address >= LastAddress) {
+        endNetScan(false);
+        return;
+    }
+    const int address = ++m_netScan->address;
+    m_log(tr("开始检测: %1, 地址 = %2").arg(m_netScan->target.name).arg(address));
+    comm.GetData(); // what a try before left behind is no answer to this one
+    m_netScan->request = WithCRC(QByteArray(1, char(address)) + QByteArray::fromHex("03001E0001"));
+    comm.SendData(m_netScan->request);
+    m_netWait->start(AddressWaitMs);
+}
+
+void DetectController::onNetComm()
+{
+    if (!m_netScan)
+        return;
+    cComm &comm = m_tx.comm();
+    const QByteArray reply = comm.GetData();
+    // Only the module asked, with its register: a gateway's exception for an empty address, or a
+    // late answer to an earlier try, is no find.
+    const bool fits = reply.size() == 7 && CheckCRC(reply, int(reply.size())) && reply[0] == m_netScan->request[0]
+        && quint8(reply[1]) == 0x03 && quint8(reply[2]) == 2;
+    if (!fits) {
+        if (reply.size() >= 5 && reply[0] == m_netScan->request[0] && (quint8(reply[1]) & 0x80)
+            && CheckCRC(reply, int(reply.size()))) {
+            // Said at once that nobody is there: on to the next address.
+            m_netWait->stop();
+            nextAddress();
+        }
+        return;
+    }
+    m_netWait->stop();
+    m_log(detect::kReceivedHead + QStringLiteral("\r\n") + detect::kReceivedIndent
+          + GetHEXString(comm.WireOf(reply, false)));
+    if (m_station)
+        m_station->setText(QString::number(m_netScan->address));
+    m_answered = true;
+    endNetScan(true);
+}
+
+void DetectController::endNetScan(bool answered)
+{
+    m_netWait->stop();
+    disconnect(m_netComm);
+    m_netScan.reset();
+    m_tx.comm().CloseComm();
+    m_log(detect::kAllDoneLine);
+    m_c.detect.setEnabled(true);
+    if (!answered)
+        m_messages.show(tr("未找到模块!") + QStringLiteral("\r\n")
+                            + tr("请检查接线、电源和波特率,自动查找时只接一个模块"),
+                        QStringLiteral("警告"), MsgIcon::Information);
 }
 
 void DetectController::oAC_RecvData(QByteArray &outData, bool &isContinue)

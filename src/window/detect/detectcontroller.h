@@ -3,6 +3,7 @@
 #pragma once
 
 #include "services/messagesink.h"
+#include "services/timer.h"
 #include "serial/cautocomm.h"
 #include "window/common/transaction.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 namespace kvt {
 
@@ -36,7 +38,22 @@ public:
     // The window's detector: idle from load, replaced at each press, none after a scan.
     cAutoComm *oAC() const { return m_oAC; }
     // A scan has been started and has not ended.
-    bool scanning() const { return m_oAC && m_oAC->DetectState() != cAutoComm::Idle; }
+    bool scanning() const { return (m_oAC && m_oAC->DetectState() != cAutoComm::Idle) || m_netScan.has_value(); }
+
+    // A network entry selected in the port list: its name and the number its connection is
+    // opened under (0: none can be). A press then scans station addresses on it, not ports and rates.
+    struct NetTarget
+    {
+        QString name;
+        qint32 port = 0;
+    };
+    // selected: the network entry selected, when one is; station: the station-address box the
+    // answering address goes to; timers: the scan's wait.
+    void setNetwork(std::function<std::optional<NetTarget>()> selected, QLineEdit &station, ITimerSource &timers);
+    // Addresses tried in a network scan, and how long each waits for its answer.
+    static constexpr int FirstAddress = 1;
+    static constexpr int LastAddress = 247;
+    static constexpr int AddressWaitMs = 500;
 
     // The probe: station 00, read 5 registers from 0000, with its CRC.
     static QByteArray BuildProbe();
@@ -53,6 +70,10 @@ private slots:
 private:
     void attach(cAutoComm *detector);
     void release();
+    void startNetScan(const NetTarget &target);
+    void nextAddress();
+    void onNetComm();
+    void endNetScan(bool answered);
 
     Controls m_c;
     cTransaction &m_tx;
@@ -60,6 +81,18 @@ private:
     IMessageSink &m_messages;
     QPointer<cAutoComm> m_oAC;
     bool m_answered = false; // the scan under way has had an answer
+
+    struct NetScan
+    {
+        NetTarget target;
+        int address = 0;
+        QByteArray request;
+    };
+    std::function<std::optional<NetTarget>()> m_selectedNet;
+    QLineEdit *m_station = nullptr;
+    ITimer *m_netWait = nullptr;
+    std::optional<NetScan> m_netScan;
+    QMetaObject::Connection m_netComm;
 };
 
 } // namespace kvt

@@ -7,6 +7,8 @@
 #include "window/trend/trendlauncher.h"
 #include "window/trend/trendwindow.h"
 #include "window/common/listenmonitor.h"
+#include "window/shell/netportdialog.h"
+#include "window/shell/netports.h"
 #include "window/shell/portpanel.h"
 #include "window/shell/screenfit.h"
 #include "window/shell/startup.h"
@@ -287,8 +289,18 @@ void frmMain::Form_Load()
     QMetaObject::invokeMethod(trend, &trend::TrendLauncher::offerRecovery, Qt::QueuedConnection);
     // Right-click on the window's background or a frame without a menu of its own.
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_netPorts = std::make_unique<NetworkPorts>(m_deps.settings, m_deps.appName);
     portList = new PortList(
-        *ComboPort, *oComm, [this] { return PortIdle(); }, this);
+        *ComboPort, *oComm, [this] { return PortIdle(); }, this, m_netPorts.get());
+    netTester = new NetPortTester(m_deps.lib, m_deps.ticks, timerSource(), this);
+    detect->setNetwork(
+        [this]() -> std::optional<DetectController::NetTarget> {
+            const auto net = portList->NetworkAddress(ComboPort->currentIndex());
+            if (!net)
+                return std::nullopt;
+            return DetectController::NetTarget{NetworkPorts::EntryName(*net), oComm->NetworkPort(net->url())};
+        },
+        *Slaveaddr, timerSource());
     static_cast<PortCombo *>(ComboPort)->beforePopup = [this] { portList->Refresh(); };
     applyWindowFont();
     // After the window font is handed out: the menu keeps the system's menu font.
@@ -298,6 +310,14 @@ void frmMain::Form_Load()
         *oComm, m_deps.clock, [this](const QString &line) { LogMonitor(line); }, [this] { return tx->ShowDecoded; },
         this);
     portMenu->addListen([this] { StartListening(); }, [this] { StopListening(); }, [this] { return tx->Listening(); });
+    actionNetPort = portMenu->addItem(
+        tr("网络端口..."), [this] { ShowNetPortDialog(); }, [this] { return PortIdle(); });
+    actionNetPort->setObjectName(QStringLiteral("actionNetPort"));
+    actionRemoveNetPort = portMenu->addItem(
+        tr("删除网络端口"), [this] { RemoveNetPort(); },
+        [this] { return PortIdle() && portList->IsStoredNetworkEntry(ComboPort->currentIndex()); });
+    actionRemoveNetPort->setObjectName(QStringLiteral("actionRemoveNetPort"));
+    connect(ComboPort, qOverload<int>(&QComboBox::currentIndexChanged), this, &frmMain::updateLineTooltips);
 
     StopBit->setCurrentIndex(0);
     Parity->setCurrentIndex(0);
@@ -306,8 +326,11 @@ void frmMain::Form_Load()
     // A typo in the port table must not go unseen: the entries that are fine still list.
     for (const QString &error : m_deps.lib.portTableErrors())
         LogMonitor(tr("端口表错误: ") + error);
-    if (n <= 0) {
+    if (n <= 0 && ComboPort->count() == 0) {
         m_deps.messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"), MsgIcon::Information);
+    } else if (n <= 0) {
+        // Network ports only.
+        restorePortSelection();
     } else {
         // Ports there, none of them the user's to open: that is what to tell.
         if (portList->AllAccessDenied())
@@ -594,10 +617,13 @@ void frmMain::cmdOpenPort_Click()
 {
     if (ComboPort->currentText().isEmpty())
         return;
-    const int port = ComboPort->currentText().mid(3).toInt();
+    // A network entry connects; the line settings are passed and not applied.
+    const auto net = portList->NetworkAddress(ComboPort->currentIndex());
+    const int port = net ? oComm->NetworkPort(net->url()) : ComboPort->currentText().mid(3).toInt();
     tx->PortOpened();
-    const qint32 opened =
-        oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
+    const qint32 opened = net && port <= 0
+        ? qint32(OpenFailed)
+        : oComm->OpenComm(port, Combt->currentText().toInt(), StopBit->currentIndex(), Parity->currentIndex());
     SetButtonState();
     // Saved whether or not the port opened.
     saveSetting(kComPortKey, QString::number(ComboPort->currentIndex()));
@@ -606,8 +632,54 @@ void frmMain::cmdOpenPort_Click()
     saveSetting(kStopBitKey, QString::number(StopBit->currentIndex()));
     saveSetting(kSlaveaddrKey, Slaveaddr->text());
     Command1->setEnabled(false);
-    if (opened != OpenOk)
-        m_deps.messages.show(OpenFailureMessage(oComm->LastOpenCause()), QStringLiteral("警告"), MsgIcon::Information);
+    if (opened != OpenOk) {
+        const OpenCause cause = net && port <= 0 ? OpenCause::Other : oComm->LastOpenCause();
+        m_deps.messages.show(net ? NetTexts::OpenFailed(cause) : OpenFailureMessage(cause), QStringLiteral("警告"),
+                             MsgIcon::Information);
+    }
+}
+
+bool frmMain::onNetworkPort() const { return oComm && oComm->IsNetworkPort(oComm->CommPort()); }
+
+void frmMain::updateLineTooltips()
+{
+    const bool net = portList && portList->NetworkAddress(ComboPort->currentIndex()).has_value();
+    const QString unused = NetTexts::LineSettingsUnused();
+    Combt->setToolTip(net ? unused : QStringLiteral("不支持43000"));
+    StopBit->setToolTip(net ? unused : QStringLiteral("不支持1.5位"));
+    Parity->setToolTip(net ? unused : QStringLiteral("不支持43000"));
+}
+
+NetPortDialog *frmMain::ShowNetPortDialog()
+{
+    auto *dialog = new NetPortDialog(
+        this,
+        [this](const NetAddress &a) {
+            for (int i = 0; i < ComboPort->count(); ++i) {
+                const auto there = portList->NetworkAddress(i);
+                if (there && SameNetPort(*there, a))
+                    return true;
+            }
+            return false;
+        },
+        m_deps.messages,
+        [this](const NetAddress &a, std::function<void(const QString &)> done) {
+            // The station typed in "地址"; one that can't be formed asks station 1.
+            int v = 1;
+            if (!wholeNumber(Slaveaddr->text(), v))
+                v = 1;
+            netTester->Run(a, quint8(v & 0xFF), std::move(done));
+        });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &NetPortDialog::added, this, [this](const NetAddress &a) { portList->AddNetwork(a); });
+    dialog->open();
+    return dialog;
+}
+
+void frmMain::RemoveNetPort()
+{
+    if (PortIdle())
+        portList->RemoveNetwork(ComboPort->currentIndex());
 }
 
 void frmMain::StartListening()
@@ -648,8 +720,9 @@ void frmMain::oComm_OnPortLost()
     if (detect && detect->scanning())
         return;
     // As "关闭" would, so that the port can be opened again once the adapter is back.
+    const bool net = onNetworkPort();
     cmdClosePort_Click();
-    m_deps.messages.show(kPortLostText, QStringLiteral("警告"), MsgIcon::Information);
+    m_deps.messages.show(net ? NetTexts::Lost() : kPortLostText, QStringLiteral("警告"), MsgIcon::Information);
 }
 
 void frmMain::LogMonitor(const QString &text)

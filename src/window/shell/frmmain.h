@@ -42,6 +42,9 @@ class PortList;
 class TrafficAutosave;
 class PortPanelMenu;
 class ListenMonitor;
+class NetworkPorts;
+class NetPortTester;
+class NetPortDialog;
 
 struct MainDeps
 {
@@ -117,6 +120,10 @@ public:
     PortPanelMenu *portMenu = nullptr;
     ListenMonitor *listener = nullptr; // "监听模式...": the chosen port heard, never written to
     QAction *actionAbout = nullptr;    // "关于..." in the window's context menu
+    QAction *actionNetPort = nullptr;       // "网络端口..." in the port panel's menu
+    QAction *actionRemoveNetPort = nullptr; // "删除网络端口"
+    NetPortTester *netTester = nullptr;     // the dialog's "测试"
+    QAction *actionAbout = nullptr;         // "关于..." in the window's context menu
 
     // The About box's text: name, version, licence, Qt version, settings file.
     QString AboutText() const;
@@ -137,6 +144,10 @@ public slots:
     void oComm_OnPortLost();
     // "关于...": the About box "关于".
     void ShowAbout();
+    // "网络端口...": the dialog "网络端口", shown without waiting for it; the one shown.
+    NetPortDialog *ShowNetPortDialog();
+    // "删除网络端口": the selected network entry the user added goes from the list and the store.
+    void RemoveNetPort();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -163,8 +174,14 @@ private:
     QRect availableArea() const;
     QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
 
+    // The line-setting lists say they are not used while a network entry is selected.
+    void updateLineTooltips();
+    // The open (or last opened) port is a network port.
+    bool onNetworkPort() const;
+
     MainDeps m_deps;
     std::unique_ptr<IFileDialogs> m_ownFiles;
+    std::unique_ptr<NetworkPorts> m_netPorts;
     bool m_unloaded = false;
     bool m_endingQuietly = false;
 };

@@ -1,38 +1,126 @@
 #include "window/shell/portpanel.h"
 
+#include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <algorithm>
 
 namespace kvt {
-
-void PortCombo::showPopup()
-{
-    if (beforePopup)
-        beforePopup();
-    ListBox::showPopup();
-}
-
-PortList::PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QObject *parent)
-    : QObject(parent)
-    , m_combo(combo)
-    , m_comm(comm)
-    , m_idle(std::move(idle))
-{}
 
 namespace {
 
 // The entry's own data: its device, which the tooltip shows with more beside it.
 constexpr int kDeviceRole = Qt::UserRole;
+// A network entry's address (NetAddress::Url()), and whether the user added it.
+constexpr int kNetworkRole = Qt::UserRole + 1;
+constexpr int kStoredRole = Qt::UserRole + 2;
 
 } // namespace
+
+void PortCombo::showPopup()
+{
+    if (beforePopup)
+        beforePopup();
+    // Wide enough for the longest entry, never narrower than the list itself.
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    const int frame = 2 * view()->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int wanted = widest + frame + 12;
+    if (wanted > width() || m_widened) {
+        m_widened = wanted > width();
+        view()->setMinimumWidth(m_widened ? wanted : 0);
+    }
+    ListBox::showPopup();
+}
+
+QString PortCombo::shownText() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    return fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width());
+}
+
+void PortCombo::paintEvent(QPaintEvent *)
+{
+    // As QComboBox paints, with a name too long for the field elided rather than cut.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        opt.palette.setBrush(QPalette::ButtonText, opt.palette.placeholderText());
+        opt.currentText = placeholderText();
+    } else {
+        opt.currentText = shownText();
+    }
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+PortList::PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QObject *parent, NetworkPorts *net)
+    : QObject(parent)
+    , m_combo(combo)
+    , m_comm(comm)
+    , m_net(net)
+    , m_idle(std::move(idle))
+{}
 
 qint32 PortList::Fill()
 {
     QVector<qint32> ports;
     QVector<OpenCause> causes;
     const qint32 n = m_comm.GetComPortList(ports, &causes);
-    if (n > 0)
+    if (m_net)
+        m_net->Load(m_comm);
+    if (n > 0 || (m_net && !m_net->entries().isEmpty()))
         setEntries(ports, causes, n);
     return n;
+}
+
+std::optional<NetAddress> PortList::NetworkAddress(int index) const
+{
+    if (index < 0 || index >= m_combo.count())
+        return std::nullopt;
+    const QString url = m_combo.itemData(index, kNetworkRole).toString();
+    return url.isEmpty() ? std::nullopt : ParseNet(url);
+}
+
+bool PortList::IsStoredNetworkEntry(int index) const
+{
+    return NetworkAddress(index).has_value() && m_combo.itemData(index, kStoredRole).toBool();
+}
+
+bool PortList::AddNetwork(const NetAddress &address)
+{
+    if (!m_net || !m_net->Add(address))
+        return false;
+    addNetworkEntry(m_net->entries().last());
+    m_combo.setCurrentIndex(m_combo.count() - 1);
+    return true;
+}
+
+bool PortList::RemoveNetwork(int index)
+{
+    const auto a = NetworkAddress(index);
+    if (!m_net || !a || !IsStoredNetworkEntry(index) || !m_net->Remove(*a))
+        return false;
+    m_combo.removeItem(index);
+    m_combo.setCurrentIndex(-1);
+    return true;
+}
+
+void PortList::addNetworkEntry(const NetEntry &entry)
+{
+    m_combo.addItem(NetworkPorts::EntryName(entry.address));
+    const int at = m_combo.count() - 1;
+    const QString url = entry.address.url();
+    m_combo.setItemData(at, url, kDeviceRole);
+    m_combo.setItemData(at, url, kNetworkRole);
+    m_combo.setItemData(at, entry.stored, kStoredRole);
+    m_combo.setItemData(at, url, Qt::ToolTipRole);
 }
 
 bool PortList::Refresh()
@@ -46,6 +134,8 @@ bool PortList::Refresh()
     QVector<qint32> ports;
     QVector<OpenCause> causes;
     const qint32 n = m_comm.GetComPortList(ports, &causes);
+    if (m_net)
+        m_net->Load(m_comm);
     setEntries(ports, causes, n);
     int index = -1;
     for (int i = 0; i < m_combo.count() && !selected.isEmpty(); ++i) {
@@ -80,6 +170,10 @@ void PortList::setEntries(const QVector<qint32> &ports, const QVector<OpenCause>
             m_combo.setItemData(at, tip, Qt::ToolTipRole);
     }
     m_allAccessDenied = allDenied;
+    if (m_net) {
+        for (const NetEntry &e : m_net->entries())
+            addNetworkEntry(e);
+    }
 }
 
 QString PortList::identity(int index) const
@@ -140,6 +234,17 @@ void PortPanelMenu::addListen(std::function<void()> start, std::function<void()>
     updateItems();
 }
 
+QAction *PortPanelMenu::addItem(const QString &text, std::function<void()> run, std::function<bool()> enabled)
+{
+    QAction *item = m_menu->addAction(text);
+    connect(item, &QAction::triggered, this, [run = std::move(run), enabled] {
+        if (run && (!enabled || enabled()))
+            run();
+    });
+    m_more.append({item, std::move(enabled)});
+    return item;
+}
+
 void PortPanelMenu::updateItems()
 {
     const bool idle = !m_idle || m_idle();
@@ -151,6 +256,8 @@ void PortPanelMenu::updateItems()
         m_listen->setEnabled(idle);
         m_stopListen->setVisible(listening);
     }
+    for (const auto &[item, enabled] : m_more)
+        item->setEnabled(!enabled || enabled());
 }
 
 void PortPanelMenu::popup(const QPoint &pos)

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "serial/ccomm.h"
+#include "protocol/netaddress.h"
 #include "window/common/listbox.h"
+#include "window/shell/netports.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -11,10 +13,12 @@
 #include <QMenu>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 namespace kvt {
 
-// A drop-down list that says when the user is about to open it.
+// A drop-down list that says when the user is about to open it. It keeps its size: a name too
+// long for it is elided, and the open list is as wide as its longest entry.
 class PortCombo : public ListBox
 {
     Q_OBJECT
@@ -22,19 +26,39 @@ public:
     using ListBox::ListBox;
     std::function<void()> beforePopup;
     void showPopup() override;
+    // The text the closed list shows for its current entry.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_widened = false;
 };
 
 // Entries "COM<n>" for the ports that exist, each with its device as tooltip; one that can't be
-// opened now has the cause after the device ("没有权限", "被其他程序占用").
+// opened now has the cause after the device ("没有权限", "被其他程序占用"). The network ports
+// follow them ("TCP 192.168.1.20:4001", "MBTCP 192.168.1.20:502"), each with its address as tooltip.
 class PortList : public QObject
 {
     Q_OBJECT
 public:
-    // idle: the port is closed and no scan runs, so the ports may be probed.
-    PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QObject *parent = nullptr);
+    // idle: the port is closed and no scan runs, so the ports may be probed. net: the network
+    // ports (none: serial ports only).
+    PortList(QComboBox &combo, cComm &comm, std::function<bool()> idle, QObject *parent = nullptr,
+             NetworkPorts *net = nullptr);
 
-    // At load: the entries of the ports found, or the list left as it is when none is; the count found.
+    // At load: the entries of the ports found and the network ports, or the list left as it is when
+    // there is none; the count of serial ports found.
     qint32 Fill();
+    // The network address of an entry; nothing for a serial port's.
+    std::optional<NetAddress> NetworkAddress(int index) const;
+    // An entry the user added (and may remove).
+    bool IsStoredNetworkEntry(int index) const;
+    // Adds a network port the user gave, at the end, and selects it; false when it is listed already.
+    bool AddNetwork(const NetAddress &address);
+    // Removes the user's network port at index; false for any other entry.
+    bool RemoveNetwork(int index);
     // Ports were found at the last listing and the system refused access to every one.
     bool AllAccessDenied() const { return m_allAccessDenied; }
     // Enumerates the ports anew while idle; the entry selected before stays selected by its device,
@@ -43,10 +67,12 @@ public:
 
 private:
     void setEntries(const QVector<qint32> &ports, const QVector<OpenCause> &causes, qint32 count);
+    void addNetworkEntry(const NetEntry &entry);
     QString identity(int index) const;
 
     QComboBox &m_combo;
     cComm &m_comm;
+    NetworkPorts *m_net = nullptr;
     std::function<bool()> m_idle;
     bool m_allAccessDenied = false;
 };
@@ -67,6 +93,8 @@ public:
     void addListen(std::function<void()> start, std::function<void()> stop, std::function<bool()> listening);
     QAction *listenAction() const { return m_listen; }
     QAction *stopListenAction() const { return m_stopListen; }
+    // An item after the panel's own, enabled while enabled() holds.
+    QAction *addItem(const QString &text, std::function<void()> run, std::function<bool()> enabled);
     // Brings the items' enabled state in line with the port and the scan.
     void updateItems();
 
@@ -84,6 +112,7 @@ private:
     QAction *m_listen = nullptr;
     QAction *m_stopListen = nullptr;
     std::function<bool()> m_listening;
+    QList<std::pair<QAction *, std::function<bool()>>> m_more;
 };
 
 } // namespace kvt

@@ -26,6 +26,13 @@ void QtSettingsStore::SaveSetting(const QString &appName, const QString &section
     s.sync();
 }
 
+void QtSettingsStore::DeleteSetting(const QString &appName, const QString &section, const QString &key)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
+    s.remove(settingPath(section, key));
+    s.sync();
+}
+
 QString QtSettingsStore::Location(const QString &appName) const
 {
     const QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);

@@ -15,6 +15,7 @@ public:
     QString GetSetting(const QString &appName, const QString &section, const QString &key,
                        const QString &defaultValue) override;
     void SaveSetting(const QString &appName, const QString &section, const QString &key, const QString &value) override;
+    void DeleteSetting(const QString &appName, const QString &section, const QString &key) override;
     // The file (on Windows the registry key) QSettings uses.
     QString Location(const QString &appName) const override;
 };

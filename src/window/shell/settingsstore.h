@@ -13,6 +13,11 @@ public:
                                const QString &defaultValue) = 0;
     virtual void SaveSetting(const QString &appName, const QString &section, const QString &key,
                              const QString &value) = 0;
+    // Takes the key away; a store that can't leaves it empty, which readers take as absent.
+    virtual void DeleteSetting(const QString &appName, const QString &section, const QString &key)
+    {
+        SaveSetting(appName, section, key, QString());
+    }
     // Where the store keeps an application's settings, as the user would look for it; empty when unknown.
     virtual QString Location(const QString &appName) const
     {
