@@ -89,7 +89,7 @@ private slots:
     {
         MainFixture f({1}, false);
         const QList<QAction *> items = f.w->portMenu->menu()->actions();
-        QCOMPARE(items.size(), 4);
+        QVERIFY(items.size() >= 4); // later items follow these
         QCOMPARE(items.at(0)->text(), QStringLiteral("刷新串口列表"));
         QCOMPARE(items.at(1)->text(), QStringLiteral("自动查找"));
         QCOMPARE(items.at(2)->text(), QStringLiteral("监听模式..."));

@@ -118,12 +118,11 @@ public:
     ConfigTransfer *configTransfer = nullptr; // "保存配置...", "载入配置..."
     PortList *portList = nullptr;
     PortPanelMenu *portMenu = nullptr;
-    ListenMonitor *listener = nullptr; // "监听模式...": the chosen port heard, never written to
-    QAction *actionAbout = nullptr;    // "关于..." in the window's context menu
+    ListenMonitor *listener = nullptr;      // "监听模式...": the chosen port heard, never written to
+    QAction *actionAbout = nullptr;         // "关于..." in the window's context menu
     QAction *actionNetPort = nullptr;       // "网络端口..." in the port panel's menu
     QAction *actionRemoveNetPort = nullptr; // "删除网络端口"
     NetPortTester *netTester = nullptr;     // the dialog's "测试"
-    QAction *actionAbout = nullptr;         // "关于..." in the window's context menu
 
     // The About box's text: name, version, licence, Qt version, settings file.
     QString AboutText() const;
