@@ -42,8 +42,9 @@ private slots:
         QCOMPARE(f.w->contextMenuPolicy(), Qt::ActionsContextMenu);
         const QList<QAction *> items = f.w->actions();
         QVERIFY(items.size() >= 2);
-        QCOMPARE(items.last(), f.w->actionAbout);
-        QCOMPARE(items.last()->text(), QStringLiteral("关于..."));
+        // Only the language menu came after it.
+        QCOMPARE(items.indexOf(f.w->actionAbout) + 1, items.indexOf(f.w->languageMenu->menuAction()));
+        QCOMPARE(f.w->actionAbout->text(), QStringLiteral("关于..."));
         QVERIFY(items.indexOf(f.w->trend->openAction()) < items.indexOf(f.w->actionAbout));
         QVERIFY(f.w->actionAbout->isEnabled());
     }

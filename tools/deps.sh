@@ -8,6 +8,7 @@ KVT_PACKAGES=(
   libgl-dev
   fonts-wqy-zenhei
   qt6-translations-l10n
+  qt6-tools-dev qt6-l10n-tools
   xvfb xauth
   mbpoll
   python3-pymodbus python3-serial-asyncio libmodbus-dev

@@ -1,5 +1,7 @@
 #include "protocol/analogoutputs_core.h"
 
+#include <QCoreApplication>
+
 namespace kvt::output {
 
 const std::vector<const rows::Row *> &Rows()
@@ -16,13 +18,15 @@ QStringList OutputItems()
 
 const QStringList &SourceItems()
 {
-    static const QStringList items{QStringLiteral("设定值"), QStringLiteral("CH1"), QStringLiteral("CH2")};
+    static const QStringList items{QStringLiteral(QT_TRANSLATE_NOOP("kvt::texts", "设定值")), QStringLiteral("CH1"),
+                                   QStringLiteral("CH2")};
     return items;
 }
 
 QString ModeCaption(ValueMode mode)
 {
-    return mode == ValueMode::Electrical ? QStringLiteral("电压/电流值") : QStringLiteral("AD值");
+    return mode == ValueMode::Electrical ? QCoreApplication::translate("kvt::texts", "电压/电流值")
+                                         : QCoreApplication::translate("kvt::texts", "AD值");
 }
 
 } // namespace kvt::output

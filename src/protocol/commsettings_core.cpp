@@ -21,10 +21,18 @@ const std::vector<const rows::Row *> &Rows()
 
 const QStringList &BaudItems()
 {
-    static const QStringList items{QStringLiteral("不支持"), QStringLiteral("不支持"), QStringLiteral("1200"),
-                                   QStringLiteral("2400"),   QStringLiteral("4800"),   QStringLiteral("9600"),
-                                   QStringLiteral("19200"),  QStringLiteral("38400"),  QStringLiteral("43000"),
-                                   QStringLiteral("56000"),  QStringLiteral("57600"),  QStringLiteral("115200")};
+    static const QStringList items{QStringLiteral(QT_TRANSLATE_NOOP("kvt::texts", "不支持")),
+                                   QStringLiteral("不支持"),
+                                   QStringLiteral("1200"),
+                                   QStringLiteral("2400"),
+                                   QStringLiteral("4800"),
+                                   QStringLiteral("9600"),
+                                   QStringLiteral("19200"),
+                                   QStringLiteral("38400"),
+                                   QStringLiteral("43000"),
+                                   QStringLiteral("56000"),
+                                   QStringLiteral("57600"),
+                                   QStringLiteral("115200")};
     return items;
 }
 

@@ -423,25 +423,29 @@ QStringList ClosestNames(const QString &word, const QStringList &names)
 
 QString ProblemText(const Problem &p)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("kvt::config", text); };
     switch (p.kind) {
-    case Problem::NotJson: return tr("不是有效的JSON文件(第%1行,第%2列)").arg(p.line).arg(p.column);
-    case Problem::NotObject: return tr("不是有效的JSON文件(第1行,第1列)");
+    case Problem::NotJson:
+        return QCoreApplication::translate("kvt::config", "不是有效的JSON文件(第%1行,第%2列)")
+            .arg(p.line)
+            .arg(p.column);
+    case Problem::NotObject: return QCoreApplication::translate("kvt::config", "不是有效的JSON文件(第1行,第1列)");
     case Problem::Format:
     case Problem::Version:
         if (p.found.isUndefined())
-            return tr("缺少此项");
+            return QCoreApplication::translate("kvt::config", "缺少此项");
         if (p.kind == Problem::Format && !p.found.isString())
-            return tr("类型不对,应为文本");
+            return QCoreApplication::translate("kvt::config", "类型不对,应为文本");
         if (p.kind == Problem::Version && !p.found.isDouble() && !p.found.isString())
-            return tr("类型不对,应为数字");
-        return tr("未知的项");
-    case Problem::Missing: return tr("缺少此项");
-    case Problem::WrongType: return p.wantNumber ? tr("类型不对,应为数字") : tr("类型不对,应为文本");
-    case Problem::Unknown: return tr("未知的项");
+            return QCoreApplication::translate("kvt::config", "类型不对,应为数字");
+        return QCoreApplication::translate("kvt::config", "未知的项");
+    case Problem::Missing: return QCoreApplication::translate("kvt::config", "缺少此项");
+    case Problem::WrongType:
+        return p.wantNumber ? QCoreApplication::translate("kvt::config", "类型不对,应为数字")
+                            : QCoreApplication::translate("kvt::config", "类型不对,应为文本");
+    case Problem::Unknown: return QCoreApplication::translate("kvt::config", "未知的项");
     case Problem::Refused:
         // What the window says to such a value: a list takes only its entries.
-        return p.wantNumber ? kInvalidValueText : kSelectFirstText.trimmed();
+        return p.wantNumber ? Tr(kInvalidValueText) : Tr(kSelectFirstText).trimmed();
     }
     return QString();
 }

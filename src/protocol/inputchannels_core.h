@@ -41,25 +41,26 @@ const QStringList &UpdateRateItems(); // "20HZ" .. "1000HZ"; the position is the
 
 // The group's rows, each register + channel (0 CH1, 1 CH2). The input type's list position
 // and its code go both ways by kInputTypes; a code outside the table has no position.
-inline constexpr rows::Row InputType = rows::ListRow("input-type", "输入类型", "channels", rows::Scope::Channel, 0x00DC,
-                                                     7, "input type of a channel (\"PT100\" ... \"4~20mA\")",
-                                                     rows::ListForm{&InputTypeItems, kInputTypeCodes.data(), nullptr});
-inline constexpr rows::Row UpdateRate = rows::ListRow("rate", "数据更新速率", "channels", rows::Scope::Channel, 0x0258,
-                                                      27, "data update rate of a channel (\"20HZ\" ... \"1000HZ\")",
-                                                      rows::ListForm{&UpdateRateItems, nullptr, nullptr});
+inline constexpr rows::Row InputType =
+    rows::ListRow("input-type", QT_TRANSLATE_NOOP("rows", "输入类型"), "channels", rows::Scope::Channel, 0x00DC, 7,
+                  "input type of a channel (\"PT100\" ... \"4~20mA\")",
+                  rows::ListForm{&InputTypeItems, kInputTypeCodes.data(), nullptr});
+inline constexpr rows::Row UpdateRate = rows::ListRow(
+    "rate", QT_TRANSLATE_NOOP("rows", "数据更新速率"), "channels", rows::Scope::Channel, 0x0258, 27,
+    "data update rate of a channel (\"20HZ\" ... \"1000HZ\")", rows::ListForm{&UpdateRateItems, nullptr, nullptr});
 // A whole number (rounded half to even), -32768..32767, two's complement.
 inline constexpr rows::Row FullScaleOffset =
-    rows::NumberRow("offset", "满量程偏移值", "channels", rows::Scope::Channel, 0x02F8, 6, rows::Kind::Whole, true,
-                    "full-scale offset of a channel, a whole number",
+    rows::NumberRow("offset", QT_TRANSLATE_NOOP("rows", "满量程偏移值"), "channels", rows::Scope::Channel, 0x02F8, 6,
+                    rows::Kind::Whole, true, "full-scale offset of a channel, a whole number",
                     rows::NumberForm{1, 1, false, std::numeric_limits<std::int16_t>::min(),
                                      std::numeric_limits<std::int16_t>::max(), rows::NumberForm::Signed16});
 // Tenths: tenths typed by the user are dropped by the rounding.
-inline constexpr rows::Row UpperLimit =
-    rows::NumberRow("upper", "上限", "channels", rows::Scope::Channel, 0x003C, 4, rows::Kind::Scaled, true,
-                    "upper limit of a channel's physical quantity (whole numbers are written)", rows::kTenthsForm);
-inline constexpr rows::Row LowerLimit =
-    rows::NumberRow("lower", "下限", "channels", rows::Scope::Channel, 0x0050, 5, rows::Kind::Scaled, true,
-                    "lower limit of a channel's physical quantity (whole numbers are written)", rows::kTenthsForm);
+inline constexpr rows::Row UpperLimit = rows::NumberRow(
+    "upper", QT_TRANSLATE_NOOP("rows", "上限"), "channels", rows::Scope::Channel, 0x003C, 4, rows::Kind::Scaled, true,
+    "upper limit of a channel's physical quantity (whole numbers are written)", rows::kTenthsForm);
+inline constexpr rows::Row LowerLimit = rows::NumberRow(
+    "lower", QT_TRANSLATE_NOOP("rows", "下限"), "channels", rows::Scope::Channel, 0x0050, 5, rows::Kind::Scaled, true,
+    "lower limit of a channel's physical quantity (whole numbers are written)", rows::kTenthsForm);
 
 // The group's table, in the command line's order.
 const std::vector<const rows::Row *> &Rows();

@@ -1,5 +1,6 @@
 #include "protocol/livereadings_core.h"
 
+#include "protocol/texts.h"
 #include "protocol/convert.h"
 #include "protocol/ids.h"
 #include "protocol/module.h"
@@ -7,7 +8,7 @@
 
 namespace kvt::live {
 
-const QString kErrorText = QStringLiteral("错误");
+const QString kErrorText = QStringLiteral(QT_TRANSLATE_NOOP("kvt::texts", "错误"));
 
 namespace {
 
@@ -38,13 +39,13 @@ Request AdRequest(std::uint8_t station, Which which, bool wide)
 QString TenthsText(std::int16_t v)
 {
     // Divided in double: the nearest double of a tenth prints back as that tenth.
-    return v == kTemp16Error ? kErrorText : DecimalText(double(v) / 10.0);
+    return v == kTemp16Error ? Tr(kErrorText) : DecimalText(double(v) / 10.0);
 }
 
-QString HundredthsText(std::int32_t v) { return v == kTemp32Error ? kErrorText : DecimalText(double(v) / 100.0); }
+QString HundredthsText(std::int32_t v) { return v == kTemp32Error ? Tr(kErrorText) : DecimalText(double(v) / 100.0); }
 
-QString AdText16(std::int16_t v) { return v > kAd16Limit ? kErrorText : QString::number(v); }
-QString AdText32(std::int32_t v) { return v > kAd32Limit ? kErrorText : QString::number(v); }
+QString AdText16(std::int16_t v) { return v > kAd16Limit ? Tr(kErrorText) : QString::number(v); }
+QString AdText32(std::int32_t v) { return v > kAd32Limit ? Tr(kErrorText) : QString::number(v); }
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "protocol/module.h"
 #include "protocol/requests.h"
 
+#include <QCoreApplication>
+
 namespace kvt::logging {
 
 namespace {
@@ -81,17 +83,19 @@ std::optional<QString> DecodeClock(const QByteArray &reply)
     struct Field
     {
         int pos;
-        const char16_t *unit;
+        const char *unit;
     };
-    static const Field fields[] = {{4, u"年"},  {6, u"月"},  {8, u"日"},
-                                   {10, u"时"}, {12, u"分"}, {kClockSecondPos, u"秒"}};
+    static const Field fields[] = {
+        {4, QT_TRANSLATE_NOOP("kvt::texts", "年")},  {6, QT_TRANSLATE_NOOP("kvt::texts", "月")},
+        {8, QT_TRANSLATE_NOOP("kvt::texts", "日")},  {10, QT_TRANSLATE_NOOP("kvt::texts", "时")},
+        {12, QT_TRANSLATE_NOOP("kvt::texts", "分")}, {kClockSecondPos, QT_TRANSLATE_NOOP("kvt::texts", "秒")}};
     // The text is one value: a reply too short for any field shows nothing new.
     QString text;
     for (const Field &f : fields) {
         const auto b = ByteAt(reply, f.pos);
         if (!b)
             return std::nullopt;
-        text += QString::number(BcdReading(*b)) + QString::fromUtf16(f.unit);
+        text += QString::number(BcdReading(*b)) + QCoreApplication::translate("kvt::texts", f.unit);
     }
     return text;
 }

@@ -28,13 +28,13 @@ std::optional<QString> DecodeClock(const QByteArray &reply);
 // The logging interval (seconds) and the record position are unsigned: 0..65535 taken as typed.
 inline constexpr rows::NumberForm kUnsignedForm{1, 1, false, 0, 65535, rows::NumberForm::Unsigned16};
 inline constexpr rows::Row Interval =
-    rows::NumberRow("interval", "记录间隔", "logging", rows::Scope::Module, 0x0018, 9, rows::Kind::Whole, true,
-                    "logging interval in seconds", kUnsignedForm);
+    rows::NumberRow("interval", QT_TRANSLATE_NOOP("rows", "记录间隔"), "logging", rows::Scope::Module, 0x0018, 9,
+                    rows::Kind::Whole, true, "logging interval in seconds", kUnsignedForm);
 inline constexpr rows::Row RecordPosition =
-    rows::NumberRow("position", "当前记录位置", "logging", rows::Scope::Module, 0x0019, 17, rows::Kind::Whole, false,
-                    "current record position of the logger (read only)", kUnsignedForm);
+    rows::NumberRow("position", QT_TRANSLATE_NOOP("rows", "当前记录位置"), "logging", rows::Scope::Module, 0x0019, 17,
+                    rows::Kind::Whole, false, "current record position of the logger (read only)", kUnsignedForm);
 inline constexpr rows::Row Clock =
-    rows::TextRow("clock", "设备时间", "logging", 0x00F0, kClockRegisterCount, 12,
+    rows::TextRow("clock", QT_TRANSLATE_NOOP("rows", "设备时间"), "logging", 0x00F0, kClockRegisterCount, 12,
                   "the module's clock (read only; set it with sync-clock)", &DecodeClock);
 
 // The group's table, in the command line's order; the switch, the clock synchronisation and

@@ -8,6 +8,7 @@
 #include "protocol/module.h"
 #include "protocol/requests.h"
 #include "protocol/settingrows.h"
+#include "protocol/texts.h"
 
 #include <QCoreApplication>
 
@@ -38,11 +39,11 @@ struct Said
     {
         return window() ? QCoreApplication::translate("traffic", w) : QString::fromLatin1(c);
     }
-    QString read() const { return pick("读", "read"); }
-    QString write() const { return pick("写", "write"); }
+    QString read() const { return pick(QT_TRANSLATE_NOOP("traffic", "读"), "read"); }
+    QString write() const { return pick(QT_TRANSLATE_NOOP("traffic", "写"), "write"); }
     QString arrow() const { return pick(" → ", " -> "); }
     QString times() const { return pick("×", "x"); }
-    QString unknown() const { return pick(" (未知寄存器)", " (unknown register)"); }
+    QString unknown() const { return pick(QT_TRANSLATE_NOOP("traffic", " (未知寄存器)"), " (unknown register)"); }
 };
 
 QString hexRegister(int reg)
@@ -96,7 +97,7 @@ QString shownValue(const rows::Row &row, const QByteArray &reply, const Said &s)
         if (const auto iso = logging::DecodeClockIso(reply))
             return *iso;
     if (const auto v = rows::Shown(row, reply))
-        return *v;
+        return s.window() && row.kind == rows::Kind::List ? Tr(*v) : *v;
     if (const auto raw = UnsignedAt(reply, 3))
         return hexRegister(*raw);
     return QString();
@@ -113,9 +114,11 @@ std::optional<QString> decodeReadings(const Request &request, const QByteArray &
             QStringList parts;
             for (int slot = 0; slot < r.slotCount(); ++slot) {
                 const int ch = r.channel(slot) + 1;
-                const QString name = s.window()
-                    ? QStringLiteral("CH%1 ").arg(ch) + s.pick(temp ? "温度/物理量" : "AD值", "")
-                    : QStringLiteral("ch%1 ").arg(ch) + QLatin1String(temp ? "temp" : "ad");
+                const QString name = s.window() ? QStringLiteral("CH%1 ").arg(ch)
+                        + s.pick(temp ? QT_TRANSLATE_NOOP("traffic", "温度/物理量")
+                                      : QT_TRANSLATE_NOOP("traffic", "AD值"),
+                                 "")
+                                                : QStringLiteral("ch%1 ").arg(ch) + QLatin1String(temp ? "temp" : "ad");
                 parts << name + s.arrow() + live::DecodeReading(r, reply, slot, wide).value_or(QString());
             }
             return s.read() + QLatin1Char(' ') + parts.join(QStringLiteral(", "));
@@ -133,7 +136,7 @@ QString decodeRead(const Request &request, const QByteArray &reply, const Said &
     if (const auto r = decodeReadings(request, reply, s))
         return *r;
     if (reg == reg::LookupTime && count == 1)
-        return s.read() + QLatin1Char(' ') + s.pick("查找位置", "lookup") + s.arrow()
+        return s.read() + QLatin1Char(' ') + s.pick(QT_TRANSLATE_NOOP("traffic", "查找位置"), "lookup") + s.arrow()
             + logging::DecodeLookupPosition(reply).value_or(QString());
     return s.read() + QLatin1Char(' ') + hexRegister(reg) + QLatin1Char(' ') + s.times() + QString::number(count)
         + (knownRegister(reg) ? QString() : s.unknown());
@@ -157,16 +160,18 @@ QString decodeWriteSingle(const Request &request, const Said &s)
     if (const rows::Row *row = rowAt(reg, -1, &index); row && row->writable) {
         QString text = w + rowSubject(*row, index, s) + QStringLiteral(" = ") + shownValue(*row, oneRegister(value), s);
         if (row->kind == rows::Kind::List)
-            text += QStringLiteral(" (") + s.pick("代码 ", "code ") + QString::number(value & 0xFF) + QLatin1Char(')');
+            text += QStringLiteral(" (") + s.pick(QT_TRANSLATE_NOOP("traffic", "代码 "), "code ")
+                + QString::number(value & 0xFF) + QLatin1Char(')');
         return text;
     }
     if (reg == reg::LoggingSwitch)
-        return w + s.pick("记录功能", "logging") + QStringLiteral(" = ")
-            + (value == 1       ? s.pick("开", "on")
-                   : value == 0 ? s.pick("关", "off")
+        return w + s.pick(QT_TRANSLATE_NOOP("traffic", "记录功能"), "logging") + QStringLiteral(" = ")
+            + (value == 1       ? s.pick(QT_TRANSLATE_NOOP("traffic", "开"), "on")
+                   : value == 0 ? s.pick(QT_TRANSLATE_NOOP("traffic", "关"), "off")
                                 : QString::number(value));
     if (reg == reg::Restart)
-        return w + s.pick("重启模块", "restart") + QStringLiteral(" = ") + hexRegister(value);
+        return w + s.pick(QT_TRANSLATE_NOOP("traffic", "重启模块"), "restart") + QStringLiteral(" = ")
+            + hexRegister(value);
     return w + hexRegister(reg) + QStringLiteral(" = ") + QString::number(value)
         + (knownRegister(reg) ? QString() : s.unknown());
 }
@@ -181,7 +186,8 @@ QString decodeWriteMultiple(const Request &request, const Said &s)
         return w + rowName(logging::Clock, 0, s) + QStringLiteral(" = ") + shownValue(logging::Clock, asRead, s);
     }
     if (reg == reg::LookupTime && count == 3)
-        return w + s.pick("查找时间", "lookup time") + QStringLiteral(" = ") + GetHEXString(request.data);
+        return w + s.pick(QT_TRANSLATE_NOOP("traffic", "查找时间"), "lookup time") + QStringLiteral(" = ")
+            + GetHEXString(request.data);
     return w + hexRegister(reg) + QLatin1Char(' ') + s.times() + QString::number(count)
         + (knownRegister(reg) ? QString() : s.unknown());
 }
@@ -197,19 +203,19 @@ QString ExceptionText(std::uint8_t code, Words words)
         const char *line;
     };
     static const Name names[] = {
-        {0x01, "非法功能码", "illegal function"},
-        {0x02, "非法数据地址", "illegal data address"},
-        {0x03, "非法数据值", "illegal data value"},
-        {0x04, "从站设备故障", "device failure"},
-        {0x05, "确认", "acknowledge"},
-        {0x06, "从站设备忙", "device busy"},
-        {0x08, "存储奇偶校验错误", "memory parity error"},
-        {0x0A, "网关路径不可用", "gateway path unavailable"},
-        {0x0B, "网关目标设备无响应", "gateway target device failed to respond"},
+        {0x01, QT_TRANSLATE_NOOP("traffic", "非法功能码"), "illegal function"},
+        {0x02, QT_TRANSLATE_NOOP("traffic", "非法数据地址"), "illegal data address"},
+        {0x03, QT_TRANSLATE_NOOP("traffic", "非法数据值"), "illegal data value"},
+        {0x04, QT_TRANSLATE_NOOP("traffic", "从站设备故障"), "device failure"},
+        {0x05, QT_TRANSLATE_NOOP("traffic", "确认"), "acknowledge"},
+        {0x06, QT_TRANSLATE_NOOP("traffic", "从站设备忙"), "device busy"},
+        {0x08, QT_TRANSLATE_NOOP("traffic", "存储奇偶校验错误"), "memory parity error"},
+        {0x0A, QT_TRANSLATE_NOOP("traffic", "网关路径不可用"), "gateway path unavailable"},
+        {0x0B, QT_TRANSLATE_NOOP("traffic", "网关目标设备无响应"), "gateway target device failed to respond"},
     };
     const Said s{words};
-    const QString head =
-        s.pick("异常 ", "exception ") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    const QString head = s.pick(QT_TRANSLATE_NOOP("traffic", "异常 "), "exception ")
+        + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
     for (const Name &n : names)
         if (n.code == code)
             return head + QStringLiteral(": ") + s.pick(n.window, n.line);

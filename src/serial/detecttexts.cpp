@@ -2,13 +2,15 @@
 
 #include "protocol/codec.h"
 
+#include <QCoreApplication>
+
 namespace kvt::detect {
 
 const QString kProbeText = QStringLiteral("00 03 00 00 00 05");
 const QString kBaudListText = QStringLiteral("300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200");
-const QString kReceivedHead = QStringLiteral("收到: ");
+const QString kReceivedHead = QStringLiteral(QT_TRANSLATE_NOOP("kvt::texts", "收到: "));
 const QString kReceivedIndent = QStringLiteral("    ");
-const QString kAllDoneLine = QStringLiteral("检测完成!");
+const QString kAllDoneLine = QStringLiteral(QT_TRANSLATE_NOOP("kvt::texts", "检测完成!"));
 
 QByteArray ProbeFrame()
 {
@@ -16,14 +18,18 @@ QByteArray ProbeFrame()
     return FrameFromHexText(kProbeText).value_or(QByteArray());
 }
 
-QString StartLine(int port, int rate) { return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate); }
+QString StartLine(int port, int rate)
+{
+    return QCoreApplication::translate("kvt::texts", "开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate);
+}
 
 QString EndLine(int port, int rate, bool isOK)
 {
-    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+    return QCoreApplication::translate("kvt::texts", "完成检测: COM-%1, 波特率 = %2, %3")
         .arg(port)
         .arg(rate)
-        .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
+        .arg(isOK ? QCoreApplication::translate("kvt::texts", "通讯正常")
+                  : QCoreApplication::translate("kvt::texts", "通讯超时"));
 }
 
 } // namespace kvt::detect

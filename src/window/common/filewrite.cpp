@@ -34,20 +34,18 @@ bool isOneOf(const QString &text, std::initializer_list<int> codes)
     return false;
 }
 
-QString tr(const char *text) { return QCoreApplication::translate("kvt::FileWrite", text); }
-
 } // namespace
 
 QString WriteFailureReason(const QString &systemText)
 {
     if (isOneOf(systemText, kMissingFolder))
-        return tr("文件夹不存在");
+        return QCoreApplication::translate("kvt::FileWrite", "文件夹不存在");
     if (isOneOf(systemText, kNoPermission))
-        return tr("没有写入权限");
+        return QCoreApplication::translate("kvt::FileWrite", "没有写入权限");
     if (isOneOf(systemText, kDiskFull))
-        return tr("磁盘已满");
+        return QCoreApplication::translate("kvt::FileWrite", "磁盘已满");
     if (isOneOf(systemText, kReadOnly))
-        return tr("只读文件系统");
+        return QCoreApplication::translate("kvt::FileWrite", "只读文件系统");
     return systemText;
 }
 
@@ -61,7 +59,7 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *why)
         // words of Qt's own.
         const QFileInfo existing(path);
         *why = existing.exists() && !existing.isDir() && !existing.isWritable()
-            ? tr("没有写入权限")
+            ? QCoreApplication::translate("kvt::FileWrite", "没有写入权限")
             : WriteFailureReason(file.errorString());
     }
     return false;

@@ -1,5 +1,6 @@
 #include "window/common/transaction.h"
 
+#include "protocol/texts.h"
 #include "protocol/codec.h"
 #include "protocol/requests.h"
 #include "protocol/trafficdecode.h"
@@ -38,7 +39,7 @@ std::optional<quint8> cTransaction::StationAddress()
 {
     const auto st = StationFromText(m_slaveAddrText ? m_slaveAddrText() : QString());
     if (!st)
-        m_msg.show(kStationErrorText, QString(), MsgIcon::Information);
+        m_msg.show(Tr(kStationErrorText), QString(), MsgIcon::Information);
     return st;
 }
 
@@ -52,7 +53,7 @@ void cTransaction::SendHexCommand(const QString &text)
         return;
     }
     if (!m_comm.PortOpen()) {
-        m_msg.show(kPortNotOpenText, QString(), MsgIcon::Information);
+        m_msg.show(Tr(kPortNotOpenText), QString(), MsgIcon::Information);
         return;
     }
     if (m_sharing)
@@ -75,7 +76,7 @@ void cTransaction::transmit(const QByteArray &frame, bool log)
         m_noReplyTimer.start(NoReplyMs);
     }
     if (logging(log))
-        m_log(QStringLiteral("发送: \r\n") + GetHEXString(m_comm.WireOf(frame, true)));
+        m_log(tr("发送: ") + QStringLiteral("\r\n") + GetHEXString(m_comm.WireOf(frame, true)));
 }
 
 void cTransaction::CancelNoReply()
@@ -174,7 +175,7 @@ void cTransaction::onNoReplyTick()
         return; // something came back, whatever it is
     const bool logs = !m_inFlight || m_inFlight->log;
     if (logging(logs))
-        m_log(QStringLiteral("无应答"));
+        m_log(tr("无应答"));
     // The reply may still come: for a while the next request waits for a quiet line, so that
     // it can't be taken for that request's answer.
     Settle settle;
@@ -278,7 +279,7 @@ void cTransaction::logTrace(const QString &head, const QByteArray &bytes)
 {
     QString text = GetHEXString(bytes.left(TraceMaxBytes));
     if (bytes.size() > TraceMaxBytes)
-        text += QStringLiteral(" …(共 %1 字节)").arg(bytes.size());
+        text += tr(" …(共 %1 字节)").arg(bytes.size());
     m_log(head + text);
 }
 
@@ -324,7 +325,7 @@ void cTransaction::HandleResponse()
     }
     if (ReplyBuf.size() < 2 || !CheckCRC(ReplyBuf, int(ReplyBuf.size()))) {
         if (logging(logs))
-            logTrace(QStringLiteral("接收(校验错误): \r\n"), ReplyBuf);
+            logTrace(tr("接收(校验错误): ") + QStringLiteral("\r\n"), ReplyBuf);
         finishFlight(std::nullopt);
         return;
     }
@@ -335,7 +336,7 @@ void cTransaction::HandleResponse()
         if (fits && !m_inFlight->done)
             decode();
         if (logging(logs)) {
-            m_log(QStringLiteral("接收: \r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
+            m_log(tr("接收: ") + QStringLiteral("\r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
             logDecoded();
         }
         finishFlight(fits ? std::optional<QByteArray>(ReplyBuf) : std::nullopt);
@@ -345,7 +346,7 @@ void cTransaction::HandleResponse()
     if (!m_settle || !m_sharing || ReplyFitsRequest(m_settle->request, ReplyBuf))
         decode();
     if (AllowMonitor && m_log) {
-        m_log(QStringLiteral("接收: \r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
+        m_log(tr("接收: ") + QStringLiteral("\r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
         logDecoded();
     }
 }
@@ -411,9 +412,9 @@ void cTransaction::decode()
     }
 }
 
-void cTransaction::RefuseSelection() { m_msg.show(kSelectFirstText, QString(), MsgIcon::None); }
+void cTransaction::RefuseSelection() { m_msg.show(Tr(kSelectFirstText), QString(), MsgIcon::None); }
 
-void cTransaction::RefuseValue() { m_msg.show(kInvalidValueText, QString(), MsgIcon::Information); }
+void cTransaction::RefuseValue() { m_msg.show(Tr(kInvalidValueText), QString(), MsgIcon::Information); }
 
 void cTransaction::RefuseListening() { m_msg.show(tr("监听模式下不能发送"), QString(), MsgIcon::Information); }
 

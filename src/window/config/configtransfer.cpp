@@ -126,12 +126,12 @@ bool ConfigTransfer::begin(Step step)
         return false;
     }
     if (!m_deps.tx.comm().PortOpen()) {
-        m_deps.messages.show(kPortNotOpenText, QString(), MsgIcon::Information);
+        m_deps.messages.show(Tr(kPortNotOpenText), QString(), MsgIcon::Information);
         return false;
     }
     const auto station = StationFromText(m_deps.stationText ? m_deps.stationText() : QString());
     if (!station) {
-        m_deps.messages.show(kStationErrorText, QString(), MsgIcon::Information);
+        m_deps.messages.show(Tr(kStationErrorText), QString(), MsgIcon::Information);
         return false;
     }
     m_station = *station;

@@ -1,5 +1,6 @@
 #include "window/detect/detectcontroller.h"
 
+#include "protocol/texts.h"
 #include "protocol/codec.h"
 #include "serial/detecttexts.h"
 #include "window/shell/netportdialog.h"
@@ -168,7 +169,7 @@ void DetectController::endNetScan(bool answered)
 
 void DetectController::oAC_RecvData(QByteArray &outData, bool &isContinue)
 {
-    m_log(detect::kReceivedHead + QStringLiteral("\r\n") + detect::kReceivedIndent + GetHEXString(outData));
+    m_log(Tr(detect::kReceivedHead) + QStringLiteral("\r\n") + detect::kReceivedIndent + GetHEXString(outData));
     m_answered = true;
     isContinue = false;
     if (!m_oAC)
@@ -206,7 +207,7 @@ void DetectController::oAC_EndDetect(qint32 CurCommPort, qint32 CurBaudrate, boo
 
 void DetectController::oAC_AllOK()
 {
-    m_log(detect::kAllDoneLine);
+    m_log(Tr(detect::kAllDoneLine));
     release();
     // Timer1 keeps the interval the detector gave it last (300 ms after an answer, 10 ms after
     // a scan that found nothing), and the reply cycle runs with it from now on: that is meant.
@@ -215,7 +216,7 @@ void DetectController::oAC_AllOK()
     if (!m_answered)
         m_messages.show(tr("未找到模块!") + QStringLiteral("\r\n")
                             + tr("请检查接线、电源和波特率,自动查找时只接一个模块"),
-                        QStringLiteral("警告"), MsgIcon::Information);
+                        tr("警告"), MsgIcon::Information);
 }
 
 } // namespace kvt

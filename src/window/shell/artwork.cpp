@@ -110,11 +110,12 @@ QPixmap drawSplash(int width, int height)
     p.setFont(big);
     p.drawText(QRect(60, 120, width - 120, 110), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("KVT-4410"));
     p.setFont(SongFont(26));
-    p.drawText(QRect(64, 230, width - 120, 60), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("两通道温度变送模块"));
+    p.drawText(QRect(64, 230, width - 120, 60), Qt::AlignLeft | Qt::AlignVCenter,
+               QCoreApplication::translate("kvt::frmSplash", "两通道温度变送模块"));
     p.setPen(QColor(200, 225, 255));
     p.setFont(SongFont(14));
     p.drawText(QRect(66, 292, width - 120, 40), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Modbus RTU · 调试软件"));
+               QCoreApplication::translate("kvt::frmSplash", "Modbus RTU · 调试软件"));
 
     QPixmap icon = AppIcon().pixmap(96, 96);
     p.drawPixmap(width - 96 - 60, 130, icon);

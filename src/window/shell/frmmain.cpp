@@ -1,6 +1,8 @@
 #include "window/shell/frmmain.h"
 
+#include "protocol/texts.h"
 #include "window/shell/artwork.h"
+#include "window/shell/language.h"
 #include "window/shell/monitormenu.h"
 #include "window/config/configtransfer.h"
 #include "window/shell/trafficautosave.h"
@@ -63,16 +65,16 @@ protected:
 QString OpenFailureMessage(OpenCause cause)
 {
     switch (cause) {
-    case OpenCause::RateRefused: return QStringLiteral("本软件不支持该波特率!");
-    case OpenCause::NoSuchPort: return QStringLiteral("串口不存在!");
-    case OpenCause::InUse: return QStringLiteral("串口被占用!");
+    case OpenCause::RateRefused: return QCoreApplication::translate("kvt::frmMain", "本软件不支持该波特率!");
+    case OpenCause::NoSuchPort: return QCoreApplication::translate("kvt::frmMain", "串口不存在!");
+    case OpenCause::InUse: return QCoreApplication::translate("kvt::frmMain", "串口被占用!");
     case OpenCause::AccessDenied:
 #ifdef Q_OS_LINUX
-        return QStringLiteral("没有权限打开串口!\r\n请将用户加入 dialout 组后重新登录");
+        return QCoreApplication::translate("kvt::frmMain", "没有权限打开串口!\r\n请将用户加入 dialout 组后重新登录");
 #else
-        return QStringLiteral("没有权限打开串口!");
+        return QCoreApplication::translate("kvt::frmMain", "没有权限打开串口!");
 #endif
-    default: return QStringLiteral("串口打开失败!");
+    default: return QCoreApplication::translate("kvt::frmMain", "串口打开失败!");
     }
 }
 
@@ -121,7 +123,7 @@ void frmMain::buildUi()
     // otherwise hand them the frame's.
     const QFont windowFont = SongFont(14.25);
 
-    Label5 = new QLabel(QStringLiteral("KVT-4410调试软件"), this);
+    Label5 = new QLabel(tr("KVT-4410调试软件"), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(16, 8, 656, 41);
     Label5->setAlignment(Qt::AlignCenter);
@@ -132,7 +134,7 @@ void frmMain::buildUi()
         Label5->setPalette(pal);
     }
 
-    StopBits = makeFrame("StopBits", QStringLiteral("通迅口"), 16, 56, 254, 73);
+    StopBits = makeFrame("StopBits", tr("通迅口"), 16, 56, 254, 73);
     StopBits->setFont(SongFont(9));
     ComboPort = new PortCombo(StopBits);
     ComboPort->setObjectName(QStringLiteral("ComboPort"));
@@ -144,67 +146,67 @@ void frmMain::buildUi()
     Combt->addItems(
         {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"});
     Combt->setFont(SongFont(10.5));
-    Combt->setToolTip(QStringLiteral("不支持43000"));
+    Combt->setToolTip(tr("不支持43000"));
     StopBit = new ListBox(StopBits);
     StopBit->setObjectName(QStringLiteral("StopBit"));
     StopBit->setGeometry(168, 16, 81, 22);
     StopBit->addItems({"1", "2"});
     StopBit->setFont(SongFont(10.5));
-    StopBit->setToolTip(QStringLiteral("不支持1.5位"));
+    StopBit->setToolTip(tr("不支持1.5位"));
     Parity = new ListBox(StopBits);
     Parity->setObjectName(QStringLiteral("Parity"));
     Parity->setGeometry(168, 40, 81, 22);
     Parity->addItems({"None", "Odd", "Even"});
     Parity->setFont(SongFont(10.5));
-    Parity->setToolTip(QStringLiteral("不支持43000"));
-    cmdClosePort = new QPushButton(QStringLiteral("关闭"), StopBits);
+    Parity->setToolTip(tr("不支持43000"));
+    cmdClosePort = new QPushButton(tr("关闭"), StopBits);
     cmdClosePort->setObjectName(QStringLiteral("cmdClosePort"));
     cmdClosePort->setGeometry(32, 40, 37, 23);
     cmdClosePort->setFont(SongFont(9));
-    cmdOpenPort = new QPushButton(QStringLiteral("打开"), StopBits);
+    cmdOpenPort = new QPushButton(tr("打开"), StopBits);
     cmdOpenPort->setObjectName(QStringLiteral("cmdOpenPort"));
     cmdOpenPort->setGeometry(96, 39, 39, 23);
     cmdOpenPort->setFont(SongFont(9));
     // Detection's start button: enabled and disabled with the port, never shown.
-    Command1 = new QPushButton(QStringLiteral("自动查找"), StopBits);
+    Command1 = new QPushButton(tr("自动查找"), StopBits);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(256, 15, 89, 49);
     Command1->setFont(windowFont);
-    Command1->setToolTip(QStringLiteral("请先关闭串口"));
+    Command1->setToolTip(tr("请先关闭串口"));
     Command1->setVisible(false);
 
-    Frame4 = makeFrame("Frame4", QStringLiteral("通道选择"), 280, 72, 105, 54, true);
+    Frame4 = makeFrame("Frame4", tr("通道选择"), 280, 72, 105, 54, true);
     CHx = new ListBox(Frame4);
     CHx->setObjectName(QStringLiteral("CHx"));
     CHx->setGeometry(8, 24, 81, 22);
     CHx->setFont(SongFont(10.5));
-    CHx->setToolTip(QStringLiteral("先选择再操作"));
+    CHx->setToolTip(tr("先选择再操作"));
     CHx->addItems({"CH1", "CH2"});
     CHx->setCurrentIndex(-1);
 
-    Frame15 = makeFrame("Frame15", QStringLiteral("地址"), 392, 72, 65, 54);
+    Frame15 = makeFrame("Frame15", tr("地址"), 392, 72, 65, 54);
     Slaveaddr = new QLineEdit(QStringLiteral("0"), Frame15);
     Slaveaddr->setObjectName(QStringLiteral("Slaveaddr"));
     Slaveaddr->setGeometry(7, 21, 49, 25);
     Slaveaddr->setAlignment(Qt::AlignCenter);
     Slaveaddr->setFont(windowFont);
-    Slaveaddr->setToolTip(QStringLiteral("需要配置的设备的站地址"));
+    Slaveaddr->setToolTip(tr("需要配置的设备的站地址"));
 
-    Frame5 = makeFrame("Frame5", QStringLiteral("站地址设置"), 8, 144, 225, 57);
-    Frame2 = makeFrame("Frame2", QStringLiteral("满量程偏移值设置"), 8, 208, 225, 54, true);
+    Frame5 = makeFrame("Frame5", tr("站地址设置"), 8, 144, 225, 57);
+    Frame2 = makeFrame("Frame2", tr("满量程偏移值设置"), 8, 208, 225, 54, true);
     Frame2->setToolTip(QStringLiteral("(-12.8-12.7)"));
-    Frame8 = makeFrame("Frame8", QStringLiteral("物理量设置"), 8, 272, 225, 89, true);
-    Frame22 = makeFrame("Frame22", QStringLiteral("数据更新速率"), 8, 368, 225, 57, true);
-    Frame12 = makeFrame("Frame12", QStringLiteral("输入类型"), 8, 432, 225, 57, true);
-    Frame24 = makeFrame("Frame24", QStringLiteral("停止位"), 8, 496, 225, 57);
-    Frame23 = makeFrame("Frame23", QStringLiteral("校验"), 8, 560, 225, 59);
+    Frame8 = makeFrame("Frame8", tr("物理量设置"), 8, 272, 225, 89, true);
+    Frame22 = makeFrame("Frame22", tr("数据更新速率"), 8, 368, 225, 57, true);
+    Frame12 = makeFrame("Frame12", tr("输入类型"), 8, 432, 225, 57, true);
+    Frame24 = makeFrame("Frame24", tr("停止位"), 8, 496, 225, 57);
+    Frame23 = makeFrame("Frame23", tr("校验"), 8, 560, 225, 59);
     Frame11 = makeFrame("Frame11", QStringLiteral("ID"), 8, 624, 225, 54);
-    Frame21 = makeFrame("Frame21", QStringLiteral("模拟量输出设置"), 240, 144, 225, 185);
-    Frame7 = makeFrame("Frame7", QStringLiteral("波特率"), 240, 336, 209, 57);
-    Frame1 = makeFrame("Frame1", QStringLiteral("实时AD值(0.1)"), 240, 400, 225, 121);
-    Frame18 = makeFrame("Frame18", QStringLiteral("数据位置查找（年月日时分秒）"), 240, 528, 441, 89);
-    Frame9 = makeFrame("Frame9", QStringLiteral("记录功能"), 472, 144, 225, 230);
-    Frame20 = makeFrame("Frame20", QStringLiteral("实时温度/物理量(0.1)"), 472, 400, 225, 121);
+    Frame21 = makeFrame("Frame21", tr("模拟量输出设置"), 240, 144, 225, 185);
+    Frame7 = makeFrame("Frame7", tr("波特率"), 240, 336, 209, 57);
+    Frame1 = makeFrame("Frame1", tr("实时AD值(0.1)"), 240, 400, 225, 121);
+    Frame18 = makeFrame("Frame18", tr("数据位置查找（年月日时分秒）"), 240, 528, 441, 89);
+    Frame9 = makeFrame("Frame9", tr("记录功能"), 472, 144, 225, 230);
+    Frame20 = makeFrame("Frame20", tr("实时温度/物理量(0.1)"), 472, 400, 225, 121);
 
     Command23 = new QPushButton(QStringLiteral("CLR"), this);
     Command23->setObjectName(QStringLiteral("Command23"));
@@ -217,7 +219,7 @@ void frmMain::buildUi()
     txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The monitor grows for the whole session; an undo history would keep a second copy.
     txtMonitor->setUndoRedoEnabled(false);
-    txtMonitor->setPlainText(QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n"));
+    txtMonitor->setPlainText(tr("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n"));
     // "CLR" overlaps the monitor's top edge and must stay clickable.
     Command23->raise();
     if (!m_deps.files) {
@@ -287,6 +289,8 @@ void frmMain::Form_Load()
     addAction(actionAbout);
     // Once the window is up: a trend file the last run did not finish.
     QMetaObject::invokeMethod(trend, &trend::TrendLauncher::offerRecovery, Qt::QueuedConnection);
+    languageMenu = MakeLanguageMenu(this, m_deps.settings, m_deps.appName);
+    addAction(languageMenu->menuAction());
     // Right-click on the window's background or a frame without a menu of its own.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_netPorts = std::make_unique<NetworkPorts>(m_deps.settings, m_deps.appName);
@@ -327,15 +331,14 @@ void frmMain::Form_Load()
     for (const QString &error : m_deps.lib.portTableErrors())
         LogMonitor(tr("端口表错误: ") + error);
     if (n <= 0 && ComboPort->count() == 0) {
-        m_deps.messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"), MsgIcon::Information);
+        m_deps.messages.show(tr("未发现串口!"), tr("警告"), MsgIcon::Information);
     } else if (n <= 0) {
         // Network ports only.
         restorePortSelection();
     } else {
         // Ports there, none of them the user's to open: that is what to tell.
         if (portList->AllAccessDenied())
-            m_deps.messages.show(OpenFailureMessage(OpenCause::AccessDenied), QStringLiteral("警告"),
-                                 MsgIcon::Information);
+            m_deps.messages.show(OpenFailureMessage(OpenCause::AccessDenied), tr("警告"), MsgIcon::Information);
         restorePortSelection();
     }
     restoreBaudSelection();
@@ -544,8 +547,7 @@ void frmMain::saveTrendPlace()
 
 QString frmMain::AboutText() const
 {
-    QStringList lines{QStringLiteral("KVT-4410 调试软件"), VersionLine(),
-                      tr("许可证: %1").arg(QStringLiteral("GPL-3.0-or-later")),
+    QStringList lines{tr("KVT-4410 调试软件"), VersionLine(), tr("许可证: %1").arg(QStringLiteral("GPL-3.0-or-later")),
                       QStringLiteral("Qt %1").arg(QLatin1String(qVersion()))};
     const QString settings = m_deps.settings.Location(m_deps.appName);
     if (!settings.isEmpty())
@@ -634,7 +636,7 @@ void frmMain::cmdOpenPort_Click()
     Command1->setEnabled(false);
     if (opened != OpenOk) {
         const OpenCause cause = net && port <= 0 ? OpenCause::Other : oComm->LastOpenCause();
-        m_deps.messages.show(net ? NetTexts::OpenFailed(cause) : OpenFailureMessage(cause), QStringLiteral("警告"),
+        m_deps.messages.show(net ? NetTexts::OpenFailed(cause) : OpenFailureMessage(cause), tr("警告"),
                              MsgIcon::Information);
     }
 }
@@ -645,9 +647,9 @@ void frmMain::updateLineTooltips()
 {
     const bool net = portList && portList->NetworkAddress(ComboPort->currentIndex()).has_value();
     const QString unused = NetTexts::LineSettingsUnused();
-    Combt->setToolTip(net ? unused : QStringLiteral("不支持43000"));
-    StopBit->setToolTip(net ? unused : QStringLiteral("不支持1.5位"));
-    Parity->setToolTip(net ? unused : QStringLiteral("不支持43000"));
+    Combt->setToolTip(net ? unused : tr("不支持43000"));
+    StopBit->setToolTip(net ? unused : tr("不支持1.5位"));
+    Parity->setToolTip(net ? unused : tr("不支持43000"));
 }
 
 NetPortDialog *frmMain::ShowNetPortDialog()
@@ -722,7 +724,7 @@ void frmMain::oComm_OnPortLost()
     // As "关闭" would, so that the port can be opened again once the adapter is back.
     const bool net = onNetworkPort();
     cmdClosePort_Click();
-    m_deps.messages.show(net ? NetTexts::Lost() : kPortLostText, QStringLiteral("警告"), MsgIcon::Information);
+    m_deps.messages.show(net ? NetTexts::Lost() : Tr(kPortLostText), tr("警告"), MsgIcon::Information);
 }
 
 void frmMain::LogMonitor(const QString &text)

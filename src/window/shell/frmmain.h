@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
@@ -123,6 +124,7 @@ public:
     QAction *actionNetPort = nullptr;       // "网络端口..." in the port panel's menu
     QAction *actionRemoveNetPort = nullptr; // "删除网络端口"
     NetPortTester *netTester = nullptr;     // the dialog's "测试"
+    QMenu *languageMenu = nullptr;          // "语言 / Language", after "关于..."
 
     // The About box's text: name, version, licence, Qt version, settings file.
     QString AboutText() const;

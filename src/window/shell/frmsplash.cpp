@@ -45,7 +45,7 @@ void frmSplash::buildUi(ITimerSource &timers)
         move(r.topLeft());
     }
 
-    Frame1 = new QGroupBox(QStringLiteral("版权信息"), this);
+    Frame1 = new QGroupBox(tr("版权信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(0, 642, 802, 67);
     Frame1->setFont(SongFont(9));

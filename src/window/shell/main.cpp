@@ -1,7 +1,7 @@
 #include "window/shell/frmmain.h"
 #include "window/shell/frmsplash.h"
 #include "window/shell/qtsettingsstore.h"
-#include "window/shell/qttranslations.h"
+#include "window/shell/language.h"
 #include "window/shell/signalend.h"
 #include "window/shell/startup.h"
 #include "window/common/qtmessagesink.h"
@@ -81,6 +81,8 @@ const char *const kHelp = "Usage: kvt4410 [OPTIONS]\n"
                           "The bench configuration and test window for the KVT-4410 temperature transmitter.\n"
                           "\n"
                           "Options:\n"
+                          "  --lang en|zh          the window's language: English, or Chinese (the default);\n"
+                          "                        before KVT4410_LANG and the choice in the context menu\n"
                           "  --help                this text\n"
                           "  --version             the program's name and version\n"
                           "\n"
@@ -91,7 +93,7 @@ const char *const kHelp = "Usage: kvt4410 [OPTIONS]\n"
                           "  -reverse              mirrored layout, right to left\n"
                           "\n"
                           "Environment: KVT4410_PORTS=\"1=/dev/ttyUSB0,3=/tmp/kvt-sim\" replaces the port table\n"
-                          "(see kvt4410-cli(1)); QT_QPA_PLATFORM as -platform.\n";
+                          "(see kvt4410-cli(1)); KVT4410_LANG=en|zh as --lang; QT_QPA_PLATFORM as -platform.\n";
 
 // Qt's own options: the window takes them as Qt does; any other is a mistake to say at once.
 bool qtOption(const char *arg, bool *valued)
@@ -124,8 +126,17 @@ bool qtOption(const char *arg, bool *valued)
 int main(int argc, char **argv)
 {
     // Before QApplication: no display is needed and no window opens.
+    QString lang;
     for (int i = 1; i < argc; ++i) {
         bool valued = false;
+        if (std::strcmp(argv[i], "--lang") == 0 || std::strncmp(argv[i], "--lang=", 7) == 0) {
+            lang = QString::fromLocal8Bit(argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : ""));
+            if (!kvt::i18n::ParseLanguage(lang)) {
+                std::fprintf(stderr, "kvt4410: --lang takes en or zh\n");
+                return 1;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n", qPrintable(kvt::VersionLine()));
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
@@ -144,11 +155,12 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    kvt::InstallQtTranslations();
+    kvt::QtSettingsStore settings;
+    // English: the window's texts and Qt's own (Qt's Chinese is not loaded); Chinese otherwise.
+    kvt::InstallLanguage(kvt::StartLanguage(lang, settings, kvt::ApplicationName()));
     kvt::QtSerialLib lib;
     kvt::SystemTickCounter ticks;
     kvt::QtMessageSink messages;
-    kvt::QtSettingsStore settings;
     kvt::SystemLocalClock clock;
     const kvt::MainDeps deps{lib, ticks, messages, settings, clock, kvt::ApplicationName()};
 

@@ -1,7 +1,9 @@
 #include "window/shell/monitormenu.h"
 
 #include "window/common/filewrite.h"
+#include "protocol/language.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -14,11 +16,10 @@ namespace {
 // Lines of the request cycle, by the text they start with.
 bool isFrameLine(const QString &text)
 {
-    static const QString kinds[] = {QStringLiteral("发送: "),           QStringLiteral("接收: "),
-                                    QStringLiteral("接收(校验错误): "), QStringLiteral("无应答"),
-                                    QStringLiteral("丢弃: "),           QStringLiteral("回显: ")};
-    for (const QString &k : kinds)
-        if (text.startsWith(k))
+    // The cycle's own words, translated as it logs them.
+    static const char *const kinds[] = {"发送: ", "接收: ", "接收(校验错误): ", "无应答", "丢弃: ", "回显: "};
+    for (const char *k : kinds)
+        if (text.startsWith(QCoreApplication::translate("kvt::cTransaction", k)))
             return true;
     return false;
 }
@@ -35,15 +36,15 @@ MonitorMenu::MonitorMenu(QPlainTextEdit &monitor, ILocalClock &clock, IMessageSi
 {
     m_menu = new QMenu(&m_monitor);
     m_menu->setObjectName(QStringLiteral("monitorMenu"));
-    m_copy = m_menu->addAction(QStringLiteral("复制"), &m_monitor, &QPlainTextEdit::copy);
-    m_selectAll = m_menu->addAction(QStringLiteral("全选"), &m_monitor, &QPlainTextEdit::selectAll);
-    m_save = m_menu->addAction(QStringLiteral("保存..."), this, &MonitorMenu::save);
-    m_clear = m_menu->addAction(QStringLiteral("清除"), this, [clear = std::move(clear)] {
+    m_copy = m_menu->addAction(tr("复制"), &m_monitor, &QPlainTextEdit::copy);
+    m_selectAll = m_menu->addAction(tr("全选"), &m_monitor, &QPlainTextEdit::selectAll);
+    m_save = m_menu->addAction(tr("保存..."), this, &MonitorMenu::save);
+    m_clear = m_menu->addAction(tr("清除"), this, [clear = std::move(clear)] {
         if (clear)
             clear();
     });
     m_menu->addSeparator();
-    m_showTime = m_menu->addAction(QStringLiteral("显示时间"));
+    m_showTime = m_menu->addAction(tr("显示时间"));
     m_showTime->setCheckable(true);
     m_showTime->setChecked(false);
     m_showDecoded = m_menu->addAction(tr("显示解码"));
@@ -85,6 +86,9 @@ QByteArray MonitorMenu::fileText() const
     // The box keeps each logged CR LF as a block boundary; its blocks joined by CR LF give the
     // text as logged, the empty block after the last CR LF included.
     QStringList lines;
+    // A log in English says so, for whoever reads it next to the Chinese ones.
+    if (i18n::CurrentLanguage() == i18n::Language::English)
+        lines << QStringLiteral("KVT-4410 traffic log (English)");
     for (QTextBlock b = m_monitor.document()->begin(); b.isValid(); b = b.next())
         lines << b.text();
     return lines.join(QStringLiteral("\r\n")).toUtf8();
@@ -105,12 +109,12 @@ QString MonitorMenu::defaultPath()
 
 void MonitorMenu::save()
 {
-    const QString path = m_files.getSaveFileName(m_monitor.window(), QStringLiteral("保存通讯记录"), defaultPath());
+    const QString path = m_files.getSaveFileName(m_monitor.window(), tr("保存通讯记录"), defaultPath());
     if (path.isEmpty())
         return;
     QString error;
     if (!saveTo(path, error))
-        m_messages.show(QStringLiteral("保存失败!\n") + error, QStringLiteral("警告"), MsgIcon::Information);
+        m_messages.show(tr("保存失败!\n") + error, tr("警告"), MsgIcon::Information);
 }
 
 } // namespace kvt

@@ -192,8 +192,8 @@ PortPanelMenu::PortPanelMenu(QGroupBox &panel, PortList &list, std::function<boo
 {
     m_menu = new QMenu(&m_panel);
     m_menu->setObjectName(QStringLiteral("portPanelMenu"));
-    m_refresh = m_menu->addAction(QStringLiteral("刷新串口列表"), &list, &PortList::Refresh);
-    m_autoDetect = m_menu->addAction(QStringLiteral("自动查找"), this, [this, autoDetect = std::move(autoDetect)] {
+    m_refresh = m_menu->addAction(tr("刷新串口列表"), &list, &PortList::Refresh);
+    m_autoDetect = m_menu->addAction(tr("自动查找"), this, [this, autoDetect = std::move(autoDetect)] {
         if (autoDetect && (!m_idle || m_idle()))
             autoDetect();
     });

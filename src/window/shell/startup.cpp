@@ -12,13 +12,14 @@ bool ShowMainPending = false;
 
 QString MainCaption()
 {
-    return QStringLiteral("KVT-4410 调试软件 ") + QString::fromLatin1(kMakerWebAddress).toUpper() + QLatin1Char(' ')
-        + QLatin1String(kVersion);
+    return QCoreApplication::translate("kvt::frmMain", "KVT-4410 调试软件 ")
+        + QString::fromLatin1(kMakerWebAddress).toUpper() + QLatin1Char(' ') + QLatin1String(kVersion);
 }
 
 QString SplashLabel()
 {
-    return QStringLiteral("KVT-4410温度变送模块调试软件 Quorvane") + QLatin1Char(' ') + QLatin1String(kVersion);
+    return QCoreApplication::translate("kvt::frmSplash", "KVT-4410温度变送模块调试软件 Quorvane") + QLatin1Char(' ')
+        + QLatin1String(kVersion);
 }
 
 QString VersionLine() { return QStringLiteral("kvt4410 " KVT_VERSION); }

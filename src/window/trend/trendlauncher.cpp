@@ -21,7 +21,7 @@ TrendLauncher::TrendLauncher(Deps deps, QObject *parent)
 {
     // Polls keep their period to the millisecond, as the reply timer does.
     m_timer = m_deps.timers.createTimer(this, Qt::PreciseTimer);
-    m_open = new QAction(QStringLiteral("实时曲线..."), &m_deps.window);
+    m_open = new QAction(tr("实时曲线..."), &m_deps.window);
     m_open->setObjectName(QStringLiteral("actionTrend"));
     m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_open->setShortcutContext(Qt::WindowShortcut);
@@ -105,7 +105,7 @@ void TrendLauncher::start(int periodMs)
         return;
     }
     if (!m_deps.tx.comm().PortOpen()) {
-        m_window->stopPolling(QStringLiteral("串口已关闭,轮询已停止"));
+        m_window->stopPolling(tr("串口已关闭,轮询已停止"));
         return;
     }
     m_deps.tx.SetSharing(true);

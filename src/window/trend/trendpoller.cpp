@@ -67,7 +67,7 @@ void TrendPoller::portClosed()
     if (!m_running)
         return;
     stop();
-    m_window.stopPolling(QStringLiteral("串口已关闭,轮询已停止"));
+    m_window.stopPolling(tr("串口已关闭,轮询已停止"));
 }
 
 void TrendPoller::tick()

@@ -30,8 +30,10 @@ namespace kvt::trend {
 
 namespace {
 
-const QString kFigureNames[5] = {QStringLiteral("最新"), QStringLiteral("最小"), QStringLiteral("最大"),
-                                 QStringLiteral("平均"), QStringLiteral("故障次数")};
+const char *const kFigureNames[5] = {
+    QT_TRANSLATE_NOOP("kvt::trend::TrendWindow", "最新"), QT_TRANSLATE_NOOP("kvt::trend::TrendWindow", "最小"),
+    QT_TRANSLATE_NOOP("kvt::trend::TrendWindow", "最大"), QT_TRANSLATE_NOOP("kvt::trend::TrendWindow", "平均"),
+    QT_TRANSLATE_NOOP("kvt::trend::TrendWindow", "故障次数")};
 const QString kChannelNames[kChannels] = {QStringLiteral("CH1"), QStringLiteral("CH2")};
 const QColor kChannelColours[kChannels] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28)};
 const QColor kFaultGrey(0x9e, 0x9e, 0x9e);
@@ -45,7 +47,8 @@ QString NumberText(const std::optional<double> &v, int decimals)
 
 QString SampleValueText(const Sample &s, int ch)
 {
-    return s.has(ch) ? QString::number(s.value(ch), 'f', s.decimals) : QStringLiteral("错误");
+    return s.has(ch) ? QString::number(s.value(ch), 'f', s.decimals)
+                     : QCoreApplication::translate("kvt::trend::TrendWindow", "错误");
 }
 
 } // namespace
@@ -77,10 +80,10 @@ TrendWindow::~TrendWindow()
 void TrendWindow::buildUi()
 {
     setObjectName(QStringLiteral("frmTrend"));
-    setWindowTitle(QStringLiteral("实时曲线"));
+    setWindowTitle(tr("实时曲线"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    StartStop = new QPushButton(QStringLiteral("开始"), this);
+    StartStop = new QPushButton(tr("开始"), this);
     StartStop->setObjectName(QStringLiteral("StartStop"));
     RecordToFile = new QCheckBox(tr("记录到文件"), this);
     RecordToFile->setObjectName(QStringLiteral("RecordToFile"));
@@ -90,7 +93,7 @@ void TrendWindow::buildUi()
     HourlyFiles = new QCheckBox(tr("每小时新文件"), this);
     HourlyFiles->setObjectName(QStringLiteral("HourlyFiles"));
     HourlyFiles->setChecked(m_deps.setting && m_deps.setting(kHourlyFilesKey) == QLatin1String("1"));
-    auto *periodLabel = new QLabel(QStringLiteral("周期(ms)"), this);
+    auto *periodLabel = new QLabel(tr("周期(ms)"), this);
     Period = new QSpinBox(this);
     Period->setObjectName(QStringLiteral("Period"));
     Period->setRange(1000, 60000);
@@ -99,20 +102,19 @@ void TrendWindow::buildUi()
     periodLabel->setBuddy(Period);
     Span = new QComboBox(this);
     Span->setObjectName(QStringLiteral("Span"));
-    Span->addItems(
-        {QStringLiteral("1分钟"), QStringLiteral("10分钟"), QStringLiteral("1小时"), QStringLiteral("全部")});
+    Span->addItems({tr("1分钟"), tr("10分钟"), tr("1小时"), tr("全部")});
     Span->setCurrentIndex(1);
     SameAxis = new QCheckBox(tr("同一坐标"), this);
     SameAxis->setObjectName(QStringLiteral("SameAxis"));
     ResetZoom = new QPushButton(tr("复位"), this);
     ResetZoom->setObjectName(QStringLiteral("ResetZoom"));
-    LogToMonitor = new QCheckBox(QStringLiteral("记录到监视窗口"), this);
+    LogToMonitor = new QCheckBox(tr("记录到监视窗口"), this);
     LogToMonitor->setObjectName(QStringLiteral("LogToMonitor"));
-    ClearButton = new QPushButton(QStringLiteral("清除"), this);
+    ClearButton = new QPushButton(tr("清除"), this);
     ClearButton->setObjectName(QStringLiteral("ClearButton"));
-    ExportCsv = new QPushButton(QStringLiteral("导出CSV..."), this);
+    ExportCsv = new QPushButton(tr("导出CSV..."), this);
     ExportCsv->setObjectName(QStringLiteral("ExportCsv"));
-    SavePng = new QPushButton(QStringLiteral("保存图片..."), this);
+    SavePng = new QPushButton(tr("保存图片..."), this);
     SavePng->setObjectName(QStringLiteral("SavePng"));
 
     auto *top = new QHBoxLayout;
@@ -176,7 +178,7 @@ void TrendWindow::buildUi()
         figures->addWidget(head, 0, c + 1);
     }
     for (int f = 0; f < 5; ++f) {
-        figures->addWidget(new QLabel(kFigureNames[f], this), f + 1, 0);
+        figures->addWidget(new QLabel(tr(kFigureNames[f]), this), f + 1, 0);
         for (int c = 0; c < kChannels; ++c) {
             Figure[c][f] = new QLabel(this);
             Figure[c][f]->setObjectName(QStringLiteral("Figure_%1_%2").arg(c + 1).arg(f));
@@ -198,10 +200,10 @@ void TrendWindow::buildUi()
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("Status"));
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("跳过轮询"), this));
+    bottom->addWidget(new QLabel(tr("跳过轮询"), this));
     bottom->addWidget(SkippedCount);
     bottom->addSpacing(16);
-    bottom->addWidget(new QLabel(QStringLiteral("无应答次数"), this));
+    bottom->addWidget(new QLabel(tr("无应答次数"), this));
     bottom->addWidget(NoReplyCount);
     bottom->addSpacing(16);
     bottom->addWidget(Status, 1);
@@ -265,7 +267,7 @@ void TrendWindow::buildUi()
 void TrendWindow::setPolling(bool on)
 {
     m_polling = on;
-    StartStop->setText(on ? QStringLiteral("停止") : QStringLiteral("开始"));
+    StartStop->setText(on ? tr("停止") : tr("开始"));
     if (on && RecordToFile->isChecked())
         startFile();
     else if (!on)
@@ -368,7 +370,7 @@ void TrendWindow::keep(Sample s)
         s.gapBefore = true;
     if (m_record.add(s) && !m_fullSaid) {
         m_fullSaid = true;
-        Status->setText(QStringLiteral("记录已满,最早的数据已丢弃"));
+        Status->setText(tr("记录已满,最早的数据已丢弃"));
     }
 }
 
@@ -480,7 +482,7 @@ void TrendWindow::refresh()
         }
         const ChannelFigures f = m_view.figures(c);
         const bool faultLast = m_record.size() > 0 && !m_record.at(m_record.size() - 1).has(c);
-        Figure[c][0]->setText(faultLast ? QStringLiteral("错误") : NumberText(f.latest, decimals));
+        Figure[c][0]->setText(faultLast ? tr("错误") : NumberText(f.latest, decimals));
         Figure[c][1]->setText(NumberText(f.min, decimals));
         Figure[c][2]->setText(NumberText(f.max, decimals));
         Figure[c][3]->setText(NumberText(f.mean, decimals));
@@ -786,7 +788,7 @@ QImage TrendWindow::pictureImage()
 
 void TrendWindow::onClear()
 {
-    if (!m_deps.confirm || !m_deps.confirm(QStringLiteral("确定清除全部记录?")))
+    if (!m_deps.confirm || !m_deps.confirm(tr("确定清除全部记录?")))
         return;
     m_record.clear();
     followRecordSpan();
@@ -821,15 +823,9 @@ bool TrendWindow::writePng(const QString &path, QString *why)
     return WriteWholeFile(path, png, why);
 }
 
-void TrendWindow::onExportCsv()
-{
-    exportTo(QStringLiteral("导出CSV"), "csv", QStringLiteral("导出失败!"), &TrendWindow::writeCsv);
-}
+void TrendWindow::onExportCsv() { exportTo(tr("导出CSV"), "csv", tr("导出失败!"), &TrendWindow::writeCsv); }
 
-void TrendWindow::onSavePng()
-{
-    exportTo(QStringLiteral("保存图片"), "png", QStringLiteral("保存失败!"), &TrendWindow::writePng);
-}
+void TrendWindow::onSavePng() { exportTo(tr("保存图片"), "png", tr("保存失败!"), &TrendWindow::writePng); }
 
 void TrendWindow::exportTo(const QString &title, const char *suffix, const QString &failed,
                            bool (TrendWindow::*write)(const QString &, QString *))
@@ -845,7 +841,7 @@ void TrendWindow::exportTo(const QString &title, const char *suffix, const QStri
     m_unexported = false;
 }
 
-QString TrendWindow::UnexportedQuestion() { return QStringLiteral("有未导出的数据,确定关闭?"); }
+QString TrendWindow::UnexportedQuestion() { return tr("有未导出的数据,确定关闭?"); }
 
 void TrendWindow::closeWithoutAsking()
 {

@@ -19,26 +19,26 @@ CommSettingsUnit::CommSettingsUnit(const FeatureHost &host, const CommFrames &fr
 void CommSettingsUnit::buildUi(QWidget &window, const CommFrames &frames)
 {
     QWidget *f5 = &frames.Frame5;
-    Command21 = ui::MakeButton(f5, "Command21", QStringLiteral("设置"), 8, 24, 57, 25);
+    Command21 = ui::MakeButton(f5, "Command21", tr("设置"), 8, 24, 57, 25);
     fhGPRSaddr = ui::MakeBox(f5, "fhGPRSaddr", 72, 24, 81, 25, QStringLiteral("1~254"));
-    Command20 = ui::MakeButton(f5, "Command20", QStringLiteral("读取"), 160, 24, 57, 25);
+    Command20 = ui::MakeButton(f5, "Command20", tr("读取"), 160, 24, 57, 25);
 
     std::tie(Command6, bt, Command7) =
-        ui::MakeListSetting(&frames.Frame7, "Command6", "bt", comm::BaudItems(), "Command7", 81);
-    bt->setToolTip(QStringLiteral("不支持43000 56000"));
+        ui::MakeListSetting(&frames.Frame7, "Command6", "bt", ui::TrItems(comm::BaudItems()), "Command7", 81);
+    bt->setToolTip(tr("不支持43000 56000"));
 
     std::tie(Command60, usart_PS, Command55) =
         ui::MakeListSetting(&frames.Frame23, "Command60", "usart_PS", comm::ParityItems(), "Command55");
 
     std::tie(Command64, usart_stop, Command65) =
         ui::MakeListSetting(&frames.Frame24, "Command64", "usart_stop", comm::StopBitItems(), "Command65");
-    usart_stop->setToolTip(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
+    usart_stop->setToolTip(tr("PC端不支持1.5，可使用2.0停止位测试"));
 
     QWidget *f11 = &frames.Frame11;
-    random_ID = ui::MakeBox(f11, "random_ID", 7, 21, 145, 25, QStringLiteral("硬件随机编号"));
-    Command29 = ui::MakeButton(f11, "Command29", QStringLiteral("读取"), 160, 21, 57, 25);
+    random_ID = ui::MakeBox(f11, "random_ID", 7, 21, 145, 25, tr("硬件随机编号"));
+    Command29 = ui::MakeButton(f11, "Command29", tr("读取"), 160, 21, 57, 25);
 
-    Command38 = ui::MakeButton(&window, "Command38", QStringLiteral("重启模块"), 464, 80, 89, 41);
+    Command38 = ui::MakeButton(&window, "Command38", tr("重启模块"), 464, 80, 89, 41);
     connect(Command38, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command38_Click(); }); });
 
     // Click, change (by the user or by a decoder) and losing the focus all apply the rule.

@@ -2,6 +2,9 @@
 
 #include "window/common/listbox.h"
 #include "window/common/uifonts.h"
+#include "protocol/texts.h"
+
+#include <QCoreApplication>
 
 namespace kvt::ui {
 
@@ -56,10 +59,19 @@ QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, 
 ListSetting MakeListSetting(QWidget *frame, const char *writeName, const char *listName, const QStringList &items,
                             const char *readName, int listWidth)
 {
-    QPushButton *write = MakeButton(frame, writeName, QStringLiteral("设置"), 8, 24, 49, 25);
+    QPushButton *write = MakeButton(frame, writeName, QCoreApplication::translate("kvt::ui", "设置"), 8, 24, 49, 25);
     QComboBox *list = MakeList(frame, listName, items, 64, 24, listWidth, 22);
-    QPushButton *read = MakeButton(frame, readName, QStringLiteral("读取"), 64 + listWidth + 7, 24, 49, 25);
+    QPushButton *read =
+        MakeButton(frame, readName, QCoreApplication::translate("kvt::ui", "读取"), 64 + listWidth + 7, 24, 49, 25);
     return {write, list, read};
+}
+
+QStringList TrItems(const QStringList &items)
+{
+    QStringList shown;
+    for (const QString &item : items)
+        shown << Tr(item);
+    return shown;
 }
 
 void Show(QLineEdit *box, const std::optional<QString> &text)

@@ -28,6 +28,9 @@ using ListSetting = std::tuple<QPushButton *, QComboBox *, QPushButton *>;
 ListSetting MakeListSetting(QWidget *frame, const char *writeName, const char *listName, const QStringList &items,
                             const char *readName, int listWidth = 97);
 
+// A list's entries in the language loaded (the shared texts' translation).
+QStringList TrItems(const QStringList &items);
+
 // A decoded value; no value leaves the control as it is.
 void Show(QLineEdit *box, const std::optional<QString> &text);
 

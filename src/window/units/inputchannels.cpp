@@ -25,18 +25,18 @@ void InputChannelsUnit::buildUi(const ChannelFrames &frames)
         ui::MakeListSetting(&frames.Frame22, "Command58", "UP_speed", input::UpdateRateItems(), "Command59");
 
     QGroupBox *f2 = &frames.Frame2;
-    Command3 = ui::MakeButton(f2, "Command3", QStringLiteral("设置"), 8, 24, 65, 25);
+    Command3 = ui::MakeButton(f2, "Command3", tr("设置"), 8, 24, 65, 25);
     Fullset = ui::MakeBox(f2, "Fullset", 80, 24, 57, 25);
-    Fullset->setToolTip(QStringLiteral("RTD模式输入值为温度的100倍，电流电压输入为整数，设置范围为(-1000~+1000)"));
-    Command2 = ui::MakeButton(f2, "Command2", QStringLiteral("读取"), 152, 24, 65, 25);
+    Fullset->setToolTip(tr("RTD模式输入值为温度的100倍，电流电压输入为整数，设置范围为(-1000~+1000)"));
+    Command2 = ui::MakeButton(f2, "Command2", tr("读取"), 152, 24, 65, 25);
 
     QGroupBox *f8 = &frames.Frame8;
-    Command11 = ui::MakeButton(f8, "Command11", QStringLiteral("上限设置"), 8, 24, 73, 25, 10.5);
+    Command11 = ui::MakeButton(f8, "Command11", tr("上限设置"), 8, 24, 73, 25, 10.5);
     Conversion_H = ui::MakeBox(f8, "Conversion_H", 88, 24, 57, 25);
-    Command10 = ui::MakeButton(f8, "Command10", QStringLiteral("上限读取"), 152, 24, 65, 25, 10.5);
-    Command13 = ui::MakeButton(f8, "Command13", QStringLiteral("下限设置"), 8, 56, 73, 25, 10.5);
+    Command10 = ui::MakeButton(f8, "Command10", tr("上限读取"), 152, 24, 65, 25, 10.5);
+    Command13 = ui::MakeButton(f8, "Command13", tr("下限设置"), 8, 56, 73, 25, 10.5);
     Conversion_L = ui::MakeBox(f8, "Conversion_L", 88, 56, 57, 25);
-    Command12 = ui::MakeButton(f8, "Command12", QStringLiteral("下限读取"), 152, 56, 65, 25, 10.5);
+    Command12 = ui::MakeButton(f8, "Command12", tr("下限读取"), 152, 56, 65, 25, 10.5);
 }
 
 void InputChannelsUnit::bindRows()

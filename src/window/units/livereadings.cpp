@@ -18,21 +18,20 @@ void LiveReadingsUnit::buildUi(const LiveFrames &frames)
 {
     // Both frames alike: a box and a read button per channel, "读取全部", the mode box on the edge.
     const auto frame = [](QWidget *f, const char *const names[6], const QString &mode, int modeWidth) {
-        const QString tip = QStringLiteral("实时温度");
+        const QString tip = tr("实时温度");
         QLineEdit *ch1 = ui::MakeBox(f, names[0], 8, 24, 137, 25, tip);
-        QPushButton *read1 = ui::MakeButton(f, names[1], QStringLiteral("CH1读取"), 152, 24, 65, 25, 10.5);
+        QPushButton *read1 = ui::MakeButton(f, names[1], tr("CH1读取"), 152, 24, 65, 25, 10.5);
         QLineEdit *ch2 = ui::MakeBox(f, names[2], 8, 56, 137, 25, tip);
-        QPushButton *read2 = ui::MakeButton(f, names[3], QStringLiteral("CH2读取"), 152, 56, 65, 25, 10.5);
-        QPushButton *all = ui::MakeButton(f, names[4], QStringLiteral("读取全部"), 32, 88, 89, 25, 10.5);
+        QPushButton *read2 = ui::MakeButton(f, names[3], tr("CH2读取"), 152, 56, 65, 25, 10.5);
+        QPushButton *all = ui::MakeButton(f, names[4], tr("读取全部"), 32, 88, 89, 25, 10.5);
         QCheckBox *wide = ui::MakeCheck(f, names[5], mode, 152, 0, modeWidth, 19, 12);
         return std::make_tuple(ch1, read1, ch2, read2, all, wide);
     };
     static const char *const adNames[6] = {"ADCH1", "Command14", "ADCH2", "Command9", "Command8", "AD_High"};
     static const char *const tempNames[6] = {"PT_T1", "Command41", "PT_T2", "Command43", "Command45", "temp_High"};
-    std::tie(ADCH1, Command14, ADCH2, Command9, Command8, AD_High) =
-        frame(&frames.Frame1, adNames, QStringLiteral("32位"), 57);
+    std::tie(ADCH1, Command14, ADCH2, Command9, Command8, AD_High) = frame(&frames.Frame1, adNames, tr("32位"), 57);
     std::tie(PT_T1, Command41, PT_T2, Command43, Command45, temp_High) =
-        frame(&frames.Frame20, tempNames, QStringLiteral("0.01度"), 73);
+        frame(&frames.Frame20, tempNames, tr("0.01度"), 73);
 
     using live::Quantity;
     using live::Which;

@@ -18,17 +18,17 @@ LoggingClockUnit::LoggingClockUnit(const FeatureHost &host, const LoggingFrames 
 
 void LoggingClockUnit::buildFrame9(QWidget *frame)
 {
-    Command16 = ui::MakeButton(frame, "Command16", QStringLiteral("同步设备时间"), 80, 0, 97, 25, 10.5);
-    Command17 = ui::MakeButton(frame, "Command17", QStringLiteral("记录开"), 8, 32, 65, 25, 10.5);
-    Command18 = ui::MakeButton(frame, "Command18", QStringLiteral("记录关"), 80, 32, 65, 25, 10.5);
-    Command22 = ui::MakeButton(frame, "Command22", QStringLiteral("记录间隔设置"), 8, 64, 97, 25, 10.5);
+    Command16 = ui::MakeButton(frame, "Command16", tr("同步设备时间"), 80, 0, 97, 25, 10.5);
+    Command17 = ui::MakeButton(frame, "Command17", tr("记录开"), 8, 32, 65, 25, 10.5);
+    Command18 = ui::MakeButton(frame, "Command18", tr("记录关"), 80, 32, 65, 25, 10.5);
+    Command22 = ui::MakeButton(frame, "Command22", tr("记录间隔设置"), 8, 64, 97, 25, 10.5);
     baocuntime = ui::MakeBox(frame, "baocuntime", 112, 72, 65, 39, QString(), 0, true);
-    baocuntime->setToolTip(QStringLiteral("时间单位为秒（1~65535）"));
-    Command19 = ui::MakeButton(frame, "Command19", QStringLiteral("记录间隔读取"), 8, 96, 97, 25, 10.5);
-    Command33 = ui::MakeButton(frame, "Command33", QStringLiteral("读取设备时间"), 8, 128, 97, 25, 10.5);
+    baocuntime->setToolTip(tr("时间单位为秒（1~65535）"));
+    Command19 = ui::MakeButton(frame, "Command19", tr("记录间隔读取"), 8, 96, 97, 25, 10.5);
+    Command33 = ui::MakeButton(frame, "Command33", tr("读取设备时间"), 8, 128, 97, 25, 10.5);
     readtime = ui::MakeBox(frame, "readtime", 8, 160, 193, 25, QString(), 10.5, true);
-    readtime->setToolTip(QStringLiteral("设备当前时间"));
-    Command36 = ui::MakeButton(frame, "Command36", QStringLiteral("读取当前记录位置"), 8, 192, 129, 25, 10.5);
+    readtime->setToolTip(tr("设备当前时间"));
+    Command36 = ui::MakeButton(frame, "Command36", tr("读取当前记录位置"), 8, 192, 129, 25, 10.5);
     listnum = ui::MakeBox(frame, "listnum", 144, 192, 57, 25, QString(), 10.5, true);
 
     connect(Command16, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command16_Click(); }); });
@@ -38,13 +38,13 @@ void LoggingClockUnit::buildFrame9(QWidget *frame)
 
 void LoggingClockUnit::buildFrame18(QWidget *frame)
 {
-    Command63 = ui::MakeButton(frame, "Command63", QStringLiteral("设置日期"), 8, 24, 89, 25);
+    Command63 = ui::MakeButton(frame, "Command63", tr("设置日期"), 8, 24, 89, 25);
     QLineEdit **boxes[] = {&date1, &date2, &date3, &date4, &date5, &date6};
     static const char *const names[] = {"date1", "date2", "date3", "date4", "date5", "date6"};
     for (int i = 0; i < 6; ++i)
         *boxes[i] = ui::MakeBox(frame, names[i], 104 + 40 * i, 24, 33, 27, QString(), 0, false);
-    Command61 = ui::MakeButton(frame, "Command61", QStringLiteral("现在时间"), 344, 24, 89, 25);
-    Command62 = ui::MakeButton(frame, "Command62", QStringLiteral("读取位置"), 8, 56, 89, 25);
+    Command61 = ui::MakeButton(frame, "Command61", tr("现在时间"), 344, 24, 89, 25);
+    Command62 = ui::MakeButton(frame, "Command62", tr("读取位置"), 8, 56, 89, 25);
     dateaddr = ui::MakeBox(frame, "dateaddr", 104, 56, 105, 27, QString(), 0, true);
 
     connect(Command63, &QPushButton::clicked, this, [this] { m_tx.Press([this] { Command63_Click(); }); });
