@@ -617,6 +617,10 @@ Connect only one module for detection<byte value="xd"/>
         <source>(重新启动后生效 / takes effect after restart)</source>
         <translation>(重新启动后生效 / takes effect after restart)</translation>
     </message>
+    <message>
+        <source>端口表错误: </source>
+        <translation>Port table error: </translation>
+    </message>
 </context>
 <context>
     <name>kvt::frmSplash</name>
