@@ -227,6 +227,21 @@
     </message>
 </context>
 <context>
+    <name>kvt::ListenMonitor</name>
+    <message>
+        <source>监听: </source>
+        <translation>Listen: </translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>request</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>reply</translation>
+    </message>
+</context>
+<context>
     <name>kvt::LiveReadingsUnit</name>
     <message>
         <source>实时温度</source>
@@ -370,6 +385,14 @@
         <source>自动查找</source>
         <translation>Detect module</translation>
     </message>
+    <message>
+        <source>监听模式...</source>
+        <translation>Listen mode...</translation>
+    </message>
+    <message>
+        <source>停止监听</source>
+        <translation>Stop listening</translation>
+    </message>
 </context>
 <context>
     <name>kvt::cTransaction</name>
@@ -412,6 +435,10 @@
     <message>
         <source>解码: </source>
         <translation>Decoded: </translation>
+    </message>
+    <message>
+        <source>监听模式下不能发送</source>
+        <translation>Nothing can be sent in listen mode</translation>
     </message>
 </context>
 <context>
