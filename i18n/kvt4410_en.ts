@@ -240,6 +240,10 @@
         <source>应答</source>
         <translation>reply</translation>
     </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
 </context>
 <context>
     <name>kvt::LiveReadingsUnit</name>
@@ -392,6 +396,17 @@
     <message>
         <source>停止监听</source>
         <translation>Stop listening</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::TrafficAutosave</name>
+    <message>
+        <source>自动保存通讯记录</source>
+        <translation>Auto-save traffic log</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败!</source>
+        <translation>Writing the record file failed!</translation>
     </message>
 </context>
 <context>
@@ -771,6 +786,16 @@ Connect only one module for detection<byte value="xd"/>
         <source>串口已关闭,轮询已停止</source>
         <translation>Port closed, polling stopped</translation>
     </message>
+    <message>
+        <source>发现未完成的曲线记录:%1
+是否载入?</source>
+        <translation>An unfinished trend record was found: %1
+Load it?</translation>
+    </message>
+    <message>
+        <source>恢复记录</source>
+        <translation>Recover record</translation>
+    </message>
 </context>
 <context>
     <name>kvt::trend::TrendPoller</name>
@@ -908,6 +933,22 @@ Connect only one module for detection<byte value="xd"/>
     <message>
         <source>有未导出的数据,确定关闭?</source>
         <translation>Some data has not been exported. Close anyway?</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>文件...</source>
+        <translation>File...</translation>
+    </message>
+    <message>
+        <source>每小时新文件</source>
+        <translation>New file hourly</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败!</source>
+        <translation>Writing the record file failed!</translation>
     </message>
 </context>
 <context>

@@ -64,7 +64,7 @@ void ListenMonitor::show(const QList<listen::Heard> &heard)
             m_log(QCoreApplication::translate("kvt::cTransaction", "丢弃: ") + QStringLiteral("\r\n")
                   + GetHEXString(h.bytes));
             break;
-        case listen::Heard::NoReply: m_log(QStringLiteral("无应答")); break;
+        case listen::Heard::NoReply: m_log(tr("无应答")); break;
         }
     }
 }
