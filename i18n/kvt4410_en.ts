@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>NetTexts</name>
+    <message>
+        <source>连接被拒绝</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>找不到主机</source>
+        <translation>host not found</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>connection timed out</translation>
+    </message>
+    <message>
+        <source>网络不可达</source>
+        <translation>network unreachable</translation>
+    </message>
+    <message>
+        <source>网络连接失败!</source>
+        <translation>Network connection failed!</translation>
+    </message>
+    <message>
+        <source>网络连接已断开!</source>
+        <translation>Network connection lost!</translation>
+    </message>
+    <message>
+        <source>网络端口不使用此设置</source>
+        <translation>Not used by a network port</translation>
+    </message>
+</context>
+<context>
     <name>kvt::AnalogOutputsUnit</name>
     <message>
         <source>通道选择</source>
@@ -174,6 +205,10 @@
     <message>
         <source>警告</source>
         <translation>Warning</translation>
+    </message>
+    <message>
+        <source>开始检测: %1, 地址 = %2</source>
+        <translation>Trying: %1, station = %2</translation>
     </message>
 </context>
 <context>
@@ -366,6 +401,52 @@
     <message>
         <source>警告</source>
         <translation>Warning</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::NetPortDialog</name>
+    <message>
+        <source>网络端口</source>
+        <translation>Network port</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>协议</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>该网络端口已存在</source>
+        <translation>This network port already exists</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::NetPortTester</name>
+    <message>
+        <source>连接成功,无应答</source>
+        <translation>Connected, no reply</translation>
+    </message>
+    <message>
+        <source>连接成功,模块已应答</source>
+        <translation>Connected, the module answered</translation>
     </message>
 </context>
 <context>
@@ -662,6 +743,14 @@ Connect only one module for detection<byte value="xd"/>
     <message>
         <source>端口表错误: </source>
         <translation>Port table error: </translation>
+    </message>
+    <message>
+        <source>网络端口...</source>
+        <translation>Network port...</translation>
+    </message>
+    <message>
+        <source>删除网络端口</source>
+        <translation>Remove network port</translation>
     </message>
 </context>
 <context>
