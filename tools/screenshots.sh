@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/splash.png and docs/main-window.png from the real program under Xvfb, with a
 # simulated module on port 1 so that the load finds a port; then docs/laptop-1366x768.png, the
-# whole of a 1366x768 screen with the window after a few reads.
+# whole of a 1366x768 screen with the window after a few reads; and docs/main-window-en.png, the
+# window in English (--lang en) after the same reads.
 # Usage: tools/screenshots.sh [build folder]   (default: build; built here if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,8 +33,16 @@ XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
 KVT4410_PORTS="1=$link" KVT4410_SCREENSHOTS="$work/laptop" KVT4410_SCREENSHOT_TRAFFIC=1 \
   xvfb-run -a -s "-screen 0 1366x768x24 -dpi 96" "$build/bin/kvt4410"
 
+# The window in English, with the same traffic, on a screen just large enough for it.
+rm -rf "$work/config"
+mkdir -p "$work/config"
+XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+KVT4410_PORTS="1=$link" KVT4410_SCREENSHOTS="$work/english" KVT4410_SCREENSHOT_TRAFFIC=1 \
+  xvfb-run -a -s "-screen 0 760x880x24 -dpi 96" "$build/bin/kvt4410" --lang en
+
 mkdir -p docs
 cp "$work/out/splash.png" docs/splash.png
 cp "$work/out/main-window.png" docs/main-window.png
 cp "$work/laptop/screen.png" docs/laptop-1366x768.png
-echo "Wrote docs/splash.png, docs/main-window.png and docs/laptop-1366x768.png"
+cp "$work/english/screen.png" docs/main-window-en.png
+echo "Wrote docs/splash.png, docs/main-window.png, docs/laptop-1366x768.png and docs/main-window-en.png"
