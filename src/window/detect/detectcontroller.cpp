@@ -2,6 +2,9 @@
 
 #include "protocol/texts.h"
 #include "protocol/codec.h"
+#include "protocol/commsettings_core.h"
+#include "protocol/exchange.h"
+#include "protocol/requests.h"
 #include "serial/detecttexts.h"
 #include "window/shell/netportdialog.h"
 
@@ -99,9 +102,9 @@ void DetectController::startNetScan(const NetTarget &target)
     if (target.port <= 0 || comm.OpenComm(target.port, 9600, 0, 0) != OpenOk) {
         const OpenCause cause = target.port <= 0 ? OpenCause::Other : comm.LastOpenCause();
         m_netScan.reset();
-        m_log(detect::kAllDoneLine);
+        m_log(Tr(detect::kAllDoneLine));
         m_c.detect.setEnabled(true);
-        m_messages.show(NetTexts::OpenFailed(cause), QStringLiteral("警告"), MsgIcon::Information);
+        m_messages.show(NetTexts::OpenFailed(cause), tr("警告"), MsgIcon::Information);
         return;
     }
     m_netComm = connect(&comm, &cComm::OnComm, this, &DetectController::onNetComm);
@@ -120,7 +123,7 @@ void DetectController::nextAddress()
     const int address = ++m_netScan->address;
     m_log(tr("开始检测: %1, 地址 = %2").arg(m_netScan->target.name).arg(address));
     comm.GetData(); // what a try before left behind is no answer to this one
-    m_netScan->request = WithCRC(QByteArray(1, char(address)) + QByteArray::fromHex("03001E0001"));
+    m_netScan->request = Request::Read(std::uint8_t(address), comm::StationAddress.reg, 1).frame();
     comm.SendData(m_netScan->request);
     m_netWait->start(AddressWaitMs);
 }
@@ -133,11 +136,9 @@ void DetectController::onNetComm()
     const QByteArray reply = comm.GetData();
     // Only the module asked, with its register: a gateway's exception for an empty address, or a
     // late answer to an earlier try, is no find.
-    const bool fits = reply.size() == 7 && CheckCRC(reply, int(reply.size())) && reply[0] == m_netScan->request[0]
-        && quint8(reply[1]) == 0x03 && quint8(reply[2]) == 2;
-    if (!fits) {
-        if (reply.size() >= 5 && reply[0] == m_netScan->request[0] && (quint8(reply[1]) & 0x80)
-            && CheckCRC(reply, int(reply.size()))) {
+    if (!ReplyFitsRequest(m_netScan->request, reply)) {
+        const ReplyMatch m = MatchReply(Request::FromBytes(m_netScan->request), reply);
+        if (m.answer == ReplyMatch::Exception && m.skipped == 0 && m.frame.size() == reply.size()) {
             // Said at once that nobody is there: on to the next address.
             m_netWait->stop();
             nextAddress();
@@ -145,7 +146,7 @@ void DetectController::onNetComm()
         return;
     }
     m_netWait->stop();
-    m_log(detect::kReceivedHead + QStringLiteral("\r\n") + detect::kReceivedIndent
+    m_log(Tr(detect::kReceivedHead) + QStringLiteral("\r\n") + detect::kReceivedIndent
           + GetHEXString(comm.WireOf(reply, false)));
     if (m_station)
         m_station->setText(QString::number(m_netScan->address));
@@ -159,12 +160,16 @@ void DetectController::endNetScan(bool answered)
     disconnect(m_netComm);
     m_netScan.reset();
     m_tx.comm().CloseComm();
-    m_log(detect::kAllDoneLine);
+    m_log(Tr(detect::kAllDoneLine));
     m_c.detect.setEnabled(true);
     if (!answered)
-        m_messages.show(tr("未找到模块!") + QStringLiteral("\r\n")
-                            + tr("请检查接线、电源和波特率,自动查找时只接一个模块"),
-                        QStringLiteral("警告"), MsgIcon::Information);
+        notFound();
+}
+
+void DetectController::notFound()
+{
+    m_messages.show(tr("未找到模块!") + QStringLiteral("\r\n") + tr("请检查接线、电源和波特率,自动查找时只接一个模块"),
+                    tr("警告"), MsgIcon::Information);
 }
 
 void DetectController::oAC_RecvData(QByteArray &outData, bool &isContinue)
@@ -214,9 +219,7 @@ void DetectController::oAC_AllOK()
     m_c.detect.setEnabled(true);
     // Last: the box waits for the user, and the scan is over by then.
     if (!m_answered)
-        m_messages.show(tr("未找到模块!") + QStringLiteral("\r\n")
-                            + tr("请检查接线、电源和波特率,自动查找时只接一个模块"),
-                        tr("警告"), MsgIcon::Information);
+        notFound();
 }
 
 } // namespace kvt

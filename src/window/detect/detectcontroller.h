@@ -74,6 +74,8 @@ private:
     void nextAddress();
     void onNetComm();
     void endNetScan(bool answered);
+    // "未找到模块!" with what to check, as a box.
+    void notFound();
 
     Controls m_c;
     cTransaction &m_tx;
