@@ -4,6 +4,8 @@
 #include "mainfixture.h"
 #include "protocol/codec.h"
 #include "window/common/transaction.h"
+#include "window/trend/trendlauncher.h"
+#include "window/trend/trendwindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -84,6 +86,8 @@ private slots:
     void modeBoxCountsAtDecoding();
     void exceptionReplyLeavesBlank();
     void portClosedLeavesBlank();
+    void trendPollsFillTheTemperatures_data();
+    void trendPollsFillTheTemperatures();
 };
 
 // ---- widget-free -----------------------------------------------------------------------------
@@ -416,6 +420,38 @@ void TestLiveReadings::portClosedLeavesBlank()
     QCOMPARE(f.messages.texts(), QStringList{kPortNotOpenText});
     QVERIFY(f.lib.written.isEmpty());
     QCOMPARE(f.w->tx->PendingCommand, id::AdAll);
+}
+
+void TestLiveReadings::trendPollsFillTheTemperatures_data()
+{
+    QTest::addColumn<bool>("atSend"); // temp_High when the poll goes out
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("after"); // all "x" before the poll
+    // The box flipped before the reply: the reply is shown in the mode the poll went out in.
+    // clang-format off
+    QTest::newRow("0.1")  << false << "01 03 00 28 00 02" << "01 03 04 00 FD F8 00"             << "x|x|25.3|错误";
+    QTest::newRow("0.01") << true  << "01 03 02 A8 00 04" << "01 03 08 00 00 09 E6 FF FF FF FB" << "x|x|25.34|-0.05";
+    // clang-format on
+}
+
+void TestLiveReadings::trendPollsFillTheTemperatures()
+{
+    QFETCH(bool, atSend);
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(QString, after);
+    MainFixture f;
+    modeBox(f, "temp_High")->setChecked(atSend);
+    setFields(f, "x|x|x|x");
+    f.w->trend->open();
+    f.w->trend->window()->StartStop->click();
+    QCOMPARE(GetHEXString(f.lastWritten()), framed(request));
+    modeBox(f, "temp_High")->setChecked(!atSend);
+    f.reply(frame(reply));
+    QCOMPARE(fields(f), after);
+    QCOMPARE(f.w->trend->window()->record().size(), 1);
+    f.w->trend->window()->StartStop->click();
 }
 
 QTEST_MAIN(TestLiveReadings)

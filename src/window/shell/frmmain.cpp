@@ -351,11 +351,6 @@ void frmMain::makeTrend()
     d.confirm = [this](const QString &q) { return ask(q); };
     d.now = [this] { return m_deps.clock.now().toMSecsSinceEpoch(); };
     d.stationText = [this] { return Slaveaddr->text(); };
-    d.wide = [this] { return liveReadings->temp_High->isChecked(); };
-    d.show = [this](const QByteArray &reply, bool wide) {
-        ui::Show(liveReadings->PT_T1, live::DecodeTemperature(reply, 0, wide));
-        ui::Show(liveReadings->PT_T2, live::DecodeTemperature(reply, 1, wide));
-    };
     d.exportFolder = trend::DocumentsFolder();
     d.placed = [this](trend::TrendWindow &w) { placeTrend(w); };
     d.portName = [this] { return ComboPort->currentText(); };
@@ -369,6 +364,10 @@ void frmMain::makeTrend()
     };
     d.ask = [this](const QString &title, const QString &question) { return askTitled(title, question); };
     trend = new trend::TrendLauncher(std::move(d), this);
+    // Polls go out in the live-temperature frame's mode, and their replies show in its fields.
+    trend->setTemperatureWide(liveReadings->temperatureWide());
+    connect(liveReadings, &LiveReadingsUnit::temperatureModeChanged, trend, &trend::TrendLauncher::setTemperatureWide);
+    connect(trend, &trend::TrendLauncher::pollReplied, liveReadings, &LiveReadingsUnit::showTemperatures);
 }
 
 void frmMain::applyWindowFont()

@@ -63,8 +63,8 @@ void TrendLauncher::open()
             }
             return TrendPoller::Sent::NotFormed;
         };
-        hooks.wide = m_deps.wide;
-        hooks.show = m_deps.show;
+        hooks.wide = [this] { return m_wide; };
+        hooks.show = [this](const QByteArray &reply, bool wide) { emit pollReplied(reply, wide); };
         hooks.now = m_deps.now;
         m_poller = std::make_unique<TrendPoller>(*w, *m_timer, std::move(hooks));
         connect(w, &TrendWindow::startRequested, this, &TrendLauncher::start);

@@ -41,9 +41,6 @@ public:
         std::function<qint64()> now;
         // The station address box's text, read at each poll.
         std::function<QString()> stationText;
-        // "0.01度" now, and the live-temperature fields filled from a reply read in a mode.
-        std::function<bool()> wide;
-        std::function<void(const QByteArray &reply, bool wide)> show;
         QString exportFolder;
         // Sizes and places the new trend window before it is first shown.
         std::function<void(TrendWindow &)> placed = {};
@@ -71,6 +68,14 @@ public:
     // The port was closed: polling stops and the trend window says so.
     void portClosed();
 
+public slots:
+    // The mode the next poll goes out in: the 32-bit temperatures in hundredths when wide.
+    void setTemperatureWide(bool wide) { m_wide = wide; }
+
+signals:
+    // A poll's reply that fits its request, with the mode the poll went out in.
+    void pollReplied(const QByteArray &reply, bool wide);
+
 private:
     void start(int periodMs);
     void stop();
@@ -80,6 +85,7 @@ private:
     QPointer<TrendWindow> m_window;
     ITimer *m_timer = nullptr;
     std::unique_ptr<TrendPoller> m_poller;
+    bool m_wide = false;
 };
 
 // The user's documents folder, or the home folder when there is none.

@@ -12,6 +12,7 @@ LiveReadingsUnit::LiveReadingsUnit(const FeatureHost &host, const LiveFrames &fr
     , m_tx(host.tx)
 {
     buildUi(frames);
+    connect(temp_High, &QCheckBox::toggled, this, &LiveReadingsUnit::temperatureModeChanged);
 }
 
 void LiveReadingsUnit::buildUi(const LiveFrames &frames)
@@ -50,10 +51,22 @@ void LiveReadingsUnit::bind(const Binding &b)
     connect(b.button, &QPushButton::clicked, this, [this, b] { m_tx.Press([this, b] { read(b); }); });
     // The mode box counts as it stands when the reply is decoded, not as it stood at the press.
     // The fields of a read of both are decoded one after the other and independently.
-    m_tx.registerDecoder(b.reading->id, [b](const QByteArray &reply) {
-        for (int slot = 0; slot < b.reading->slotCount(); ++slot)
-            ui::Show(b.field(slot), live::DecodeReading(*b.reading, reply, slot, b.wide->isChecked()));
-    });
+    m_tx.registerDecoder(b.reading->id, [b](const QByteArray &reply) { show(b, reply, b.wide->isChecked()); });
+}
+
+void LiveReadingsUnit::show(const Binding &b, const QByteArray &reply, bool wide)
+{
+    for (int slot = 0; slot < b.reading->slotCount(); ++slot)
+        ui::Show(b.field(slot), live::DecodeReading(*b.reading, reply, slot, wide));
+}
+
+void LiveReadingsUnit::showTemperatures(const QByteArray &reply, bool wide)
+{
+    const live::Reading *both = live::FindReading(live::Quantity::Temperature, live::Which::Both);
+    for (const Binding &b : m_bindings) {
+        if (b.reading == both)
+            show(b, reply, wide);
+    }
 }
 
 void LiveReadingsUnit::read(const Binding &b)

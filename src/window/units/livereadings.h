@@ -72,10 +72,23 @@ public:
     };
     const std::vector<Binding> &bindings() const { return m_bindings; }
 
+    // "0.01度" as it stands.
+    bool temperatureWide() const { return temp_High->isChecked(); }
+
+public slots:
+    // A reply to a read of both temperatures that went out in the mode wide, shown in PT_T1 and
+    // PT_T2 as "读取全部" shows its own, but in that mode rather than as the box stands now.
+    void showTemperatures(const QByteArray &reply, bool wide);
+
+signals:
+    // "0.01度" was ticked or unticked.
+    void temperatureModeChanged(bool wide);
+
 private:
     void buildUi(const LiveFrames &frames);
     void bind(const Binding &b);
     void read(const Binding &b);
+    static void show(const Binding &b, const QByteArray &reply, bool wide);
 
     std::vector<Binding> m_bindings;
 
