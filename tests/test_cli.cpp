@@ -929,6 +929,7 @@ private slots:
         QTest::newRow("words too many") << "get address baud --port 1" << 1 << "kvt4410-cli: get takes at most 1 argument(s): not understood: baud (see get --help)";
         QTest::newRow("a list for one port") << "watch --port 1-2" << 1 << "kvt4410-cli: watch works on one port at a time";
         QTest::newRow("a list for one port, with commas") << "raw 01 03 00 1E 00 01 --port 1,2" << 1 << "kvt4410-cli: raw works on one port at a time";
+        QTest::newRow("dump to stdout on a list") << "dump - --port 1,2" << 1 << "kvt4410-cli: dump - writes one module to standard output: name a file for a list of ports";
         QTest::newRow("broadcast on a list") << "get address --address 0 --port 1,2" << 1 << "kvt4410-cli: --address 0 (every module on a line) is refused on a list of ports: give one port";
         QTest::newRow("broadcast read") << "get interval --address 0 --port 1" << 0 << "kvt4410-cli: address 0: every module on the line answers; connect only one";
         QTest::newRow("broadcast write") << "set interval 77 --address 0 --port 1" << 0 << "kvt4410-cli: broadcast: sent to every module, no reply expected";
@@ -955,6 +956,48 @@ private slots:
         if (args.startsWith(QLatin1String("set interval"))) { // sent once, its reply let go
             QCOMPARE(b.requestCount(), 1);
             QCOMPARE(b.reg(kvt::logging::Interval.reg), quint16(77));
+        }
+    }
+
+    // Which commands work a list of ports side by side, and which refuse one before opening any.
+    void portListsOnlyForCommandsThatWorkThem_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<bool>("takesList");
+        // clang-format off
+        QTest::newRow("ports") << "ports" << false;
+        QTest::newRow("read") << "read temp" << true;
+        QTest::newRow("get") << "get address" << true;
+        QTest::newRow("set") << "set interval 5" << true;
+        QTest::newRow("restart") << "restart" << true;
+        QTest::newRow("sync-clock") << "sync-clock" << true;
+        QTest::newRow("logging") << "logging on" << false;
+        QTest::newRow("lookup") << "lookup 24 1 2 3 4 5" << false;
+        QTest::newRow("dump") << "dump DIR/conf.json" << true;
+        QTest::newRow("apply") << "apply DIR/conf.json" << true;
+        QTest::newRow("watch") << "watch --count 1" << false;
+        QTest::newRow("detect") << "detect" << false;
+        QTest::newRow("probe") << "probe 127.0.0.1" << false;
+        QTest::newRow("scan") << "scan" << false;
+        QTest::newRow("raw") << "raw 01 03 00 1E 00 01" << false;
+        QTest::newRow("monitor") << "monitor" << false;
+        // clang-format on
+    }
+    void portListsOnlyForCommandsThatWorkThem()
+    {
+        QFETCH(QString, args);
+        QFETCH(bool, takesList);
+        QTemporaryDir dir;
+        Bench b; // ports that are not there: a list's runs end at once, each on its own
+        b.extraPorts = {{1, dir.filePath(QStringLiteral("none-1"))}, {2, dir.filePath(QStringLiteral("none-2"))}};
+        const QString command = args.section(QLatin1Char(' '), 0, 0);
+        const Result r = b.run(words(args.replace(QStringLiteral("DIR"), dir.path()) + QStringLiteral(" --port 1,2")));
+        if (takesList) {
+            QVERIFY2(!r.out.isEmpty(), qPrintable(r.errText()));
+            QCOMPARE(r.out.last(), QStringLiteral("0 of 2 ports ok"));
+        } else {
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.err, QStringList{QStringLiteral("kvt4410-cli: %1 works on one port at a time").arg(command)});
         }
     }
 

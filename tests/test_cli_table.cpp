@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "settings.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
@@ -30,6 +31,22 @@ private slots:
         }
         QVERIFY(!FindCommand(QStringLiteral("nosuch")));
         QVERIFY(CommandHelp(QStringLiteral("nosuch")).isEmpty());
+    }
+
+    // --port's help names the commands whose rows take a list of ports, and no others.
+    void lineHelpNamesTheCommandsTakingAPortList()
+    {
+        const QRegularExpression said(QStringLiteral("\\n\\s+([a-z, -]+) and ([a-z-]+) take a list"));
+        const auto m = said.match(HelpText());
+        QVERIFY(m.hasMatch());
+        QStringList named = m.captured(1).split(QStringLiteral(", ")) << m.captured(2);
+        QStringList rows;
+        for (const CommandDef &c : Commands())
+            if (c.portList)
+                rows << QLatin1String(c.name);
+        named.sort();
+        rows.sort();
+        QCOMPARE(named, rows);
     }
 
     void optionsParseAsTheTableSays()
