@@ -309,6 +309,27 @@ ReplyCheck answerIn(const QByteArray &heard, int n)
     return CheckReply(*rows::ReadOf(comm::StationAddress, std::uint8_t(n), 0), heard);
 }
 
+// A slow station's reply that came while station n was asked is its own: each silent station
+// whose reply is among the bytes heard is found, late. True when any was.
+bool takeLateReplies(Session &s, const QByteArray &heard, int n, QList<int> &silent, QList<int> &found)
+{
+    bool any = false;
+    for (auto it = silent.begin(); it != silent.end();) {
+        if (answerIn(heard, *it).status != ReplyCheck::Valid) {
+            ++it;
+            continue;
+        }
+        s.env().err(kProgram
+                    + QStringLiteral(": station %1: late reply, heard while asking station %2").arg(*it).arg(n));
+        if (!s.json())
+            s.out(QStringLiteral("station %1 (late)").arg(*it));
+        found.append(*it);
+        any = true;
+        it = silent.erase(it);
+    }
+    return any;
+}
+
 } // namespace
 
 int CmdScan(Session &s)
@@ -342,21 +363,7 @@ int scanStations(Session &s, const QString &defaultAddresses)
             echoTold = true; // found by the first read: said once, before the stations
             s.out(QStringLiteral("echo"));
         }
-        // A slow station's reply that came while this address was asked is its own.
-        bool lateHeard = false;
-        for (auto it = silent.begin(); it != silent.end();) {
-            if (answerIn(o.heard, *it).status != ReplyCheck::Valid) {
-                ++it;
-                continue;
-            }
-            s.env().err(kProgram
-                        + QStringLiteral(": station %1: late reply, heard while asking station %2").arg(*it).arg(n));
-            if (!s.json())
-                s.out(QStringLiteral("station %1 (late)").arg(*it));
-            found.append(*it);
-            lateHeard = true;
-            it = silent.erase(it);
-        }
+        const bool lateHeard = takeLateReplies(s, o.heard, n, silent, found);
         if (lateHeard && o.exit == ExitBadReply) {
             const ReplyCheck own = answerIn(o.heard, n);
             if (own.status == ReplyCheck::Valid) { // the stray was the other's: this one answered

@@ -83,23 +83,83 @@ Try tryOne(Session &s, const NetAddress &address, int connectMs, int waitMs)
     }
 }
 
+// HOST:PORT names its port; a host alone (an IPv6 one in brackets too) does not.
+bool namesPort(const QString &text)
+{
+    return text.contains(QLatin1Char(':')) && !(text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')));
+}
+
+// a's port as RTU over TCP, then as Modbus TCP, until one answers; no second try where nothing
+// took the connection. a.kind is then the protocol of the last try. *connected: something did.
+Try tryBoth(Session &s, NetAddress &a, int connectMs, int waitMs, bool *connected)
+{
+    Try found;
+    for (const NetKind k : {NetKind::RtuOverTcp, NetKind::ModbusTcp}) {
+        a.kind = k;
+        found = tryOne(s, a, connectMs, waitMs);
+        if (found.result == Try::Stopped)
+            return found;
+        if (found.result != Try::NoConnection)
+            *connected = true;
+        if (found.result == Try::Answered || found.result == Try::NoConnection)
+            break; // answered, or nothing to talk to on this port at all
+    }
+    return found;
+}
+
+// The line for a port that answered in protocol a.kind; its fields into o.
+QString answeredLine(Session &s, const NetAddress &a, const Try &found, QJsonObject &o)
+{
+    const QString where = a.hostPort();
+    const bool mbap = a.kind == NetKind::ModbusTcp;
+    const QString who = found.exceptionCode
+        ? QStringLiteral("%1 %2: exception %3")
+              .arg(mbap ? QStringLiteral("unit") : QStringLiteral("station"))
+              .arg(s.station())
+              .arg(QStringLiteral("%1").arg(found.exceptionCode, 2, 16, QLatin1Char('0')).toUpper())
+        : QStringLiteral("%1 %2").arg(mbap ? QStringLiteral("unit") : QStringLiteral("station")).arg(found.station);
+    if (found.exceptionCode)
+        s.env().err(kProgram
+                    + QStringLiteral(": %1: exception reply %2: %3")
+                          .arg(where)
+                          .arg(found.exceptionCode, 2, 16, QLatin1Char('0'))
+                          .arg(QLatin1String(ExceptionName(found.exceptionCode))));
+    o.insert(QStringLiteral("protocol"), mbap ? QStringLiteral("modbus+tcp") : QStringLiteral("rtu+tcp"));
+    o.insert(QStringLiteral("url"), a.url());
+    if (found.exceptionCode)
+        o.insert(QStringLiteral("exception"), int(found.exceptionCode));
+    else
+        o.insert(QStringLiteral("station"), found.station);
+    return QStringLiteral("%1 speaks %2 (%3)")
+        .arg(where, mbap ? QStringLiteral("Modbus TCP") : QStringLiteral("RTU over TCP"), who);
+}
+
+// The line for a port where nothing answered; why on stderr and into o.
+QString silentLine(Session &s, const QString &where, const Try &found, QJsonObject &o)
+{
+    o.insert(QStringLiteral("protocol"), QJsonValue(QJsonValue::Null));
+    if (!found.why.isEmpty()) {
+        s.env().err(kProgram + QStringLiteral(": %1: %2").arg(where, found.why));
+        o.insert(QStringLiteral("message"), found.why);
+    }
+    return QStringLiteral("%1 nothing answered").arg(where);
+}
+
 } // namespace
 
 int CmdProbe(Session &s)
 {
     const QString text = s.words().value(0).trimmed();
     QString error;
-    std::optional<NetAddress> given;
-    if (text.contains(QLatin1Char(':')) && !(text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))))
-        given = ParseHostPort(text, false, &error);
-    else
-        given = ParseHostPort(text + QStringLiteral(":1"), false, &error); // the host alone
+    // The host alone takes a port for the parse only.
+    const std::optional<NetAddress> given =
+        ParseHostPort(namesPort(text) ? text : text + QStringLiteral(":1"), false, &error);
     if (!given || HasNetScheme(text))
         return s.fail(ExitUsage,
                       QStringLiteral("probe takes HOST or HOST:PORT (IPv6 in brackets: [::1]:4001)%1")
                           .arg(error.isEmpty() ? QString() : QStringLiteral(": ") + error));
     QList<std::uint16_t> ports;
-    if (text.contains(QLatin1Char(':')) && !(text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))))
+    if (namesPort(text))
         ports << given->port;
     else
         ports << kDeviceServerPort << NetAddress::ModbusTcpPort;
@@ -115,57 +175,14 @@ int CmdProbe(Session &s)
     for (const std::uint16_t port : ports) {
         NetAddress a = *given;
         a.port = port;
-        const QString where = a.hostPort();
         QJsonObject o{{QStringLiteral("host"), a.host}, {QStringLiteral("port"), int(port)}};
-        QString line;
-        Try found;
-        NetKind kind = NetKind::RtuOverTcp;
-        for (const NetKind k : {NetKind::RtuOverTcp, NetKind::ModbusTcp}) {
-            a.kind = k;
-            found = tryOne(s, a, connectMs, waitMs);
-            if (found.result == Try::Stopped)
-                return ExitSignal + PendingSignal();
-            if (found.result != Try::NoConnection)
-                connected = true;
-            if (found.result == Try::Answered || found.result == Try::NoConnection) {
-                kind = k;
-                break; // answered, or nothing to talk to on this port at all
-            }
-        }
-        if (found.result == Try::Answered) {
+        const Try found = tryBoth(s, a, connectMs, waitMs, &connected);
+        if (found.result == Try::Stopped)
+            return ExitSignal + PendingSignal();
+        if (found.result == Try::Answered)
             answered = true;
-            a.kind = kind;
-            const bool mbap = kind == NetKind::ModbusTcp;
-            const QString who = found.exceptionCode
-                ? QStringLiteral("%1 %2: exception %3")
-                      .arg(mbap ? QStringLiteral("unit") : QStringLiteral("station"))
-                      .arg(s.station())
-                      .arg(QStringLiteral("%1").arg(found.exceptionCode, 2, 16, QLatin1Char('0')).toUpper())
-                : QStringLiteral("%1 %2")
-                      .arg(mbap ? QStringLiteral("unit") : QStringLiteral("station"))
-                      .arg(found.station);
-            line = QStringLiteral("%1 speaks %2 (%3)")
-                       .arg(where, mbap ? QStringLiteral("Modbus TCP") : QStringLiteral("RTU over TCP"), who);
-            if (found.exceptionCode)
-                s.env().err(kProgram
-                            + QStringLiteral(": %1: exception reply %2: %3")
-                                  .arg(where)
-                                  .arg(found.exceptionCode, 2, 16, QLatin1Char('0'))
-                                  .arg(QLatin1String(ExceptionName(found.exceptionCode))));
-            o.insert(QStringLiteral("protocol"), mbap ? QStringLiteral("modbus+tcp") : QStringLiteral("rtu+tcp"));
-            o.insert(QStringLiteral("url"), a.url());
-            if (found.exceptionCode)
-                o.insert(QStringLiteral("exception"), int(found.exceptionCode));
-            else
-                o.insert(QStringLiteral("station"), found.station);
-        } else {
-            line = QStringLiteral("%1 nothing answered").arg(where);
-            o.insert(QStringLiteral("protocol"), QJsonValue(QJsonValue::Null));
-            if (!found.why.isEmpty()) {
-                s.env().err(kProgram + QStringLiteral(": %1: %2").arg(where, found.why));
-                o.insert(QStringLiteral("message"), found.why);
-            }
-        }
+        const QString line =
+            found.result == Try::Answered ? answeredLine(s, a, found, o) : silentLine(s, a.hostPort(), found, o);
         if (s.json())
             list.append(o);
         else

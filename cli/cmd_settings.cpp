@@ -152,26 +152,10 @@ struct Applied
     int verified = 0;
 };
 
-int applyFile(Session &s, Applied &a)
+// A file that is not to be written, refused with its exit code: not JSON, a key twice, a key
+// unknown (a warning only with --allow-unknown), or a value that is not what the key takes.
+std::optional<int> refusal(Session &s, const QString &path, const QByteArray &data, const config::Checked &checked)
 {
-    const QString path = s.words()[0];
-    QString why;
-    const auto read = ReadConfigFile(path, &why);
-    if (!read) {
-        if (const int sig = PendingSignal())
-            return ExitSignal + sig;
-        return s.fail(ExitUsage, QStringLiteral("cannot read %1: %2").arg(path, why));
-    }
-    const QByteArray data = *read;
-    a.file = data;
-    // The station address only when asked for: a module given another's address shares it.
-    const bool withComm = s.args().has(QStringLiteral("with-comm"));
-    const bool withAddress = s.args().has(QStringLiteral("with-address"));
-    if (withAddress && !withComm)
-        return s.fail(ExitUsage, QStringLiteral("--with-address goes with --with-comm"));
-    // Every value is checked before the first write, so a bad file changes nothing; the line
-    // settings too, each against its list, when they are to be written.
-    const config::Checked checked = config::Check(data, withComm, withAddress);
     const auto &p = checked.problem;
     if (p && p->kind == config::Problem::NotJson)
         return s.fail(ExitUsage,
@@ -201,40 +185,36 @@ int applyFile(Session &s, Applied &a)
     }
     if (!checked.unknown.isEmpty() && !allowUnknown)
         return ExitUsage;
-    if (p) {
-        switch (p->kind) {
-        case config::Problem::NotObject:
-            return s.fail(ExitUsage,
-                          QStringLiteral("%1: expected an object as written by dump, found a list").arg(path));
-        case config::Problem::Format:
-            return s.fail(ExitUsage,
-                          QStringLiteral("%1: format: expected \"%2\", found %3")
-                              .arg(path, config::kFormat, config::FoundText(p->found)));
-        case config::Problem::Version:
-            return s.fail(ExitUsage,
-                          QStringLiteral("%1: version: expected %2, found %3")
-                              .arg(path)
-                              .arg(config::kVersion)
-                              .arg(config::FoundText(p->found)));
-        default:
-            // A value of the wrong kind is a malformed file; one of the right kind that the
-            // module can't take is refused like a set of it.
-            return s.fail(p->kind == config::Problem::Refused ? ExitRefused : ExitUsage,
-                          QStringLiteral("%1: %2: expected %3, found %4")
-                              .arg(path, p->key, ExpectedText(*p->entry->row, SettingContext{p->entry->index, false}),
-                                   config::FoundText(p->found)));
-        }
+    if (!p)
+        return std::nullopt;
+    switch (p->kind) {
+    case config::Problem::NotObject:
+        return s.fail(ExitUsage, QStringLiteral("%1: expected an object as written by dump, found a list").arg(path));
+    case config::Problem::Format:
+        return s.fail(ExitUsage,
+                      QStringLiteral("%1: format: expected \"%2\", found %3")
+                          .arg(path, config::kFormat, config::FoundText(p->found)));
+    case config::Problem::Version:
+        return s.fail(ExitUsage,
+                      QStringLiteral("%1: version: expected %2, found %3")
+                          .arg(path)
+                          .arg(config::kVersion)
+                          .arg(config::FoundText(p->found)));
+    default:
+        // A value of the wrong kind is a malformed file; one of the right kind that the
+        // module can't take is refused like a set of it.
+        return s.fail(p->kind == config::Problem::Refused ? ExitRefused : ExitUsage,
+                      QStringLiteral("%1: %2: expected %3, found %4")
+                          .arg(path, p->key, ExpectedText(*p->entry->row, SettingContext{p->entry->index, false}),
+                               config::FoundText(p->found)));
     }
-    QList<QPair<Entry, QString>> writes;
-    for (const config::Write &w : checked.settings + checked.comm)
-        writes << qMakePair(w.entry, w.value);
+}
 
-    if (const auto f = s.openLine())
-        return s.fail(*f);
-    if (a.readId) {
-        if (auto f = s.readSetting(comm::HardwareId, {}, &a.id))
-            return s.fail(f->exit, QStringLiteral("id: ") + f->message);
-    }
+using Writes = QList<QPair<Entry, QString>>;
+
+// Each value in turn; a failure ends it with the count written.
+std::optional<int> writeAll(Session &s, const Writes &writes, Applied &a)
+{
     for (int i = 0; i < writes.size(); ++i) {
         const auto &[e, v] = writes[i];
         if (auto f = s.writeSetting(*e.row, SettingContext{e.index, false}, v)) {
@@ -245,9 +225,12 @@ int applyFile(Session &s, Applied &a)
         }
         a.written = i + 1;
     }
+    return std::nullopt;
+}
 
-    QStringList differ;
-    QJsonArray diffs;
+// Every value written, read back: those the module holds otherwise into differ (and diffs, for --json).
+std::optional<int> readBack(Session &s, const Writes &writes, Applied &a, QStringList &differ, QJsonArray &diffs)
+{
     for (const auto &[e, v] : writes) {
         QString now;
         if (auto f = s.readSetting(*e.row, SettingContext{e.index, false}, &now)) {
@@ -270,22 +253,69 @@ int applyFile(Session &s, Applied &a)
         s.fail(*f);
         return s.fail(f->exit, QStringLiteral("%1 of %1 values written").arg(writes.size()));
     }
+    return std::nullopt;
+}
+
+// After line settings were written: the station address kept, unless it was written too, and
+// when the module takes them.
+void tellLineSettings(Session &s, const config::Checked &checked, bool withAddress)
+{
+    if (!withAddress) {
+        const Entry address{QLatin1String(comm::StationAddress.group), 0, &comm::StationAddress};
+        const QJsonValue fileAddress = config::ValueIn(checked.config, address);
+        s.env().err(kProgram
+                    + QStringLiteral(": station address kept at %1 (the file has %2; --with-address writes it)")
+                          .arg(s.station())
+                          .arg(config::ValueText(address, fileAddress).value_or(config::FoundText(fileAddress))));
+    }
+    s.env().err(kProgram + QStringLiteral(": line settings written; the module takes them at its next restart"));
+}
+
+int applyFile(Session &s, Applied &a)
+{
+    const QString path = s.words()[0];
+    QString why;
+    const auto read = ReadConfigFile(path, &why);
+    if (!read) {
+        if (const int sig = PendingSignal())
+            return ExitSignal + sig;
+        return s.fail(ExitUsage, QStringLiteral("cannot read %1: %2").arg(path, why));
+    }
+    const QByteArray data = *read;
+    a.file = data;
+    // The station address only when asked for: a module given another's address shares it.
+    const bool withComm = s.args().has(QStringLiteral("with-comm"));
+    const bool withAddress = s.args().has(QStringLiteral("with-address"));
+    if (withAddress && !withComm)
+        return s.fail(ExitUsage, QStringLiteral("--with-address goes with --with-comm"));
+    // Every value is checked before the first write, so a bad file changes nothing; the line
+    // settings too, each against its list, when they are to be written.
+    const config::Checked checked = config::Check(data, withComm, withAddress);
+    if (const auto refused = refusal(s, path, data, checked))
+        return *refused;
+    Writes writes;
+    for (const config::Write &w : checked.settings + checked.comm)
+        writes << qMakePair(w.entry, w.value);
+
+    if (const auto f = s.openLine())
+        return s.fail(*f);
+    if (a.readId) {
+        if (auto f = s.readSetting(comm::HardwareId, {}, &a.id))
+            return s.fail(f->exit, QStringLiteral("id: ") + f->message);
+    }
+    if (const auto failed = writeAll(s, writes, a))
+        return *failed;
+    QStringList differ;
+    QJsonArray diffs;
+    if (const auto failed = readBack(s, writes, a, differ, diffs))
+        return *failed;
     if (s.json())
         s.outJson({{QStringLiteral("written"), int(writes.size())}, {QStringLiteral("differ"), diffs}});
     else
         for (const QString &d : differ)
             s.out(QStringLiteral("differs: ") + d);
-    if (withComm) {
-        if (!withAddress) {
-            const Entry address{QLatin1String(comm::StationAddress.group), 0, &comm::StationAddress};
-            const QJsonValue fileAddress = config::ValueIn(checked.config, address);
-            s.env().err(kProgram
-                        + QStringLiteral(": station address kept at %1 (the file has %2; --with-address writes it)")
-                              .arg(s.station())
-                              .arg(config::ValueText(address, fileAddress).value_or(config::FoundText(fileAddress))));
-        }
-        s.env().err(kProgram + QStringLiteral(": line settings written; the module takes them at its next restart"));
-    }
+    if (withComm)
+        tellLineSettings(s, checked, withAddress);
     if (!differ.isEmpty())
         return s.fail(ExitRefused,
                       QStringLiteral("%1 value(s) read back differ from %2").arg(differ.size()).arg(s.words()[0]));
