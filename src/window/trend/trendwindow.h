@@ -23,6 +23,8 @@
 class QCategoryAxis;
 class QChart;
 class QChartView;
+class QGridLayout;
+class QHBoxLayout;
 class QGraphicsLineItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
@@ -171,7 +173,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's parts, built in this order (trendwindowui.cpp).
     void buildUi();
+    QLabel *makeControls(); // the period's label
+    void makeChart();
+    void makeCursor();
+    QGridLayout *makeFigures();
+    QHBoxLayout *makeCounts();
+    void layOut(QLabel *periodLabel, QGridLayout *figures, QHBoxLayout *counts);
+    void connectControls();
     void setPolling(bool on);
     void onStartStop();
     void onClear();
@@ -196,6 +206,8 @@ private:
     void applyZoom();
     void toggleChannel(int ch);
     void updateAxes();
+    void updateTimeAxis();
+    void updateValueAxes();
     void updateLegend();
     void placeCursor();
 
