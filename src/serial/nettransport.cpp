@@ -4,7 +4,8 @@
 #include "protocol/exchange.h"
 #include "protocol/commsettings_core.h"
 
-#include <QTcpSocket>
+#include "serial/tcpclient.h"
+
 #include <QTimer>
 
 namespace kvt {
@@ -18,7 +19,7 @@ NetTransport::NetTransport(const NetAddress &address, QObject *parent)
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
         if (!m_socket || m_connected)
             return;
-        const bool lookup = m_socket->state() == QAbstractSocket::HostLookupState;
+        const bool lookup = m_socket->state() == TcpClient::State::HostLookup;
         m_socket->abort();
         if (lookup)
             fail(Cause::HostNotFound,
@@ -44,7 +45,7 @@ bool NetTransport::isOpen() const { return m_socket && m_connected; }
 
 bool NetTransport::isConnecting() const
 {
-    return m_socket && !m_connected && m_socket->state() != QAbstractSocket::UnconnectedState;
+    return m_socket && !m_connected && m_socket->state() != TcpClient::State::Unconnected;
 }
 
 void NetTransport::open()
@@ -53,11 +54,11 @@ void NetTransport::open()
     m_cause = Cause::None;
     m_error.clear();
     m_lost = false;
-    m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::connected, this, &NetTransport::onConnected);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &NetTransport::onError);
-    connect(m_socket, &QTcpSocket::disconnected, this, &NetTransport::onDisconnected);
-    connect(m_socket, &QTcpSocket::readyRead, this, &NetTransport::onReadable);
+    m_socket = new TcpClient(this);
+    connect(m_socket, &TcpClient::connected, this, &NetTransport::onConnected);
+    connect(m_socket, &TcpClient::errorOccurred, this, &NetTransport::onError);
+    connect(m_socket, &TcpClient::disconnected, this, &NetTransport::onDisconnected);
+    connect(m_socket, &TcpClient::readyRead, this, &NetTransport::onReadable);
     m_connectTimer->start(m_connectTimeoutMs);
     m_socket->connectToHost(m_address.host, m_address.port);
 }
@@ -69,11 +70,11 @@ bool NetTransport::openAndWait()
         return false;
     if (!m_connected && m_cause == Cause::None && !m_socket->waitForConnected(m_connectTimeoutMs)) {
         if (m_cause == Cause::None) {
-            const bool lookup = m_socket->state() == QAbstractSocket::HostLookupState;
+            const bool lookup = m_socket->state() == TcpClient::State::HostLookup;
             const auto error = m_socket->error();
             m_connectTimer->stop();
             m_socket->abort();
-            if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::UnknownSocketError)
+            if (error == TcpClient::Error::TimedOut || error == TcpClient::Error::None)
                 fail(lookup ? Cause::HostNotFound : Cause::TimedOut,
                      lookup ? QStringLiteral("host not found: %1 (no answer to the lookup within %2 ms)")
                                   .arg(m_address.host)
@@ -119,8 +120,7 @@ void NetTransport::onConnected()
 {
     m_connectTimer->stop();
     // A request waits for no other to fill a segment; a dead peer is found even while idle.
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_socket->setLowDelayAndKeepAlive();
     m_connected = true;
     m_lost = false;
     m_cause = Cause::None;
@@ -141,23 +141,23 @@ void NetTransport::onError()
     Cause cause = Cause::Other;
     QString text;
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
+    case TcpClient::Error::Refused:
         cause = Cause::Refused;
         text = QStringLiteral("connection refused");
         break;
-    case QAbstractSocket::HostNotFoundError:
+    case TcpClient::Error::HostNotFound:
         cause = Cause::HostNotFound;
         text = QStringLiteral("host not found: %1").arg(m_address.host);
         break;
-    case QAbstractSocket::SocketTimeoutError:
+    case TcpClient::Error::TimedOut:
         cause = Cause::TimedOut;
         text = QStringLiteral("timed out after %1 ms").arg(m_connectTimeoutMs);
         break;
-    case QAbstractSocket::NetworkError:
+    case TcpClient::Error::Unreachable:
         cause = Cause::Unreachable;
         text = QStringLiteral("network unreachable (%1)").arg(m_socket->errorString());
         break;
-    case QAbstractSocket::RemoteHostClosedError:
+    case TcpClient::Error::Closed:
         cause = Cause::Closed;
         text = QStringLiteral("connection closed by %1").arg(m_address.hostPort());
         break;
@@ -170,7 +170,7 @@ void NetTransport::onError()
             cause == Cause::Other ? QStringLiteral("connection to %1 lost: %2").arg(m_address.hostPort(), text) : text;
         return;
     }
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
+    if (m_socket->state() == TcpClient::State::Connected)
         return;
     m_socket->abort();
     fail(cause, text);
@@ -254,9 +254,8 @@ bool NetTransport::write(const QByteArray &frame)
         m_awaited = tid; // an earlier reply that comes now is late
         wire = *adu;
     }
-    if (m_socket->write(wire) != wire.size())
+    if (!m_socket->write(wire))
         return false;
-    m_socket->flush();
     emit wireSent(wire);
     return true;
 }
@@ -280,7 +279,7 @@ void NetTransport::poll()
     if (!m_socket)
         return;
     if (m_connected && m_socket->bytesAvailable() == 0)
-        m_socket->waitForReadyRead(0);
+        m_socket->pollNow();
     else if (m_socket->bytesAvailable() > 0)
         onReadable();
 }

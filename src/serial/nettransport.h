@@ -1,5 +1,5 @@
 // A module behind the network, as the serial layer's ports see it: bytes in and out as a serial
-// line gives them, over TCP (QtNetwork). Two kinds, by the address's scheme:
+// line gives them, over TCP (TcpClient). Two kinds, by the address's scheme:
 //  - RTU over TCP (rtu+tcp://, a serial device server): the frames' bytes pass as they are.
 //  - Modbus TCP (modbus+tcp://, a gateway): write() takes the RTU frame (station, PDU, CRC),
 //    checks and drops the CRC and sends it with an MBAP header under a new transaction id; of
@@ -14,7 +14,7 @@
 //    connectionLost()     // the peer closed or reset it: reopen with open() or openAndWait()
 //    t.testRead(station, ms)  // one read of the station address: testDone()
 // lastCause()/lastError() say why an open failed or the connection was lost. No line settings:
-// the device server owns the line. Nagle off (LowDelayOption) and keep-alive on.
+// the device server owns the line. Nagle off (TCP_NODELAY) and keep-alive on.
 #pragma once
 
 #include "protocol/mbap.h"
@@ -25,10 +25,11 @@
 #include <QString>
 #include <optional>
 
-class QTcpSocket;
 class QTimer;
 
 namespace kvt {
+
+class TcpClient;
 
 class NetTransport : public QObject
 {
@@ -98,7 +99,7 @@ private:
     void endTest(TestResult result, const QString &why);
 
     NetAddress m_address;
-    QTcpSocket *m_socket = nullptr;
+    TcpClient *m_socket = nullptr;
     QTimer *m_connectTimer = nullptr;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     bool m_connected = false;
