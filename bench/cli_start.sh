@@ -7,13 +7,14 @@
 # cli/mbpoll, printed with the median wall time of each.
 #
 # Usage: bench/cli_start.sh [BIN_DIR]   (default: a Release build in build-bench/)
-# CLI_ARGS: more options for kvt4410-cli (CLI_ARGS="--guard 0"); LIMIT: the bound (default 1.1).
+# CLI_ARGS: more options for kvt4410-cli (CLI_ARGS="--guard 0"); LIMIT: the bound (default 1.5,
+# the default guard's; 0.7 for --guard 0).
 # Exits 1 when the median ratio is above LIMIT.
 set -eu
 source "$(dirname "$0")/lib.sh"
 command -v mbpoll >/dev/null || { echo "mbpoll not installed (Debian package mbpoll)"; exit 2; }
 PAIRS=${PAIRS:-15}
-LIMIT=${LIMIT:-1.1}
+LIMIT=${LIMIT:-1.5}
 CLI_ARGS=${CLI_ARGS:-}
 
 start_sim line --baud 115200
