@@ -17,10 +17,10 @@ start_sim echo --baud $BAUD --echo
 
 once() {
     local t0 t1
-    t0=$(now_us)
+    stamp t0
     "$BIN/kvt4410-cli" --port "$TMP/$1" --baud $BAUD dump "$TMP/$1.json" >"$TMP/out" 2>&1 \
         || { echo "dump on $1 failed:"; cat "$TMP/out"; exit 2; }
-    t1=$(now_us)
+    stamp t1
     echo $((t1 - t0))
 }
 

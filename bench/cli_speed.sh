@@ -30,9 +30,9 @@ cc -O2 -o "$MB" bench/mbclient/mbclient.c $(pkg-config --cflags --libs libmodbus
 # Wall time of one command in µs; its output in $TMP/last.out, stderr in $TMP/last.err.
 time_us() {
     local t0 t1
-    t0=$(now_us)
+    stamp t0
     "$@" >"$TMP/last.out" 2>"$TMP/last.err" || { echo "failed: $*"; cat "$TMP/last.err"; exit 2; }
-    t1=$(now_us)
+    stamp t1
     echo $((t1 - t0))
 }
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }

@@ -22,20 +22,20 @@ LINK=$TMP/line
 
 cli_once() {
     local t0 t1
-    t0=$(now_us)
+    stamp t0
     # shellcheck disable=SC2086 # CLI_ARGS is a list of words
     "$BIN/kvt4410-cli" --port "$LINK" --baud 115200 $CLI_ARGS get address >"$TMP/cli.out" 2>&1 \
         || { echo "kvt4410-cli failed:"; cat "$TMP/cli.out"; exit 2; }
-    t1=$(now_us)
+    stamp t1
     echo $((t1 - t0))
 }
 
 mbpoll_once() {
     local t0 t1
-    t0=$(now_us)
+    stamp t0
     mbpoll -m rtu -b 115200 -P none -a 1 -0 -t 4 -r 30 -c 1 -1 "$LINK" >"$TMP/mb.out" 2>&1 \
         || { echo "mbpoll failed:"; cat "$TMP/mb.out"; exit 2; }
-    t1=$(now_us)
+    stamp t1
     grep -q '^\[30\]' "$TMP/mb.out" || { echo "mbpoll read nothing:"; cat "$TMP/mb.out"; exit 2; }
     echo $((t1 - t0))
 }

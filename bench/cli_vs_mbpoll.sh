@@ -22,18 +22,18 @@ LINK=$TMP/line
 # mbpoll at poll delay $1 for SECONDS_MB seconds: prints "requests microseconds".
 mbpoll_run() {
     local t0 t1 n
-    t0=$(now_us)
+    stamp t0
     timeout -s INT "$SECONDS_MB" mbpoll -m rtu -b 115200 -P none -a 1 -0 -t 4 -r 40 -c 2 -l "$1" -o 1 "$LINK" >"$TMP/mb.out" 2>&1 || true
-    t1=$(now_us)
+    stamp t1
     n=$(grep -c '^\[41\]' "$TMP/mb.out" || true)
     echo "$n $((t1 - t0))"
 }
 
 cli_n=0; cli_us=0; m10_n=0; m10_us=0; m20_n=0; m20_us=0
 for round in $(seq "$ROUNDS"); do
-    t0=$(now_us)
+    stamp t0
     "$BIN/kvt4410-cli" watch --port "$LINK" --baud 115200 --interval 0 --count "$COUNT" >"$TMP/cli.csv"
-    t1=$(now_us)
+    stamp t1
     lines=$(($(wc -l <"$TMP/cli.csv") - 1))
     [ "$lines" -eq "$COUNT" ] || { echo "watch printed $lines readings, not $COUNT"; exit 2; }
     cli_n=$((cli_n + COUNT)); cli_us=$((cli_us + t1 - t0))

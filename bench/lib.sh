@@ -24,4 +24,6 @@ start_sim() {
     echo "simulated module $name did not start"; cat "$TMP/$name.err"; exit 2
 }
 
-now_us() { echo $(( $(date +%s%N) / 1000 )); }
+# The time in microseconds into the variable named: no subshell and no `date` process, so
+# what a run is timed by costs it nothing (a forked `date` adds a millisecond or two to each).
+stamp() { printf -v "$1" '%s' "${EPOCHREALTIME/[.,]/}"; }

@@ -17,9 +17,9 @@ CLI=$BIN/kvt4410-cli
 # Wall time of one command in µs; the command must exit 0.
 timed() {
     local t0 t1
-    t0=$(now_us)
+    stamp t0
     "$@" >"$TMP/run.out" 2>"$TMP/run.err" || { echo "failed: $*"; cat "$TMP/run.out" "$TMP/run.err"; exit 2; }
-    t1=$(now_us)
+    stamp t1
     echo $((t1 - t0))
 }
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }

@@ -28,7 +28,7 @@ PORT=${MBTCP##*:}
 # Runs the command, checks its count of readings, prints microseconds per request.
 per_request() { # count command...
     local n=$1 t0 t1 got; shift
-    t0=$(now_us); "$@" >"$TMP/run.out"; t1=$(now_us)
+    stamp t0; "$@" >"$TMP/run.out"; stamp t1
     got=$(tail -n +2 "$TMP/run.out" | wc -l)
     [ "$1" = "$TMP/mbtcp_loop" ] && got=$(cat "$TMP/run.out")
     [ "$got" -eq "$n" ] || { echo "$* gave $got readings, not $n"; exit 2; }
