@@ -3,6 +3,7 @@
 #include "portlist.h"
 #include "protocol/commsettings_core.h"
 #include "protocol/requests.h"
+#include "protocol/texts.h"
 
 #include "protocol/codec.h"
 #include "protocol/netaddress.h"
@@ -133,7 +134,7 @@ std::optional<Found> scanPort(Link &link, int port, const QString &name,
             continue;
         }
         const QByteArray answer = check.frame;
-        const QStringList lines = {named(detect::EndLine(port, rate, true)), detect::kReceivedHead,
+        const QStringList lines = {named(detect::EndLine(port, rate, true)), Tr(detect::kReceivedHead),
                                    detect::kReceivedIndent + GetHEXString(answer)};
         if (grouped) {
             progress(lines.join(QLatin1Char('\n')));

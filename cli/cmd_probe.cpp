@@ -37,10 +37,10 @@ Try tryOne(Session &s, const NetAddress &address, int connectMs, int waitMs)
     const bool verbose = s.args().has(QStringLiteral("verbose"));
     if (verbose) {
         QObject::connect(&net, &NetTransport::wireSent, &net, [&](const QByteArray &b) {
-            s.env().err(address.url() + QStringLiteral(" 发送: ") + GetHEXString(b));
+            s.env().err(address.url() + QLatin1Char(' ') + SentTag() + GetHEXString(b));
         });
         QObject::connect(&net, &NetTransport::wireReceived, &net, [&](const QByteArray &b) {
-            s.env().err(address.url() + QStringLiteral(" 接收: ") + GetHEXString(b));
+            s.env().err(address.url() + QLatin1Char(' ') + ReceivedTag() + GetHEXString(b));
         });
     }
     if (!net.openAndWait()) {

@@ -28,7 +28,7 @@ const char *const kLineHelp =
     "                     be taken as the next one\n"
     "  --echo auto|on|off an RS-485 adapter that gives back what is sent: found by the first read (auto,\n"
     "                     the default; a write first reads the station address), or as told\n"
-    "  --verbose          every request and reply in hex on stderr (\"发送: \" / \"接收: \")\n"
+    "  --verbose          every request and reply in hex on stderr (\"Sent: \" / \"Received: \")\n"
     "  --decode           each reply in words below it with --verbose (\"read address -> 5\"); raw prints it\n"
     "                     after the reply\n"
     "  --json             machine-readable output\n"

@@ -25,7 +25,21 @@ Outcome Failed(int exit, const QString &message)
     return out;
 }
 volatile std::sig_atomic_t g_signal = 0;
+
+// The traffic monitor's tags: the window's, in the language loaded.
+const char *const kTrafficContext = "kvt::cTransaction";
+const char *const kSentTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "发送: ");
+const char *const kReceivedTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "接收: ");
+const char *const kDiscardedTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "丢弃: ");
+const char *const kEchoTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "回显: ");
+const char *const kEchoHandledLine = QT_TRANSLATE_NOOP("kvt::cTransaction", "适配器回显: 已自动处理");
+
+QString trafficText(const char *text) { return QCoreApplication::translate(kTrafficContext, text); }
 } // namespace
+
+QString SentTag() { return trafficText(kSentTag); }
+
+QString ReceivedTag() { return trafficText(kReceivedTag); }
 
 void NoteSignal(int sig) noexcept { g_signal = sig; }
 
@@ -58,7 +72,7 @@ int Link::open(int port, const LineSettings &line)
     m_kind = m_lib.portKind(port);
     m_open = true;
     if (trace && m_kind == PortKind::ModbusTcp)
-        m_lib.setDiscardTrace([this](const QByteArray &bytes) { traceFrame("丢弃: ", bytes); });
+        m_lib.setDiscardTrace([this](const QByteArray &bytes) { traceFrame(kDiscardedTag, bytes); });
     return OpenOk;
 }
 
@@ -153,7 +167,7 @@ std::optional<Outcome> Link::discardStale()
     const QByteArray dropped = takeQueued();
     m_heard += dropped;
     if (!dropped.isEmpty())
-        traceFrame("丢弃: ", dropped);
+        traceFrame(kDiscardedTag, dropped);
     if (m_lost)
         return lostOutcome();
     return std::nullopt;
@@ -187,7 +201,7 @@ std::optional<Outcome> Link::settleAfterTimeout()
     }
     m_heard += dropped;
     if (!dropped.isEmpty())
-        traceFrame("丢弃: ", dropped);
+        traceFrame(kDiscardedTag, dropped);
     return end;
 }
 
@@ -195,7 +209,7 @@ void Link::traceFrame(const char *tag, const QByteArray &bytes)
 {
     if (!trace)
         return;
-    trace(QString::fromUtf8(tag));
+    trace(trafficText(tag));
     trace(GetHEXString(bytes));
 }
 
@@ -230,7 +244,7 @@ bool StartsWithFrame(const QByteArray &bytes)
 
 Outcome Link::strayOutcome(const QByteArray &bytes, bool beforeReply)
 {
-    traceFrame("接收: ", bytes);
+    traceFrame(kReceivedTag, bytes);
     Outcome bad;
     bad.exit = ExitBadReply;
     bad.message = QStringLiteral("unexpected bytes %1 the reply: %2")
@@ -363,7 +377,7 @@ std::optional<Outcome> Link::send(const QByteArray &frame)
         return Failed(ExitPort,
                       QStringLiteral("cannot connect again to %1: %2").arg(device, m_lib.connectionError(m_port)));
     }
-    traceFrame("发送: ", frame);
+    traceFrame(kSentTag, frame);
     return std::nullopt;
 }
 
@@ -379,7 +393,7 @@ void Link::look(const Request &request, const QByteArray &frame, Heard &h)
             h.deciding = false;
             h.echoLen = int(frame.size());
             if (trace)
-                trace(QStringLiteral("适配器回显: 已自动处理"));
+                trace(trafficText(kEchoHandledLine));
         } else {
             h.check = ReplyCheck{};
             return; // all so far is the request itself: wait for more
@@ -403,14 +417,14 @@ std::optional<Outcome> Link::await(const Request &request, const QByteArray &fra
         const std::uint32_t now = m_ticks.GetTickCount();
         if (n < 0 || PendingSignal()) {
             if (!h.received.isEmpty())
-                traceFrame("接收: ", h.received);
+                traceFrame(kReceivedTag, h.received);
             if (auto end = stopped())
                 return *end;
             return Failed(ExitPort, QStringLiteral("the port failed while waiting for the reply (device gone?)"));
         }
         if (m_dropped) {
             if (!h.received.isEmpty())
-                traceFrame("接收: ", h.received);
+                traceFrame(kReceivedTag, h.received);
             return Failed(ExitNoReply, QStringLiteral("%1 before the reply came").arg(m_lib.connectionError(m_port)));
         }
         if (n > 0) {
@@ -443,11 +457,11 @@ std::optional<Outcome> Link::await(const Request &request, const QByteArray &fra
 void Link::traceHeard(const Request &request, const Heard &h)
 {
     if (h.echoLen > 0 && !h.collision) {
-        traceFrame("回显: ", h.received.left(h.echoLen));
+        traceFrame(kEchoTag, h.received.left(h.echoLen));
         if (h.received.size() > h.echoLen)
-            traceFrame("接收: ", h.received.mid(h.echoLen));
+            traceFrame(kReceivedTag, h.received.mid(h.echoLen));
     } else if (!h.received.isEmpty()) {
-        traceFrame("接收: ", h.received);
+        traceFrame(kReceivedTag, h.received);
     }
     if (decode && trace && !h.collision && !h.check.frame.isEmpty()) {
         if (const auto line = traffic::DecodeExchange(request, h.check.frame, traffic::Words::CommandLine))

@@ -33,6 +33,10 @@ void NoteSignal(int sig) noexcept;
 int PendingSignal() noexcept;
 void ClearSignal() noexcept;
 
+// The traffic monitor's "发送: " and "接收: " tags, in the language loaded.
+QString SentTag();
+QString ReceivedTag();
+
 struct LineSettings
 {
     int baud = 9600;
@@ -83,7 +87,7 @@ public:
     }
     // What the open port is: a serial line, RTU over TCP or Modbus TCP.
     PortKind kind() const { return m_kind; }
-    Trace trace;         // "发送: " / "接收: " lines when set
+    Trace trace;         // SentTag() / ReceivedTag() lines when set
     bool decode = false; // with trace: each reply that answers its request in words below it
 
     // Sends the request's frame and waits for its reply. Done as soon as the reply is complete;

@@ -3,6 +3,7 @@
 #include "localeargs.h"
 #include "output.h"
 #include "kvt_version.h"
+#include "protocol/language.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvt4410-cli"));
+    // The command line speaks English: the texts it shares with the window in their English.
+    kvt::i18n::InstallTranslation(kvt::i18n::Language::English);
 #ifdef Q_OS_UNIX
     catchSignals();
     std::unique_ptr<QSocketNotifier> wake;

@@ -4,9 +4,8 @@
 #include "protocol/commsettings_core.h"
 #include "protocol/configfile.h"
 #include "protocol/convert.h"
+#include "protocol/loggingclock_core.h"
 #include "protocol/texts.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -112,9 +111,7 @@ WriteRequest SettingWrite(const SettingDef &s, std::uint8_t station, const Setti
     if (a.value)
         w.request = rows::WriteOf(s, station, c.index, *a.value);
     if (!w.request) // what the window answers to a number it can't take, and what it would take
-        w.reason = QStringLiteral("%1 (accepted: %2)")
-                       .arg(QCoreApplication::translate("kvt::texts", kInvalidValueText.toUtf8().constData()),
-                            AcceptedText(s, c));
+        w.reason = QStringLiteral("%1 (accepted: %2)").arg(Tr(kInvalidValueText), AcceptedText(s, c));
     return w;
 }
 
@@ -144,6 +141,9 @@ std::optional<QString> WrittenValue(const SettingDef &s, const Request &request,
 
 std::optional<QString> SettingDecode(const SettingDef &s, const QByteArray &reply, const SettingContext &c)
 {
+    // The clock is a value scripts read: its units stay the Chinese ones in any language.
+    if (&s == &logging::Clock)
+        return logging::DecodeClockValue(reply);
     return rows::Shown(s, reply, modeOf(c));
 }
 

@@ -16,7 +16,6 @@
 #include "protocol/loggingclock_core.h"
 #include "protocol/codec.h"
 #include "protocol/module.h"
-#include "protocol/texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,7 +25,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QtTest>
 #include <algorithm>
 #include <clocale>
@@ -121,6 +119,15 @@ struct Bench
 };
 
 QStringList words(const QString &s) { return s.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+// A CJK ideograph, radical, symbol or full-width form.
+bool HasCjk(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+    });
+}
 
 } // namespace
 
@@ -262,16 +269,16 @@ private slots:
         QTest::addColumn<QString>("args");
         QTest::addColumn<QString>("reason");
         // clang-format off
-        QTest::newRow("limit times ten beyond 16 bits") << "set upper 3277 --ch 1" << "数值无效或超出范围!";
-        QTest::newRow("not a number") << "set offset abc --ch 1" << "数值无效或超出范围!";
-        QTest::newRow("offset beyond 16 bits") << "set offset 40000 --ch 2" << "数值无效或超出范围!";
-        QTest::newRow("interval below 0") << "set interval -1" << "数值无效或超出范围!";
-        QTest::newRow("output electrical beyond") << "set output 400 --out 1 --electrical" << "数值无效或超出范围!";
+        QTest::newRow("limit times ten beyond 16 bits") << "set upper 3277 --ch 1" << "Invalid or out-of-range value!";
+        QTest::newRow("not a number") << "set offset abc --ch 1" << "Invalid or out-of-range value!";
+        QTest::newRow("offset beyond 16 bits") << "set offset 40000 --ch 2" << "Invalid or out-of-range value!";
+        QTest::newRow("interval below 0") << "set interval -1" << "Invalid or out-of-range value!";
+        QTest::newRow("output electrical beyond") << "set output 400 --out 1 --electrical" << "Invalid or out-of-range value!";
         QTest::newRow("baud the window does not offer") << "set baud 43000" << "not offered";
         QTest::newRow("not in the list") << "set input-type PT99 --ch 1" << "not one of";
         QTest::newRow("parity not in the list") << "set parity MARK" << "NONE, ODD, EVEN";
         QTest::newRow("what a limit takes") << "set upper 99999 --ch 1"
-                                            << "upper 99999 refused: 数值无效或超出范围! (accepted: -3276 … 3276 after rounding to a whole number)";
+                                            << "upper 99999 refused: Invalid or out-of-range value! (accepted: -3276 … 3276 after rounding to a whole number)";
         QTest::newRow("baud: no rate") << "set baud 不支持" << "accepted: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
         QTest::newRow("baud: the rates it takes") << "set baud 56000" << "accepted: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
         // clang-format on
@@ -341,7 +348,7 @@ private slots:
             QVERIFY2(m.hasMatch(), qPrintable(r.out[0]));
             const double t = m.captured(1).toDouble();
             QVERIFY2(t > 15 && t < 35, qPrintable(r.out[0]));
-            QCOMPARE(r.out[1], QStringLiteral("CH2 错误"));
+            QCOMPARE(r.out[1], QStringLiteral("CH2 Error"));
         }
         // One channel, AD value, 16 and 32 bits: the requests the window sends.
         QCOMPARE(b.on1(words(QStringLiteral("read ad ch1"))).code, 0);
@@ -695,10 +702,10 @@ private slots:
         const Result r = b.on1(words(QStringLiteral("get address --verbose")));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringList{QStringLiteral("1")});
-        QCOMPARE(
-            r.err,
-            (QStringList{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"), QStringLiteral("接收: "),
-                         kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))))}));
+        QCOMPARE(r.err,
+                 (QStringList{QStringLiteral("Sent: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
+                              QStringLiteral("Received: "),
+                              kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))))}));
     }
 
     // --decode puts each reply in words: below its frame with --verbose, after its hex for raw.
@@ -708,8 +715,8 @@ private slots:
         QTest::addColumn<QStringList>("out");
         QTest::addColumn<QStringList>("err");
         const QString reply = kvt::GetHEXString(kvt::WithCRC(kvt::test::hex(QStringLiteral("01 03 02 00 01"))));
-        const QStringList traffic{QStringLiteral("发送: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
-                                  QStringLiteral("接收: "), reply};
+        const QStringList traffic{QStringLiteral("Sent: "), QStringLiteral("01 03 00 1E 00 01 E4 0C"),
+                                  QStringLiteral("Received: "), reply};
         // clang-format off
         QTest::newRow("verbose") << "get address --verbose --decode" << QStringList{"1"} << (traffic + QStringList{"read address -> 1"});
         QTest::newRow("verbose without decode") << "get address --verbose" << QStringList{"1"} << traffic;
@@ -1562,12 +1569,12 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(r.out,
                  QStringList{QStringLiteral("port 2 (%1) baud 57600 address 1 id 0x1234").arg(b.sim(1).devicePath())});
-        QCOMPARE(r.err.value(0), QStringLiteral("开始检测: COM-1, 波特率 = 300"));
-        QCOMPARE(r.err.value(1), QStringLiteral("完成检测: COM-1, 波特率 = 300, 通讯超时"));
-        QCOMPARE(r.err.value(2), QStringLiteral("开始检测: COM-2, 波特率 = 300"));
-        QVERIFY(r.err.contains(QStringLiteral("完成检测: COM-2, 波特率 = 56000, 通讯超时")));
-        QVERIFY(r.err.contains(QStringLiteral("完成检测: COM-2, 波特率 = 57600, 通讯正常")));
-        QVERIFY(!r.err.contains(QStringLiteral("开始检测: COM-3, 波特率 = 300")));
+        QCOMPARE(r.err.value(0), QStringLiteral("Trying: COM-1, baud rate = 300"));
+        QCOMPARE(r.err.value(1), QStringLiteral("Tried: COM-1, baud rate = 300, no reply"));
+        QCOMPARE(r.err.value(2), QStringLiteral("Trying: COM-2, baud rate = 300"));
+        QVERIFY(r.err.contains(QStringLiteral("Tried: COM-2, baud rate = 56000, no reply")));
+        QVERIFY(r.err.contains(QStringLiteral("Tried: COM-2, baud rate = 57600, answered")));
+        QVERIFY(!r.err.contains(QStringLiteral("Trying: COM-3, baud rate = 300")));
         QCOMPARE(b.lastRequest(1), kvt::test::hex(QStringLiteral("00 03 00 00 00 05 84 18")));
         QCOMPARE(b.requestCount(0), 0);
     }
@@ -1587,8 +1594,8 @@ private slots:
         const Result d = b.run(words(QStringLiteral("detect")));
         QVERIFY2(d.code == 0, qPrintable(d.errText()));
         QCOMPARE(d.out, QStringList{QStringLiteral("port 1 (%1) baud 9600 address 1 id 0x1234 echo").arg(device)});
-        QVERIFY(d.err.contains(QStringLiteral("完成检测: COM-1, 波特率 = 4800, 通讯超时")));
-        const int at = int(d.err.indexOf(QStringLiteral("收到: ")));
+        QVERIFY(d.err.contains(QStringLiteral("Tried: COM-1, baud rate = 4800, no reply")));
+        const int at = int(d.err.indexOf(QStringLiteral("Received: ")));
         QVERIFY(at > 0);
         QCOMPARE(d.err.value(at + 1).trimmed().left(8), QStringLiteral("01 03 0A")); // the answer, not the echo
         const Result j = b.run(words(QStringLiteral("detect --ports 1 --json")));
@@ -1604,7 +1611,7 @@ private slots:
                  QStringList{QStringLiteral("[{\"address\":1,\"baud\":9600,\"device\":\"%1\",\"echo\":"
                                             "false,\"id\":4660,\"port\":1}]")
                                  .arg(device)});
-        QVERIFY2(off.err.contains(QStringLiteral("完成检测: COM-1, 波特率 = 300, 通讯超时")),
+        QVERIFY2(off.err.contains(QStringLiteral("Tried: COM-1, baud rate = 300, no reply")),
                  qPrintable(off.errText()));
         const Result sc = b.on1(words(QStringLiteral("scan --addresses 1-6")));
         QVERIFY2(sc.code == 0, qPrintable(sc.errText()));
@@ -1673,11 +1680,11 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray send("  --verbose          every request and reply in hex on stderr "
-                              "(\"\xE5\x8F\x91\xE9\x80\x81: \" / \"\xE6\x8E\xA5\xE6\x94\xB6: \")\n");
+                              "(\"Sent: \" / \"Received: \")\n");
         QTest::newRow("overview") << "" << send;
-        QTest::newRow("get: the source's summary")
+        QTest::newRow("get: the source's values")
             << "get"
-            << QByteArray("      input source of an output: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n"
+            << QByteArray("      input source of an output: setpoint, CH1, CH2\n"
                           "      values: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n");
         QTest::newRow("apply") << "apply" << QByteArray("\xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC. --with-comm");
         for (const char *c : {"ports", "read", "set", "restart", "sync-clock", "logging", "lookup", "dump", "watch",
@@ -1768,69 +1775,69 @@ private slots:
     }
 
     // A failing command says why in English: no Chinese in its message, list entries named by
-    // their ASCII names.
+    // their ASCII names, the shared texts and the traffic lines in their English.
     void failuresAreToldWithoutChinese_data()
     {
+        QTest::addColumn<QString>("modules"); // port 1, 2, ...: ok, mute, crc, echo-mute
         QTest::addColumn<QString>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
         // clang-format off
-        QTest::newRow("an empty port table") << "ports --empty" << 5 << "kvt4410-cli: no serial port found";
-        QTest::newRow("an entry not in the list") << "set source CH3 --out 1 --port 1" << 6 << "one of: setpoint, CH1, CH2";
-        QTest::newRow("an entry not offered") << "set baud unsupported --port 1" << 6 << "unsupported is not offered";
-        QTest::newRow("an input type") << "set input-type PT1 --ch 1 --port 1" << 6 << "+-15mV";
-        QTest::newRow("a mistyped setting") << "get uper --ch 1 --port 1" << 1 << "did you mean upper?";
-        QTest::newRow("no such port") << "get upper --ch 1 --port 9" << 5 << "";
-        QTest::newRow("an unknown command") << "frobnicate" << 1 << "";
-        QTest::newRow("a missing file") << "apply /nonexistent/kvt.json --port 1" << 1 << "";
+        QTest::newRow("an empty port table") << "" << "ports" << 5 << "kvt4410-cli: no serial port found";
+        QTest::newRow("an entry not in the list") << "ok" << "set source CH3 --out 1 --port 1" << 6 << "one of: setpoint, CH1, CH2";
+        QTest::newRow("an entry not offered") << "ok" << "set baud unsupported --port 1" << 6 << "unsupported is not offered";
+        QTest::newRow("an input type") << "ok" << "set input-type PT1 --ch 1 --port 1" << 6 << "+-15mV";
+        QTest::newRow("a mistyped setting") << "ok" << "get uper --ch 1 --port 1" << 1 << "did you mean upper?";
+        QTest::newRow("no such port") << "ok" << "get upper --ch 1 --port 9" << 5 << "";
+        QTest::newRow("an unknown command") << "ok" << "frobnicate" << 1 << "";
+        QTest::newRow("a missing file") << "ok" << "apply /nonexistent/kvt.json --port 1" << 1 << "";
+        QTest::newRow("a number out of range") << "ok" << "set upper 99999 --ch 1 --port 1" << 6 << "upper 99999 refused: Invalid or out-of-range value! (accepted: -3276";
+        QTest::newRow("not a number, in JSON") << "ok" << "set offset abc --ch 1 --port 1 --json" << 6 << "Invalid or out-of-range value!";
+        QTest::newRow("no reply, traffic shown") << "ok,mute" << "get baud --verbose --timeout 50 --port 2" << 2 << "Sent: \n01 03 00 1F 00 01 B5 CC\n";
+        QTest::newRow("a bad reply, traffic shown") << "ok,crc" << "get baud --verbose --port 2" << 4 << "\nReceived: \n01 03 02 00 05";
+        QTest::newRow("an echo and no reply") << "ok,echo-mute" << "get baud --verbose --timeout 100 --port 2" << 2 << "Adapter echo: handled automatically\nEcho: \n";
+        QTest::newRow("detection finds nothing") << "ok,mute" << "detect --ports 2 --timeout 20" << 2 << "Tried: COM-2, baud rate = 300, no reply";
+        QTest::newRow("a list of ports") << "ok,mute" << "get baud --port 1-2 --timeout 50" << 2 << "port 2 (";
         // clang-format on
     }
     void failuresAreToldWithoutChinese()
     {
+        QFETCH(QString, modules);
         QFETCH(QString, args);
         QFETCH(int, code);
         QFETCH(QString, message);
         Bench b;
-        QStringList a = words(args);
-        if (!a.removeAll(QStringLiteral("--empty")))
-            b.add();
-        const Result r = b.run(a);
+        for (const QString &m : modules.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            SimOptions o;
+            if (m == QLatin1String("echo-mute"))
+                o.echoBytes = SimOptions::kEchoAll;
+            SimModule &sim = b.add(o);
+            sim.setNoReply(m.endsWith(QLatin1String("mute")));
+            sim.setCorruptCrc(m == QLatin1String("crc"));
+        }
+        const Result r = b.run(words(args));
         QCOMPARE(r.code, code);
         const QString err = r.errText();
-        QVERIFY(!err.isEmpty());
+        QVERIFY(!err.isEmpty() || !r.out.isEmpty());
         QVERIFY2(err.contains(message), qPrintable(err));
-        for (const QChar c : err)
-            QVERIFY2(!(c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF)
-                         && !(c.unicode() >= 0xF900 && c.unicode() <= 0xFAFF)
-                         && !(c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF),
-                     qPrintable(err));
+        const QString all = err + r.out.join(QLatin1Char('\n'));
+        QVERIFY2(!HasCjk(all), qPrintable(all));
     }
 
-    // With the shared texts' English loaded, a refused number names why in English too.
-    void invalidValueInEnglishWithTheTranslation()
+    // The program loads the shared translation itself: a shared text comes out in its English.
+    void theProgramSpeaksEnglish()
     {
-        struct English : QTranslator
-        {
-            QString translate(const char *context, const char *source, const char *, int) const override
-            {
-                if (QByteArray(context) == "kvt::texts" && QString::fromUtf8(source) == kvt::kInvalidValueText)
-                    return QStringLiteral("Invalid or out-of-range value!");
-                return QString();
-            }
-            bool isEmpty() const override { return false; }
-        };
-        Bench b;
-        b.add();
-        const Result chinese = b.on1(words(QStringLiteral("set upper abc --ch 1")));
-        QCOMPARE(chinese.code, 6);
-        QVERIFY2(chinese.errText().contains(kvt::kInvalidValueText), qPrintable(chinese.errText()));
-        English english;
-        QVERIFY(QCoreApplication::installTranslator(&english));
-        const Result r = b.on1(words(QStringLiteral("set upper abc --ch 1")));
-        QCoreApplication::removeTranslator(&english);
-        QCOMPARE(r.code, 6);
-        QVERIFY2(r.errText().contains(QStringLiteral("refused: Invalid or out-of-range value! (accepted: ")),
-                 qPrintable(r.errText()));
+        const QString bin = qEnvironmentVariable("KVT4410_BIN_DIR");
+        QVERIFY2(!bin.isEmpty(), "KVT4410_BIN_DIR is not set");
+        QProcess p;
+        p.start(bin + QStringLiteral("/kvt4410-cli"),
+                words(QStringLiteral("set upper abc --ch 1 --port /dev/kvt-absent")));
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 6);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("upper abc refused: Invalid or out-of-range value! (accepted: ")),
+                 qPrintable(err));
+        QVERIFY2(!HasCjk(err), qPrintable(err));
     }
 
     // A channel in error in read's lines, by its ASCII name with --ascii.

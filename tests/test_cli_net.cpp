@@ -247,7 +247,7 @@ private slots:
             QVERIFY2(a.errText().contains(message), qPrintable(a.errText()));
         }
         if (way == Mbap && doubled) // the copy is dropped, and said with --verbose
-            QVERIFY2(r.errText().contains(QStringLiteral("丢弃: \n00 01 00 00 00 07 01 03 04")),
+            QVERIFY2(r.errText().contains(QStringLiteral("Discarded: \n00 01 00 00 00 07 01 03 04")),
                      qPrintable(r.errText()));
     }
 
@@ -265,7 +265,8 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.errText()));
         QCOMPARE(r.out.size(), 3); // header and two readings
         QCOMPARE(seen, 3);
-        QVERIFY2(r.errText().contains(QStringLiteral("丢弃: \n00 01 00 00 00 07 01 03 04")), qPrintable(r.errText()));
+        QVERIFY2(r.errText().contains(QStringLiteral("Discarded: \n00 01 00 00 00 07 01 03 04")),
+                 qPrintable(r.errText()));
         // Without a retry the first poll fails as no reply, and only that poll.
         seen = 0;
         const Result once = b.run(words(QStringLiteral("get address --timeout 100")), l.port);

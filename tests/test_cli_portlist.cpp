@@ -399,7 +399,7 @@ private slots:
             want
                 << QStringLiteral("port %1 (%2) baud %3 address 1 id 0x1234").arg(i + 1).arg(m.device(i)).arg(rates[i]);
         QCOMPARE(r.out, want);
-        QVERIFY(r.err.contains(QStringLiteral("完成检测: COM-9, 波特率 = 300, 通讯超时")));
+        QVERIFY(r.err.contains(QStringLiteral("Tried: COM-9, baud rate = 300, no reply")));
         // Side by side: the fastest module (tried last of all its rates) was asked before the
         // slowest one's scan was over.
         QVERIFY(m.firstRequest[7] < m.lastRequest[0]);

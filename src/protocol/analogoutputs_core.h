@@ -36,7 +36,7 @@ inline constexpr rows::Row Value = rows::NumberRow(
                      std::numeric_limits<std::uint16_t>::max(), rows::NumberForm::Unsigned16});
 inline constexpr rows::Row Source =
     rows::ListRow("source", QT_TRANSLATE_NOOP("rows", "输入源"), "outputs", rows::Scope::Output, 0x0208, 28,
-                  "input source of an output: 设定值, CH1, CH2", rows::ListForm{&SourceItems, nullptr, nullptr});
+                  "input source of an output: setpoint, CH1, CH2", rows::ListForm{&SourceItems, nullptr, nullptr});
 // Tenths, as for the channel limits.
 inline constexpr rows::Row UpperLimit = rows::NumberRow(
     "out-upper", QT_TRANSLATE_NOOP("rows", "DAC上限"), "outputs", rows::Scope::Output, 0x021C, 30, rows::Kind::Scaled,

@@ -78,7 +78,9 @@ std::optional<QString> DecodeLookupPosition(const QByteArray &reply)
     return std::nullopt;
 }
 
-std::optional<QString> DecodeClock(const QByteArray &reply)
+namespace {
+
+std::optional<QString> clockText(const QByteArray &reply, bool translated)
 {
     struct Field
     {
@@ -95,10 +97,17 @@ std::optional<QString> DecodeClock(const QByteArray &reply)
         const auto b = ByteAt(reply, f.pos);
         if (!b)
             return std::nullopt;
-        text += QString::number(BcdReading(*b)) + QCoreApplication::translate("kvt::texts", f.unit);
+        text += QString::number(BcdReading(*b))
+            + (translated ? QCoreApplication::translate("kvt::texts", f.unit) : QString::fromUtf8(f.unit));
     }
     return text;
 }
+
+} // namespace
+
+std::optional<QString> DecodeClock(const QByteArray &reply) { return clockText(reply, true); }
+
+std::optional<QString> DecodeClockValue(const QByteArray &reply) { return clockText(reply, false); }
 
 std::optional<QString> DecodeClockIso(const QByteArray &reply)
 {

@@ -23,8 +23,11 @@ using LookupTexts = std::array<QString, 6>;
 constexpr int kClockRegisterCount = 7;
 constexpr int kClockSecondPos = 16;
 
-// The clock row's text: "24年3月6日9时5分7秒" from the BCD low bytes of the clock registers.
+// The clock row's text: "24年3月6日9时5分7秒" from the BCD low bytes of the clock registers,
+// its units in the language loaded (the window's field).
 std::optional<QString> DecodeClock(const QByteArray &reply);
+// The same with the Chinese units whatever the language: a value scripts read.
+std::optional<QString> DecodeClockValue(const QByteArray &reply);
 // The logging interval (seconds) and the record position are unsigned: 0..65535 taken as typed.
 inline constexpr rows::NumberForm kUnsignedForm{1, 1, false, 0, 65535, rows::NumberForm::Unsigned16};
 inline constexpr rows::Row Interval =

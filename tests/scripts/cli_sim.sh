@@ -66,7 +66,7 @@ check "help" 0 "" --help
 check "usage" 1 "unknown command" fly --port 1
 check "read" 0 "" read temp --port 1
 check "exception" 3 "illegal data address" raw 01 03 00 20 00 01 --port 1
-check "refused value" 6 "数值无效或超出范围!" set upper 4000 --ch 1 --port 1
+check "refused value" 6 "Invalid or out-of-range value!" set upper 4000 --ch 1 --port 1
 
 "$CLI" set input-type 4~20mA --ch 1 --port 1 && "$CLI" set interval 30 --port 1 && "$CLI" set out-lower -20 --out 3 --port 1 \
     || { echo "FAIL: configuring module a"; FAILS=$((FAILS + 1)); }
