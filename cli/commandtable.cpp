@@ -67,7 +67,7 @@ std::vector<CommandDef> readingsAndSettings()
             .describedBy("Usage: kvt4410-cli read temp|ad [ch1|ch2|all] [--wide] --port P\n"
                          "Live readings: temperature or physical quantity (tenths; hundredths with --wide),\n"
                          "or the converter's AD value. Default all. --wide reads the 32-bit registers.\n"
-                         "A channel in error shows 错误. One line per channel: CH1 25.3\n"
+                         "A channel in error shows Error (error with --ascii). One line per channel: CH1 25.3\n"
                          "With --json: numbers, null for a channel in error and \"faults\": [\"ch2\"].\n")
             .withLineHelp()
             .takesPortList(),
@@ -159,7 +159,7 @@ std::vector<CommandDef> fileCommands()
                          "Writes a file made by dump to the module, then reads every written value back\n"
                          "and lists those that differ (exit 6 when any does). The whole file is checked\n"
                          "before the first write. An output's value is written only when its source is\n"
-                         "设定值. --with-comm also writes the line settings (stop bits, parity, baud rate),\n"
+                         "setpoint. --with-comm also writes the line settings (stop bits, parity, baud rate),\n"
                          "last; the module takes them at its next restart. The station address is kept\n"
                          "(a line on stderr says so) unless --with-address is given too; --with-address\n"
                          "with a list of ports is refused, as the modules would share one address.\n"

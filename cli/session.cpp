@@ -4,6 +4,7 @@
 #include "protocol/convert.h"
 #include "protocol/livereadings_core.h"
 #include "protocol/requests.h"
+#include "protocol/texts.h"
 #include "protocol/netaddress.h"
 #include "serial/global.h"
 #include "serial/qtseriallib.h"
@@ -300,7 +301,7 @@ QString Session::shown(const QString &value) const
 {
     if (!m_args.has(QStringLiteral("ascii")))
         return value;
-    if (value == live::kErrorText || value == QCoreApplication::translate("kvt::texts", "错误"))
+    if (value == live::kErrorText || value == Tr(live::kErrorText)) // a reading in error, in either language
         return QStringLiteral("error");
     return rows::AsciiAlias(value);
 }

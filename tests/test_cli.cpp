@@ -1,6 +1,7 @@
 // kvt4410-cli run in-process, command by command, against the simulated module on a pty.
 #include "cliapp.h"
 #include "clirun.h"
+#include "commands.h"
 #include "fakes.h"
 #include "link.h"
 #include "quickwait.h"
@@ -127,6 +128,18 @@ bool HasCjk(const QString &text)
         const ushort u = c.unicode();
         return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
     });
+}
+
+// The lines of a help with Chinese in them, but for those listing a setting's entries.
+QStringList ChineseOutsideValues(const QString &help)
+{
+    QStringList lines;
+    for (const QString &line : help.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (HasCjk(line) && !t.startsWith(QLatin1String("values: ")) && !t.startsWith(QLatin1String("ASCII names: ")))
+            lines << line;
+    }
+    return lines;
 }
 
 } // namespace
@@ -1686,7 +1699,8 @@ private slots:
             << "get"
             << QByteArray("      input source of an output: setpoint, CH1, CH2\n"
                           "      values: \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC, CH1, CH2\n");
-        QTest::newRow("apply") << "apply" << QByteArray("\xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC. --with-comm");
+        QTest::newRow("set: the source's ASCII name")
+            << "set" << QByteArray("      ASCII names: setpoint = \xE8\xAE\xBE\xE5\xAE\x9A\xE5\x80\xBC\n");
         for (const char *c : {"ports", "read", "set", "restart", "sync-clock", "logging", "lookup", "dump", "watch",
                               "detect", "scan", "raw"})
             QTest::newRow(c) << c << QByteArray("Exit codes: 0 success");
@@ -1822,6 +1836,33 @@ private slots:
         QVERIFY2(err.contains(message), qPrintable(err));
         const QString all = err + r.out.join(QLatin1Char('\n'));
         QVERIFY2(!HasCjk(all), qPrintable(all));
+        // The command's help (the overview for one that does not exist) in English too.
+        const QString command = words(args).value(0);
+        const Result help = b.run({command, QStringLiteral("--help")});
+        QCOMPARE(help.code, kvt::cli::CommandHelp(command).isEmpty() ? 1 : 0);
+        const QString text = (help.code == 0 ? help.out : b.run({QStringLiteral("--help")}).out).join('\n');
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(ChineseOutsideValues(text).isEmpty(), qPrintable(ChineseOutsideValues(text).join('\n')));
+    }
+
+    // Every help is in English; only the list entries it names may be Chinese.
+    void helpIsInEnglish_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("overview") << "";
+        for (const kvt::cli::CommandDef &c : kvt::cli::Commands())
+            QTest::newRow(c.name) << QString::fromLatin1(c.name);
+    }
+    void helpIsInEnglish()
+    {
+        QFETCH(QString, command);
+        Bench b;
+        const Result r = b.run(command.isEmpty() ? QStringList{QStringLiteral("--help")}
+                                                 : QStringList{command, QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        const QString text = r.out.join(QLatin1Char('\n'));
+        QVERIFY(text.contains(QStringLiteral("Usage: kvt4410-cli")));
+        QVERIFY2(ChineseOutsideValues(text).isEmpty(), qPrintable(ChineseOutsideValues(text).join('\n')));
     }
 
     // The program loads the shared translation itself: a shared text comes out in its English.
