@@ -154,9 +154,23 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The fixed layout (mainlayout.cpp): frames and controls placed by the rows of a table.
     void buildUi();
+    void placeControls();
+    void fillControls();
+    void makeMonitorMenu();
+    void makeTimers();
+    // The window's parts, made in this order.
     void Form_Load();
+    void makeSession();
+    void makeUnits();
     void makeTrend(); // the trend window's launcher, wired by name
+    // "保存配置...", "载入配置...", "关于...", the language menu.
+    void makeWindowMenu();
+    // The port list, its menu and detection's network target; then the ports found and the
+    // line settings last used.
+    void makePortPanel();
+    void fillPortPanel();
     void Form_Unload();
     void applyWindowFont();
     void restorePortSelection();
@@ -173,7 +187,10 @@ private:
     bool ask(const QString &question);
     bool askTitled(const QString &title, const QString &question);
     QRect availableArea() const;
-    QGroupBox *makeFrame(const char *name, const QString &caption, int x, int y, int w, int h, bool highlight = false);
+    // What the user is told when "打开" opened nothing.
+    static QString openFailureMessage(OpenCause cause);
+    // A whole decimal number, or nothing.
+    static bool wholeNumber(const QString &text, int &value);
 
     // The line-setting lists say they are not used while a network entry is selected.
     void updateLineTooltips();
