@@ -1,6 +1,7 @@
 #!/bin/bash
 # The code's include graph: each layer includes only the layers below it, and no header
-# includes itself round a circle. The checker is tried first on small trees built to break it.
+# includes itself round a circle; and no production file or function grows too long. The
+# checker is tried first on small trees built to break it.
 set -u
 SRC=${KVT4410_SOURCE_DIR:?}
 CHECK="python3 $SRC/tools/structure.py"
@@ -49,9 +50,10 @@ body=$(printf '    x();\\n%.0s' $(seq 12))
 long=$(tree long "src/protocol/f.cpp=A::A(int v) : m_v{v}, m_w(1)\n{\n$body}\nint g() { return 1; }\n")
 expect fail "src/protocol/f.cpp:1: A::A is 15 lines (at most 10)" --root "$long" --max-function 10
 expect pass "functions <= 20 lines" --root "$long" --max-function 20
+expect fail "src/protocol/f.cpp: 16 lines (at most 15)" --root "$long" --max-file 15 --max-function 20
 
-# The project itself.
-expect pass "no cycle" --root "$SRC" --includes-only
+# The project itself: includes, and no production file over 600 lines or function over 80.
+expect pass "files <= 600 lines, functions <= 80 lines" --root "$SRC"
 
 [ $fail -eq 0 ] && echo "structure: ok"
 exit $fail
