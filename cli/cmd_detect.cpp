@@ -7,8 +7,8 @@
 
 #include "protocol/codec.h"
 #include "protocol/netaddress.h"
-#include "serial/cautocomm.h"
-#include "serial/detecttexts.h"
+#include "serial/detect/cautocomm.h"
+#include "serial/detect/detecttexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // Automatic detection over a scripted serial line, with the session's ticks and the timers on
 // one virtual clock.
 #include "quickwait.h"
-#include "serial/cautocomm.h"
+#include "serial/detect/cautocomm.h"
 #include "window/detect/detectcontroller.h"
 #include "window/shell/portpanel.h"
 #include "fakes.h"

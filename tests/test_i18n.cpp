@@ -11,7 +11,7 @@
 #include "protocol/requests.h"
 #include "protocol/texts.h"
 #include "protocol/trafficdecode.h"
-#include "serial/detecttexts.h"
+#include "serial/detect/detecttexts.h"
 #include "mainfixture.h"
 
 #include <QAbstractButton>

@@ -19,6 +19,9 @@ LAYERS = {
     "sim": ["src/services", "src/protocol", "src/serial"],
 }
 
+# The window's shell builds the window from the other window folders; none of them reaches back into it.
+TOPS = ["src/window/shell"]
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -174,6 +177,9 @@ def main():
             to = layer_of(target)
             if to != layer and to not in LAYERS.get(layer, []):
                 faults.append(f"{path}: includes {target} ({to} is not below {layer})")
+            for top in TOPS:
+                if target.startswith(top + "/") and not path.startswith(top + "/"):
+                    faults.append(f"{path}: includes {target} (only {top} may)")
         if args.includes_only:
             continue
         lines = text.count("\n")

@@ -1,7 +1,7 @@
 #!/bin/bash
-# The code's include graph: each layer includes only the layers below it, and no header
-# includes itself round a circle; and no production file or function grows too long. The
-# checker is tried first on small trees built to break it.
+# The code's include graph: each layer includes only the layers below it, nothing in the window
+# reaches into its shell, and no header includes itself round a circle; and no production file or
+# function grows too long. The checker is tried first on small trees built to break it.
 set -u
 SRC=${KVT4410_SOURCE_DIR:?}
 CHECK="python3 $SRC/tools/structure.py"
@@ -40,6 +40,10 @@ expect fail "src/protocol/a.h: includes src/serial/b.h" --root "$up" --includes-
 
 side=$(tree side 'cli/c.cpp=#include "window/w.h"\n' 'src/window/w.h=\n')
 expect fail "cli/c.cpp: includes src/window/w.h" --root "$side" --includes-only
+
+shell=$(tree shell 'src/window/detect/d.cpp=#include "window/shell/s.h"\n' 'src/window/shell/s.h=\n' \
+    'src/window/shell/t.cpp=#include "window/shell/s.h"\n#include "window/detect/d.h"\n' 'src/window/detect/d.h=\n')
+expect fail "src/window/detect/d.cpp: includes src/window/shell/s.h (only src/window/shell may)" --root "$shell" --includes-only
 
 circle=$(tree circle 'src/serial/a.h=#include "serial/b.h"\n' 'src/serial/b.h=#include "serial/c.h"\n' \
     'src/serial/c.h=#include "serial/a.h"\n')

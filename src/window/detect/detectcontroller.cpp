@@ -5,8 +5,8 @@
 #include "protocol/commsettings_core.h"
 #include "protocol/exchange.h"
 #include "protocol/requests.h"
-#include "serial/detecttexts.h"
-#include "window/shell/netportdialog.h"
+#include "serial/detect/detecttexts.h"
+#include "window/common/nettexts.h"
 
 #include <QComboBox>
 #include <QLineEdit>

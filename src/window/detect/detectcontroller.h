@@ -4,7 +4,7 @@
 
 #include "services/messagesink.h"
 #include "services/timer.h"
-#include "serial/cautocomm.h"
+#include "serial/detect/cautocomm.h"
 #include "window/common/transaction.h"
 
 #include <QByteArray>

@@ -8,6 +8,7 @@
 #include "protocol/netaddress.h"
 #include "serial/siolib.h"
 #include "services/tickcounter.h"
+#include "window/common/nettexts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,20 +22,6 @@
 #include <optional>
 
 namespace kvt {
-
-// The window's words for a network port that did not connect or went away.
-class NetTexts
-{
-    Q_DECLARE_TR_FUNCTIONS(NetTexts)
-public:
-    // "网络连接失败!", and the cause on a second line where one is known.
-    static QString OpenFailed(OpenCause cause);
-    // The cause alone ("连接被拒绝", ...); empty for a failure of another kind.
-    static QString Cause(OpenCause cause);
-    static QString Lost(); // "网络连接已断开!"
-    // Tooltip of the line-setting lists while a network entry is selected.
-    static QString LineSettingsUnused();
-};
 
 // Connects to a network port with a session of its own, sends one read of the station address and
 // says what came of it. Only while the window's own session holds no port.

@@ -1,4 +1,4 @@
-#include "serial/detecttexts.h"
+#include "serial/detect/detecttexts.h"
 
 #include "protocol/codec.h"
 

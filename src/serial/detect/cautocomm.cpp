@@ -1,7 +1,7 @@
-#include "serial/cautocomm.h"
+#include "serial/detect/cautocomm.h"
 
 #include "protocol/codec.h"
-#include "serial/detecttexts.h"
+#include "serial/detect/detecttexts.h"
 
 #include <QCoreApplication>
 
