@@ -5,7 +5,7 @@
 #include "protocol/codec.h"
 #include "protocol/commsettings_core.h"
 #include "protocol/netaddress.h"
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 #include "replycheck.h"
 #include "serial/nettransport.h"
 

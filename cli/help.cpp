@@ -1,6 +1,6 @@
 #include "cliapp.h"
 #include "commands.h"
-#include "settings.h"
+#include "modulesettings.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "args.h"
 #include "cliapp.h"
 #include "link.h"
-#include "settings.h"
+#include "modulesettings.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 // The command line's table of commands: what parsing, dispatch and help rely on for every command.
 #include "commands.h"
-#include "settings.h"
+#include "modulesettings.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,7 +1,7 @@
 // "关于..." in the window's context menu and its box: the program, the version of the build as
 // the built program's --version prints it, the licence, the Qt version and the settings file.
 #include "mainfixture.h"
-#include "window/shell/qtsettingsstore.h"
+#include "window/shell/qtpreferencestore.h"
 #include "window/trend/trendlauncher.h"
 
 #include <QDir>
@@ -75,7 +75,7 @@ private slots:
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
         if (config.isEmpty())
             QSKIP("XDG_CONFIG_HOME is not set");
-        QCOMPARE(QtSettingsStore().Location(QStringLiteral("kvt4410")),
+        QCOMPARE(QtPreferenceStore().Location(QStringLiteral("kvt4410")),
                  QDir(config).filePath(QStringLiteral("VB and VBA Program Settings/kvt4410.conf")));
     }
 };

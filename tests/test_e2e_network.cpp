@@ -39,7 +39,7 @@ struct Bench
     std::unique_ptr<QtSerialLib> lib;
     SystemTickCounter ticks;
     RecordingMessageSink messages;
-    MemorySettings settings;
+    MemoryPreferenceStore settings;
     FixedClock clock;
     RecordingFileDialogs files;
     std::unique_ptr<frmMain> w;

@@ -50,7 +50,7 @@ struct Window
 {
     SystemTickCounter ticks;
     RecordingMessageSink messages;
-    MemorySettings settings;
+    MemoryPreferenceStore settings;
     FixedClock clock;
     RecordingFileDialogs files;
     std::unique_ptr<frmMain> w;

@@ -6,7 +6,7 @@
 
 #include "protocol/codec.h"
 #include "protocol/livereadings_core.h"
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 #include "window/units/analogoutputs.h"
 #include "window/units/commsettings.h"
 #include "window/units/inputchannels.h"

@@ -158,7 +158,7 @@ private slots:
             qunsetenv("KVT4410_LANG");
         else
             qputenv("KVT4410_LANG", environment.toUtf8());
-        MemorySettings settings;
+        MemoryPreferenceStore settings;
         if (!setting.isEmpty())
             settings.SaveSetting(QStringLiteral("kvt4410"), QStringLiteral("Config"), QStringLiteral("Language"),
                                  setting);

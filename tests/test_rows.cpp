@@ -1,7 +1,7 @@
 // The register-group tables as a whole: what every row, present and future, must keep.
 #include "protocol/ids.h"
 #include "protocol/requests.h"
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,7 +1,7 @@
 // The main window's shell: texts, layout, port panel, saved settings and the traffic monitor.
 #include "window/shell/frmmain.h"
 #include "window/units/inputchannels.h"
-#include "window/shell/qtsettingsstore.h"
+#include "window/shell/qtpreferencestore.h"
 #include "window/shell/startup.h"
 #include "window/trend/trendlauncher.h"
 #include "window/trend/trendwindow.h"
@@ -821,7 +821,7 @@ void TestShell::qtStoreKeepsValuesPerApplication()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
 
-    QtSettingsStore store;
+    QtPreferenceStore store;
     QCOMPARE(store.GetSetting(QStringLiteral("kvtshell"), QStringLiteral("Config"), QStringLiteral("ComPort"),
                               QStringLiteral("0")),
              QStringLiteral("0"));

@@ -6,7 +6,7 @@
 #include "protocol/commsettings_core.h"
 #include "protocol/inputchannels_core.h"
 #include "protocol/loggingclock_core.h"
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 #include <QtTest>
 

@@ -120,7 +120,7 @@ struct RealWindow
     std::unique_ptr<TimedSerialLib> lib;
     SystemTickCounter ticks;
     test::RecordingMessageSink messages;
-    test::MemorySettings settings;
+    test::MemoryPreferenceStore settings;
     test::FixedClock clock;
     std::unique_ptr<frmMain> w;
 

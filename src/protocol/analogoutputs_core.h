@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 namespace kvt::output {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 namespace kvt::comm {
 

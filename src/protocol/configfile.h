@@ -4,7 +4,7 @@
 // window's save and load all go through here; each carries the requests its own way.
 #pragma once
 
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 namespace kvt::input {
 

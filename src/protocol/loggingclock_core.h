@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 namespace kvt::logging {
 

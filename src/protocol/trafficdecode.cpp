@@ -7,7 +7,7 @@
 #include "protocol/loggingclock_core.h"
 #include "protocol/module.h"
 #include "protocol/requests.h"
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 #include "protocol/texts.h"
 
 #include <QCoreApplication>

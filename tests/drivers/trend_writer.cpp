@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     QtSerialLib lib(PortTable::fromEnvironment());
     SystemTickCounter ticks;
     test::RecordingMessageSink messages;
-    test::MemorySettings settings;
+    test::MemoryPreferenceStore settings;
     SystemLocalClock clock;
     test::RecordingFileDialogs files;
     files.answer = QString::fromLocal8Bit(argv[1]);

@@ -22,7 +22,7 @@ struct E2EFixture
     std::unique_ptr<kvtsim::SimModule> sim;
     std::unique_ptr<QtSerialLib> lib;
     RecordingMessageSink messages;
-    MemorySettings settings;
+    MemoryPreferenceStore settings;
     FixedClock clock;
     RecordingFileDialogs files;
     std::unique_ptr<frmMain> w;

@@ -16,7 +16,7 @@
 
 namespace kvt::test {
 
-class MemorySettings : public ISettingsStore
+class MemoryPreferenceStore : public IPreferenceStore
 {
 public:
     QMap<QString, QString> values; // "app/section/key" -> value
@@ -89,7 +89,7 @@ struct MainFixture
     FakeSerialLib &lib;
     VirtualClock ticks; // the session's tick counter and the window's timers
     RecordingMessageSink messages;
-    MemorySettings settings;
+    MemoryPreferenceStore settings;
     FixedClock clock;
     RecordingFileDialogs files;
     QRect screenArea = LargeScreenArea();         // the available area the window is fitted to at create()

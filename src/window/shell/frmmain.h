@@ -3,7 +3,7 @@
 #pragma once
 
 #include "services/messagesink.h"
-#include "window/shell/settingsstore.h"
+#include "window/shell/preferencestore.h"
 #include "services/localclock.h"
 #include "window/common/filedialogs.h"
 #include "window/common/transaction.h"
@@ -52,7 +52,7 @@ struct MainDeps
     ISerialLib &lib;
     ITickCounter &ticks;
     IMessageSink &messages;
-    ISettingsStore &settings;
+    IPreferenceStore &settings;
     ILocalClock &clock;
     QString appName;                           // settings application name: the executable's base name
     IFileDialogs *files = nullptr;             // none: the window system's dialogs

@@ -1,14 +1,14 @@
 #include "window/shell/language.h"
 
 #include "window/shell/qttranslations.h"
-#include "window/shell/settingsstore.h"
+#include "window/shell/preferencestore.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
 
 namespace kvt {
 
-i18n::Language StartLanguage(const QString &option, ISettingsStore &settings, const QString &appName)
+i18n::Language StartLanguage(const QString &option, IPreferenceStore &settings, const QString &appName)
 {
     return i18n::ChooseLanguage(
         option, qEnvironmentVariable("KVT4410_LANG"),
@@ -24,7 +24,7 @@ void InstallLanguage(i18n::Language language)
         InstallQtTranslations();
 }
 
-QMenu *MakeLanguageMenu(QWidget *parent, ISettingsStore &settings, const QString &appName)
+QMenu *MakeLanguageMenu(QWidget *parent, IPreferenceStore &settings, const QString &appName)
 {
     auto *menu = new QMenu(QCoreApplication::translate("kvt::frmMain", "语言 / Language"), parent);
     menu->setObjectName(QStringLiteral("languageMenu"));

@@ -1,6 +1,6 @@
 #include "window/shell/frmmain.h"
 #include "window/shell/frmsplash.h"
-#include "window/shell/qtsettingsstore.h"
+#include "window/shell/qtpreferencestore.h"
 #include "window/shell/language.h"
 #include "window/shell/signalend.h"
 #include "window/shell/startup.h"
@@ -155,7 +155,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    kvt::QtSettingsStore settings;
+    kvt::QtPreferenceStore settings;
     // English: the window's texts and Qt's own (Qt's Chinese is not loaded); Chinese otherwise.
     kvt::InstallLanguage(kvt::StartLanguage(lang, settings, kvt::ApplicationName()));
     kvt::QtSerialLib lib;

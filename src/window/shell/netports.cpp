@@ -31,7 +31,7 @@ bool SameNetPort(const NetAddress &a, const NetAddress &b)
     return a.kind == b.kind && a.port == b.port && a.host.compare(b.host, Qt::CaseInsensitive) == 0;
 }
 
-NetworkPorts::NetworkPorts(ISettingsStore &settings, QString appName)
+NetworkPorts::NetworkPorts(IPreferenceStore &settings, QString appName)
     : m_settings(settings)
     , m_appName(std::move(appName))
 {}

@@ -5,7 +5,7 @@
 
 #include "serial/ccomm.h"
 #include "protocol/netaddress.h"
-#include "window/shell/settingsstore.h"
+#include "window/shell/preferencestore.h"
 
 #include <QList>
 #include <QObject>
@@ -38,7 +38,7 @@ struct NetEntry
 class NetworkPorts
 {
 public:
-    NetworkPorts(ISettingsStore &settings, QString appName);
+    NetworkPorts(IPreferenceStore &settings, QString appName);
 
     // The port table's network ports (numbers 1 to 100, in order), then the stored ones not
     // among them.
@@ -56,7 +56,7 @@ public:
 private:
     void save(int wasStored);
 
-    ISettingsStore &m_settings;
+    IPreferenceStore &m_settings;
     QString m_appName;
     QList<NetEntry> m_entries;
     int m_keysRead = 0; // keys the store holds, valid or not

@@ -3,7 +3,7 @@
 // every bound row go the same way, through the request steps.
 #pragma once
 
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 #include "window/common/requeststeps.h"
 
 #include <QComboBox>

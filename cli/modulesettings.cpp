@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "modulesettings.h"
 
 #include "protocol/codec.h"
 #include "protocol/commsettings_core.h"

@@ -1,4 +1,4 @@
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 #include "protocol/analogoutputs_core.h"
 #include "protocol/commsettings_core.h"

@@ -1,4 +1,4 @@
-#include "window/shell/qtsettingsstore.h"
+#include "window/shell/qtpreferencestore.h"
 
 #include <QDir>
 #include <QSettings>
@@ -11,29 +11,29 @@ QString settingPath(const QString &section, const QString &key) { return section
 
 } // namespace
 
-QString QtSettingsStore::GetSetting(const QString &appName, const QString &section, const QString &key,
-                                    const QString &defaultValue)
+QString QtPreferenceStore::GetSetting(const QString &appName, const QString &section, const QString &key,
+                                      const QString &defaultValue)
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
     return s.value(settingPath(section, key), defaultValue).toString();
 }
 
-void QtSettingsStore::SaveSetting(const QString &appName, const QString &section, const QString &key,
-                                  const QString &value)
+void QtPreferenceStore::SaveSetting(const QString &appName, const QString &section, const QString &key,
+                                    const QString &value)
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
     s.setValue(settingPath(section, key), value);
     s.sync();
 }
 
-void QtSettingsStore::DeleteSetting(const QString &appName, const QString &section, const QString &key)
+void QtPreferenceStore::DeleteSetting(const QString &appName, const QString &section, const QString &key)
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
     s.remove(settingPath(section, key));
     s.sync();
 }
 
-QString QtSettingsStore::Location(const QString &appName) const
+QString QtPreferenceStore::Location(const QString &appName) const
 {
     const QSettings s(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), appName);
     return QDir::toNativeSeparators(s.fileName());

@@ -1,8 +1,8 @@
-// The settings the tool can get and set, by name: the rows of the register-group cores, so
-// every request, conversion, range check and decoder here is the window's own.
+// The module's settings the command line gets and sets by name: the rows of the register-group
+// cores, so every request, conversion, range check and decoder here is the window's own.
 #pragma once
 
-#include "protocol/settingrows.h"
+#include "protocol/registerrows.h"
 
 #include <QByteArray>
 #include <QString>

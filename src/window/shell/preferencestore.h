@@ -1,14 +1,15 @@
-// The per-user settings store: a text by application name, section and key.
+// The window's preferences in the per-user settings store (port, line settings, address, trend
+// and monitor choices, network ports): a text by application name, section and key.
 #pragma once
 
 #include <QString>
 
 namespace kvt {
 
-class ISettingsStore
+class IPreferenceStore
 {
 public:
-    virtual ~ISettingsStore() = default;
+    virtual ~IPreferenceStore() = default;
     virtual QString GetSetting(const QString &appName, const QString &section, const QString &key,
                                const QString &defaultValue) = 0;
     virtual void SaveSetting(const QString &appName, const QString &section, const QString &key,

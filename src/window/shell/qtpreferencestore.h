@@ -1,13 +1,13 @@
-// The per-user settings store over QSettings. On Windows this is the registry key
+// The window's preference store over QSettings. On Windows this is the registry key
 // HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<application>\<section>, where
 // values saved by earlier versions of the tool already live.
 #pragma once
 
-#include "window/shell/settingsstore.h"
+#include "window/shell/preferencestore.h"
 
 namespace kvt {
 
-class QtSettingsStore : public ISettingsStore
+class QtPreferenceStore : public IPreferenceStore
 {
 public:
     static constexpr const char *kOrganisation = "VB and VBA Program Settings";
