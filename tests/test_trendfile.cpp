@@ -43,12 +43,13 @@ struct FileRig
     {
         settings[QStringLiteral("RecordToFile")] = record ? QStringLiteral("1") : QString();
         settings[QStringLiteral("HourlyFiles")] = hourly ? QStringLiteral("1") : QString();
-        TrendDeps d{messages,
-                    [this](const QString &q) {
-                        questions << q;
-                        return false;
-                    },
-                    files, [this] { return now; }, dir.path()};
+        TrendDeps d(messages, files);
+        d.confirm = [this](const QString &q) {
+            questions << q;
+            return false;
+        };
+        d.now = [this] { return now; };
+        d.exportFolder = dir.path();
         d.setting = [this](const QString &key) { return settings.value(key); };
         d.saveSetting = [this](const QString &key, const QString &value) {
             settings[key] = value;

@@ -22,8 +22,14 @@ struct PollRig
     VirtualClock clock;
     RecordingMessageSink messages;
     RecordingFileDialogs files;
-    TrendWindow window{kvt::trend::TrendDeps{messages, [](const QString &) { return true; }, files,
-                                             [this] { return clock.now(); }, QString()}};
+    TrendWindow window{deps()};
+    kvt::trend::TrendDeps deps()
+    {
+        kvt::trend::TrendDeps d(messages, files);
+        d.confirm = [](const QString &) { return true; };
+        d.now = [this] { return clock.now(); };
+        return d;
+    }
     ITimer *timer = clock.createTimer(nullptr, Qt::PreciseTimer);
     bool wide = false;
     TrendPoller::Sent answer = TrendPoller::Sent::Ok;

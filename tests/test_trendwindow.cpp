@@ -36,18 +36,17 @@ struct Rig
 
     explicit Rig(qsizetype capacity = 1000000)
     {
-        TrendDeps d{messages,
-                    [this](const QString &q) {
-                        questions << q;
-                        return answer;
-                    },
-                    files,
-                    [this] { return now; },
-                    QStringLiteral("/home/user/Documents"),
-                    capacity,
-                    [] { return QStringLiteral("COM1"); },
-                    [] { return QStringLiteral("1"); },
-                    [this](int ch) { return types[ch]; }};
+        TrendDeps d(messages, files);
+        d.confirm = [this](const QString &q) {
+            questions << q;
+            return answer;
+        };
+        d.now = [this] { return now; };
+        d.exportFolder = QStringLiteral("/home/user/Documents");
+        d.capacity = capacity;
+        d.portName = [] { return QStringLiteral("COM1"); };
+        d.stationText = [] { return QStringLiteral("1"); };
+        d.inputType = [this](int ch) { return types[ch]; };
         w = std::make_unique<TrendWindow>(std::move(d));
     }
     QStringList dialogs() const

@@ -58,6 +58,15 @@ class ConfigTransfer : public QObject
 public:
     struct Deps
     {
+        // What a transfer cannot go without; everything else is set by name.
+        Deps(QWidget &window, cTransaction &tx, IMessageSink &messages, IFileDialogs &files, ILocalClock &clock)
+            : window(window)
+            , tx(tx)
+            , messages(messages)
+            , files(files)
+            , clock(clock)
+        {}
+
         QWidget &window;
         cTransaction &tx;
         IMessageSink &messages;

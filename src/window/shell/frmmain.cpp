@@ -79,11 +79,11 @@ void frmMain::makeUnits()
 
 void frmMain::makeWindowMenu()
 {
-    configTransfer =
-        new ConfigTransfer(ConfigTransfer::Deps{*this, *tx, m_deps.messages, *m_deps.files, m_deps.clock,
-                                                [this] { return Slaveaddr->text(); }, trend::DocumentsFolder(),
-                                                [this] { return trend->window() && trend->window()->polling(); }},
-                           this);
+    ConfigTransfer::Deps transfer(*this, *tx, m_deps.messages, *m_deps.files, m_deps.clock);
+    transfer.stationText = [this] { return Slaveaddr->text(); };
+    transfer.folder = trend::DocumentsFolder();
+    transfer.othersShare = [this] { return trend->window() && trend->window()->polling(); };
+    configTransfer = new ConfigTransfer(std::move(transfer), this);
     actionAbout = new QAction(tr("关于..."), this);
     actionAbout->setObjectName(QStringLiteral("actionAbout"));
     connect(actionAbout, &QAction::triggered, this, &frmMain::ShowAbout);

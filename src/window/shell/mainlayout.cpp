@@ -193,17 +193,16 @@ void frmMain::makeMonitorMenu()
     }
     monitorMenu = new MonitorMenu(
         *txtMonitor, m_deps.clock, m_deps.messages, *m_deps.files, [this] { Command23_Click(); }, this);
-    trafficAutosave = new TrafficAutosave(
-        TrafficAutosave::Deps{
-            *this, m_deps.clock, *timerSource().createTimer(this), m_deps.messages, *m_deps.files,
-            [&store = m_deps.settings, app = m_deps.appName](const QString &key) {
-                return store.GetSetting(app, QStringLiteral("Monitor"), key, QString());
-            },
-            [&store = m_deps.settings, app = m_deps.appName](const QString &key, const QString &value) {
-                store.SaveSetting(app, QStringLiteral("Monitor"), key, value);
-            },
-            trend::DocumentsFolder()},
-        this);
+    TrafficAutosave::Deps autosave(*this, m_deps.clock, *timerSource().createTimer(this), m_deps.messages,
+                                   *m_deps.files);
+    autosave.setting = [&store = m_deps.settings, app = m_deps.appName](const QString &key) {
+        return store.GetSetting(app, QStringLiteral("Monitor"), key, QString());
+    };
+    autosave.saveSetting = [&store = m_deps.settings, app = m_deps.appName](const QString &key, const QString &value) {
+        store.SaveSetting(app, QStringLiteral("Monitor"), key, value);
+    };
+    autosave.defaultFolder = trend::DocumentsFolder();
+    trafficAutosave = new TrafficAutosave(std::move(autosave), this);
     monitorMenu->menu()->addAction(trafficAutosave->action());
 }
 

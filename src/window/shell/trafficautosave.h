@@ -22,6 +22,15 @@ class TrafficAutosave : public QObject
 public:
     struct Deps
     {
+        // What the autosave cannot go without; everything else is set by name.
+        Deps(QWidget &window, ILocalClock &clock, ITimer &timer, IMessageSink &messages, IFileDialogs &files)
+            : window(window)
+            , clock(clock)
+            , timer(timer)
+            , messages(messages)
+            , files(files)
+        {}
+
         QWidget &window; // parent of the folder question
         ILocalClock &clock;
         ITimer &timer; // the once-a-second sync

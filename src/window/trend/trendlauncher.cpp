@@ -40,11 +40,17 @@ TrendLauncher::~TrendLauncher()
 void TrendLauncher::open()
 {
     if (!m_window) {
-        auto *w =
-            new TrendWindow(TrendDeps{m_deps.messages, m_deps.confirm, m_deps.files, m_deps.now, m_deps.exportFolder,
-                                      TrendRecord::kDefaultCapacity, m_deps.portName, m_deps.stationText,
-                                      m_deps.inputType, m_deps.setting, m_deps.saveSetting, &m_deps.timers},
-                            &m_deps.window);
+        TrendDeps d(m_deps.messages, m_deps.files);
+        d.confirm = m_deps.confirm;
+        d.now = m_deps.now;
+        d.exportFolder = m_deps.exportFolder;
+        d.portName = m_deps.portName;
+        d.stationText = m_deps.stationText;
+        d.inputType = m_deps.inputType;
+        d.setting = m_deps.setting;
+        d.saveSetting = m_deps.saveSetting;
+        d.timers = &m_deps.timers;
+        auto *w = new TrendWindow(std::move(d), &m_deps.window);
         m_window = w;
         TrendPoller::Hooks hooks;
         hooks.send = [this](bool wide, bool log, TrendPoller::Done done) {

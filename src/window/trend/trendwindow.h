@@ -36,10 +36,16 @@ namespace kvt::trend {
 
 struct TrendDeps
 {
+    // What the window cannot go without; everything else is set by name.
+    TrendDeps(IMessageSink &messages, IFileDialogs &files)
+        : messages(messages)
+        , files(files)
+    {}
+
     IMessageSink &messages;
+    IFileDialogs &files;
     // A Yes/No question; true for Yes.
     std::function<bool(const QString &question)> confirm;
-    IFileDialogs &files;
     // Local time now, ms since the epoch.
     std::function<qint64()> now;
     // Folder proposed for exports.
