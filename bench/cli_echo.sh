@@ -26,9 +26,9 @@ once() {
 
 # The request frames of one dump, CRC included, from --verbose.
 "$BIN/kvt4410-cli" --port "$TMP/echo" --baud $BAUD dump "$TMP/x.json" --verbose 2>"$TMP/verbose" >/dev/null
-grep -q '^适配器回显: 已自动处理$' "$TMP/verbose" || { echo "the echo was not found"; exit 2; }
-line_us=$(awk '/^发送: $/ {getline; n += NF; k++} END {printf "%d", n * 10 * 1000000 / '$BAUD'}' "$TMP/verbose")
-requests=$(grep -c '^发送: $' "$TMP/verbose")
+grep -q '^Adapter echo: handled automatically$' "$TMP/verbose" || { echo "the echo was not found"; exit 2; }
+line_us=$(awk '/^Sent: $/ {getline; n += NF; k++} END {printf "%d", n * 10 * 1000000 / '$BAUD'}' "$TMP/verbose")
+requests=$(grep -c '^Sent: $' "$TMP/verbose")
 
 once clean >/dev/null
 once echo >/dev/null

@@ -55,7 +55,7 @@ pair() {
 
 # The request frames (without CRC) a kvt4410-cli run sent, from its --verbose lines.
 frames_of() {
-    "$@" --verbose 2>&1 >/dev/null | awk '/^发送: $/ {getline; print}' | awk '{NF -= 2; print}'
+    "$@" --verbose 2>&1 >/dev/null | awk '/^Sent: $/ {getline; print}' | awk '{NF -= 2; print}'
 }
 
 for BAUD in 115200 9600; do
@@ -65,9 +65,12 @@ for BAUD in 115200 9600; do
     $CLI dump "$TMP/cfg.json" >/dev/null
     frames_of $CLI dump "$TMP/cfg.json" >"$TMP/dump.frames"
     frames_of $CLI apply "$TMP/cfg.json" >"$TMP/apply.frames"
-    $CLI get address --verbose 2>&1 >/dev/null | awk '/^发送: $/ {getline; NF -= 2; print}' >"$TMP/get.frames"
-    $CLI watch --interval 0 --count 1 --verbose 2>&1 >/dev/null | awk '/^发送: $/ {getline; NF -= 2; print}' \
+    $CLI get address --verbose 2>&1 >/dev/null | awk '/^Sent: $/ {getline; NF -= 2; print}' >"$TMP/get.frames"
+    $CLI watch --interval 0 --count 1 --verbose 2>&1 >/dev/null | awk '/^Sent: $/ {getline; NF -= 2; print}' \
         >"$TMP/watch.frames"
+    for f in dump apply get watch; do
+        [ -s "$TMP/$f.frames" ] || { echo "no request frames found in the $f run's --verbose lines"; exit 2; }
+    done
     echo "== $BAUD bit/s: $(wc -l <"$TMP/dump.frames") dump exchanges, $(wc -l <"$TMP/apply.frames") apply exchanges"
     printf "%-44s %10s %10s %7s\n" "work" "A ms" "B ms" "A/B"
     pair "dump: cli / libmodbus" "$CLI dump $TMP/out.json" "$MB $L $BAUD $TMP/dump.frames"
@@ -89,7 +92,8 @@ start_sim d --baud 115200 --strict-line
 D=$TMP/d
 "$BIN/kvt4410-cli" detect --ports "$D" >"$TMP/det.out" 2>"$TMP/det.err"
 # Each try: the probe (8 bytes), the 15-byte reply it would get and two 3.5-character gaps.
-sed -n 's/.*开始检测: .*波特率 = \([0-9]*\).*/\1/p' "$TMP/det.err" >"$TMP/rates"
+sed -n 's/.*Trying: .*baud rate = \([0-9]*\).*/\1/p' "$TMP/det.err" >"$TMP/rates"
+[ -s "$TMP/rates" ] || { echo "no rates found in detect's lines"; exit 2; }
 floor=$(awk '{ms += 10 * (8 + 15 + 7) * 1000 / $1} END {printf "%.0f", ms}' "$TMP/rates")
 : >"$TMP/det"
 for i in $(seq "$PAIRS"); do time_us "$BIN/kvt4410-cli" detect --ports "$D" >>"$TMP/det"; done
