@@ -1,6 +1,7 @@
 #include "link.h"
 
 #include "protocol/codec.h"
+#include "protocol/monitortags.h"
 #include "protocol/commsettings_core.h"
 #include "protocol/trafficdecode.h"
 #include "serial/global.h"
@@ -26,20 +27,11 @@ Outcome Failed(int exit, const QString &message)
 }
 volatile std::sig_atomic_t g_signal = 0;
 
-// The traffic monitor's tags: the window's, in the language loaded.
-const char *const kTrafficContext = "kvt::cTransaction";
-const char *const kSentTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "发送: ");
-const char *const kReceivedTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "接收: ");
-const char *const kDiscardedTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "丢弃: ");
-const char *const kEchoTag = QT_TRANSLATE_NOOP("kvt::cTransaction", "回显: ");
-const char *const kEchoHandledLine = QT_TRANSLATE_NOOP("kvt::cTransaction", "适配器回显: 已自动处理");
-
-QString trafficText(const char *text) { return QCoreApplication::translate(kTrafficContext, text); }
 } // namespace
 
-QString SentTag() { return trafficText(kSentTag); }
+QString SentTag() { return monitor::Text(monitor::kSent); }
 
-QString ReceivedTag() { return trafficText(kReceivedTag); }
+QString ReceivedTag() { return monitor::Text(monitor::kReceived); }
 
 void NoteSignal(int sig) noexcept { g_signal = sig; }
 
@@ -72,7 +64,7 @@ int Link::open(int port, const LineSettings &line)
     m_kind = m_lib.portKind(port);
     m_open = true;
     if (trace && m_kind == PortKind::ModbusTcp)
-        m_lib.setDiscardTrace([this](const QByteArray &bytes) { traceFrame(kDiscardedTag, bytes); });
+        m_lib.setDiscardTrace([this](const QByteArray &bytes) { traceFrame(monitor::kDiscarded, bytes); });
     return OpenOk;
 }
 
@@ -167,7 +159,7 @@ std::optional<Outcome> Link::discardStale()
     const QByteArray dropped = takeQueued();
     m_heard += dropped;
     if (!dropped.isEmpty())
-        traceFrame(kDiscardedTag, dropped);
+        traceFrame(monitor::kDiscarded, dropped);
     if (m_lost)
         return lostOutcome();
     return std::nullopt;
@@ -201,7 +193,7 @@ std::optional<Outcome> Link::settleAfterTimeout()
     }
     m_heard += dropped;
     if (!dropped.isEmpty())
-        traceFrame(kDiscardedTag, dropped);
+        traceFrame(monitor::kDiscarded, dropped);
     return end;
 }
 
@@ -209,7 +201,7 @@ void Link::traceFrame(const char *tag, const QByteArray &bytes)
 {
     if (!trace)
         return;
-    trace(trafficText(tag));
+    trace(monitor::Text(tag));
     trace(GetHEXString(bytes));
 }
 
@@ -244,7 +236,7 @@ bool StartsWithFrame(const QByteArray &bytes)
 
 Outcome Link::strayOutcome(const QByteArray &bytes, bool beforeReply)
 {
-    traceFrame(kReceivedTag, bytes);
+    traceFrame(monitor::kReceived, bytes);
     Outcome bad;
     bad.exit = ExitBadReply;
     bad.message = QStringLiteral("unexpected bytes %1 the reply: %2")
@@ -377,7 +369,7 @@ std::optional<Outcome> Link::send(const QByteArray &frame)
         return Failed(ExitPort,
                       QStringLiteral("cannot connect again to %1: %2").arg(device, m_lib.connectionError(m_port)));
     }
-    traceFrame(kSentTag, frame);
+    traceFrame(monitor::kSent, frame);
     return std::nullopt;
 }
 
@@ -393,7 +385,7 @@ void Link::look(const Request &request, const QByteArray &frame, Heard &h)
             h.deciding = false;
             h.echoLen = int(frame.size());
             if (trace)
-                trace(trafficText(kEchoHandledLine));
+                trace(monitor::Text(monitor::kEchoHandled));
         } else {
             h.check = ReplyCheck{};
             return; // all so far is the request itself: wait for more
@@ -417,14 +409,14 @@ std::optional<Outcome> Link::await(const Request &request, const QByteArray &fra
         const std::uint32_t now = m_ticks.GetTickCount();
         if (n < 0 || PendingSignal()) {
             if (!h.received.isEmpty())
-                traceFrame(kReceivedTag, h.received);
+                traceFrame(monitor::kReceived, h.received);
             if (auto end = stopped())
                 return *end;
             return Failed(ExitPort, QStringLiteral("the port failed while waiting for the reply (device gone?)"));
         }
         if (m_dropped) {
             if (!h.received.isEmpty())
-                traceFrame(kReceivedTag, h.received);
+                traceFrame(monitor::kReceived, h.received);
             return Failed(ExitNoReply, QStringLiteral("%1 before the reply came").arg(m_lib.connectionError(m_port)));
         }
         if (n > 0) {
@@ -457,11 +449,11 @@ std::optional<Outcome> Link::await(const Request &request, const QByteArray &fra
 void Link::traceHeard(const Request &request, const Heard &h)
 {
     if (h.echoLen > 0 && !h.collision) {
-        traceFrame(kEchoTag, h.received.left(h.echoLen));
+        traceFrame(monitor::kEcho, h.received.left(h.echoLen));
         if (h.received.size() > h.echoLen)
-            traceFrame(kReceivedTag, h.received.mid(h.echoLen));
+            traceFrame(monitor::kReceived, h.received.mid(h.echoLen));
     } else if (!h.received.isEmpty()) {
-        traceFrame(kReceivedTag, h.received);
+        traceFrame(monitor::kReceived, h.received);
     }
     if (decode && trace && !h.collision && !h.check.frame.isEmpty()) {
         if (const auto line = traffic::DecodeExchange(request, h.check.frame, traffic::Words::CommandLine))

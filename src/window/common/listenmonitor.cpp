@@ -1,6 +1,7 @@
 #include "window/common/listenmonitor.h"
 
 #include "protocol/codec.h"
+#include "protocol/monitortags.h"
 #include "protocol/trafficdecode.h"
 
 #include <QCoreApplication>
@@ -61,8 +62,7 @@ void ListenMonitor::show(const QList<listen::Heard> &heard)
             break;
         // The cycle's own lines for bytes that answer nothing and a request left unanswered.
         case listen::Heard::Noise:
-            m_log(QCoreApplication::translate("kvt::cTransaction", "丢弃: ") + QStringLiteral("\r\n")
-                  + GetHEXString(h.bytes));
+            m_log(monitor::Text(monitor::kDiscarded) + QStringLiteral("\r\n") + GetHEXString(h.bytes));
             break;
         case listen::Heard::NoReply: m_log(tr("无应答")); break;
         }

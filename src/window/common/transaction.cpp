@@ -2,6 +2,7 @@
 
 #include "protocol/texts.h"
 #include "protocol/codec.h"
+#include "protocol/monitortags.h"
 #include "protocol/requests.h"
 #include "protocol/trafficdecode.h"
 
@@ -76,7 +77,7 @@ void cTransaction::transmit(const QByteArray &frame, bool log)
         m_noReplyTimer.start(NoReplyMs);
     }
     if (logging(log))
-        m_log(tr("发送: ") + QStringLiteral("\r\n") + GetHEXString(m_comm.WireOf(frame, true)));
+        m_log(monitor::Text(monitor::kSent) + QStringLiteral("\r\n") + GetHEXString(m_comm.WireOf(frame, true)));
 }
 
 void cTransaction::CancelNoReply()
@@ -175,7 +176,7 @@ void cTransaction::onNoReplyTick()
         return; // something came back, whatever it is
     const bool logs = !m_inFlight || m_inFlight->log;
     if (logging(logs))
-        m_log(tr("无应答"));
+        m_log(monitor::Text(monitor::kNoReply));
     // The reply may still come: for a while the next request waits for a quiet line, so that
     // it can't be taken for that request's answer.
     Settle settle;
@@ -270,7 +271,7 @@ void cTransaction::endSettle()
         m_timer1.stop();
         const QByteArray dropped = m_comm.GetData();
         if (logging(logs))
-            logTrace(tr("丢弃: ") + QStringLiteral("\r\n"), dropped);
+            logTrace(monitor::Text(monitor::kDiscarded) + QStringLiteral("\r\n"), dropped);
     }
     sendWaiting();
 }
@@ -314,7 +315,7 @@ void cTransaction::HandleResponse()
         // After "无应答": a given-up poll's reply is no poll's, and bytes that come while the
         // next request waits answer nothing.
         if (logging(settleLogs()))
-            logTrace(tr("丢弃: ") + QStringLiteral("\r\n"), ReplyBuf);
+            logTrace(monitor::Text(monitor::kDiscarded) + QStringLiteral("\r\n"), ReplyBuf);
         return;
     }
     const bool logs = !m_inFlight || m_inFlight->log;
@@ -325,7 +326,7 @@ void cTransaction::HandleResponse()
     }
     if (ReplyBuf.size() < 2 || !CheckCRC(ReplyBuf, int(ReplyBuf.size()))) {
         if (logging(logs))
-            logTrace(tr("接收(校验错误): ") + QStringLiteral("\r\n"), ReplyBuf);
+            logTrace(monitor::Text(monitor::kReceivedBadCrc) + QStringLiteral("\r\n"), ReplyBuf);
         finishFlight(std::nullopt);
         return;
     }
@@ -336,7 +337,8 @@ void cTransaction::HandleResponse()
         if (fits && !m_inFlight->done)
             decode();
         if (logging(logs)) {
-            m_log(tr("接收: ") + QStringLiteral("\r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
+            m_log(monitor::Text(monitor::kReceived) + QStringLiteral("\r\n")
+                  + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
             logDecoded();
         }
         finishFlight(fits ? std::optional<QByteArray>(ReplyBuf) : std::nullopt);
@@ -346,7 +348,8 @@ void cTransaction::HandleResponse()
     if (!m_settle || !m_sharing || ReplyFitsRequest(m_settle->request, ReplyBuf))
         decode();
     if (AllowMonitor && m_log) {
-        m_log(tr("接收: ") + QStringLiteral("\r\n") + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
+        m_log(monitor::Text(monitor::kReceived) + QStringLiteral("\r\n")
+              + GetHEXString(m_comm.WireOf(ReplyBuf, false)));
         logDecoded();
     }
 }
@@ -372,7 +375,7 @@ cTransaction::EchoStep cTransaction::takeEcho(bool logs)
         if (!m_echoFound.value_or(false))
             return EchoStep::Reply;
         if (AllowMonitor && m_log)
-            m_log(tr("适配器回显: 已自动处理"));
+            m_log(monitor::Text(monitor::kEchoHandled));
     }
     if (!*m_echoFound)
         return EchoStep::Reply;
@@ -384,7 +387,7 @@ cTransaction::EchoStep cTransaction::takeEcho(bool logs)
     }
     m_echoTaken = true;
     if (ShowEcho && logging(logs))
-        m_log(tr("回显: ") + QStringLiteral("\r\n") + GetHEXString(sent));
+        m_log(monitor::Text(monitor::kEcho) + QStringLiteral("\r\n") + GetHEXString(sent));
     ReplyBuf = ReplyBuf.mid(n);
     if (!ReplyBuf.isEmpty())
         return EchoStep::Reply;

@@ -32,6 +32,7 @@ QMenu *MakeLanguageMenu(QWidget *parent, IPreferenceStore &settings, const QStri
     const i18n::Language current = i18n::CurrentLanguage();
     const QString later = QCoreApplication::translate("kvt::frmMain", "(重新启动后生效 / takes effect after restart)");
     for (const i18n::Language l : {i18n::Language::Chinese, i18n::Language::English}) {
+        // Each language by its own name, whatever the language loaded: not a text to translate.
         const QString name = l == i18n::Language::Chinese ? QStringLiteral("中文") : QStringLiteral("English");
         QAction *a = menu->addAction(l == current ? name : name + QLatin1Char(' ') + later);
         a->setObjectName(QStringLiteral("language_") + i18n::LanguageCode(l));

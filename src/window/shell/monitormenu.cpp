@@ -2,6 +2,7 @@
 
 #include "window/common/filewrite.h"
 #include "protocol/language.h"
+#include "protocol/monitortags.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,9 +18,10 @@ namespace {
 bool isFrameLine(const QString &text)
 {
     // The cycle's own words, translated as it logs them.
-    static const char *const kinds[] = {"发送: ", "接收: ", "接收(校验错误): ", "无应答", "丢弃: ", "回显: "};
+    static const char *const kinds[] = {monitor::kSent,    monitor::kReceived,  monitor::kReceivedBadCrc,
+                                        monitor::kNoReply, monitor::kDiscarded, monitor::kEcho};
     for (const char *k : kinds)
-        if (text.startsWith(QCoreApplication::translate("kvt::cTransaction", k)))
+        if (text.startsWith(monitor::Text(k)))
             return true;
     return false;
 }
