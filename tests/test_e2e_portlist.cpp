@@ -20,14 +20,6 @@ using namespace kvt::test;
 
 namespace {
 
-QStringList entries(const QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i) + QLatin1Char('=') + c->itemData(i, Qt::ToolTipRole).toString();
-    return out;
-}
-
 void openList(frmMain &w)
 {
     w.ComboPort->showPopup();
@@ -113,7 +105,7 @@ void TestE2ePortList::namedPathAppearsOnceItExists()
     // Only when the list is opened.
     QCOMPARE(w.ComboPort->count(), 0);
     openList(w);
-    QCOMPARE(entries(w.ComboPort), QStringList{"COM2=" + path});
+    QCOMPARE(ComboEntries(w.ComboPort), QStringList{"COM2=" + path});
     w.ComboPort->setCurrentIndex(0);
     QVERIFY(win.reaches(*sim));
 
@@ -152,7 +144,7 @@ void TestE2ePortList::portTableErrorsShowInTheMonitor()
         (QStringList{"端口表错误: KVT4410_PORTS: entry 2 \"x=/dev/ttyUSB0\": the port number must be 1 to 9999",
                      "端口表错误: KVT4410_PORTS: entry 3 \"2=/dev/ttyUSB1\": port 2 is listed twice (entry 1 has it)"})
             .join(QLatin1Char('|')));
-    QCOMPARE(entries(w.ComboPort), QStringList{"COM2=" + path});
+    QCOMPARE(ComboEntries(w.ComboPort), QStringList{"COM2=" + path});
     QVERIFY(win.messages.texts().isEmpty());
 }
 
@@ -176,13 +168,13 @@ void TestE2ePortList::selectionFollowsItsDevice()
     QtSerialLib lib(source);
     Window win(lib);
     frmMain &w = *win.w;
-    QCOMPARE(entries(w.ComboPort), (QStringList{"COM1=" + usb1, "COM2=" + usb10}));
+    QCOMPARE(ComboEntries(w.ComboPort), (QStringList{"COM1=" + usb1, "COM2=" + usb10}));
     w.ComboPort->setCurrentIndex(1);
 
     // A new adapter sorts first and renumbers the others.
     auto simA = simAt(usb0);
     openList(w);
-    QCOMPARE(entries(w.ComboPort), (QStringList{"COM1=" + usb0, "COM2=" + usb1, "COM3=" + usb10}));
+    QCOMPARE(ComboEntries(w.ComboPort), (QStringList{"COM1=" + usb0, "COM2=" + usb1, "COM3=" + usb10}));
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
     QVERIFY(win.reaches(*simC));
 
@@ -191,13 +183,13 @@ void TestE2ePortList::selectionFollowsItsDevice()
     QVERIFY(w.oComm->PortOpen());
     simB->closePort();
     w.portList->Refresh();
-    QCOMPARE(entries(w.ComboPort), (QStringList{"COM1=" + usb0, "COM2=" + usb1, "COM3=" + usb10}));
+    QCOMPARE(ComboEntries(w.ComboPort), (QStringList{"COM1=" + usb0, "COM2=" + usb1, "COM3=" + usb10}));
     QVERIFY(w.oComm->PortOpen());
     w.cmdClosePort_Click();
 
     // One before it vanished.
     openList(w);
-    QCOMPARE(entries(w.ComboPort), (QStringList{"COM1=" + usb0, "COM2=" + usb10}));
+    QCOMPARE(ComboEntries(w.ComboPort), (QStringList{"COM1=" + usb0, "COM2=" + usb10}));
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM2"));
     QVERIFY(win.reaches(*simC));
 }
@@ -219,7 +211,7 @@ void TestE2ePortList::portHeldByAnotherOpenerStaysListed()
     QtSerialLib lib(table);
     Window win(lib);
     frmMain &w = *win.w;
-    QCOMPARE(entries(w.ComboPort), QStringList{"COM1=" + link + " 被其他程序占用"});
+    QCOMPARE(ComboEntries(w.ComboPort), QStringList{"COM1=" + link + " 被其他程序占用"});
     QVERIFY(win.messages.messages.isEmpty());
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM1"));
     QVERIFY(!win.reaches(*sim));
@@ -228,7 +220,7 @@ void TestE2ePortList::portHeldByAnotherOpenerStaysListed()
     // Freed, it is listed plainly and opens.
     holder.close();
     openList(w);
-    QCOMPARE(entries(w.ComboPort), QStringList{"COM1=" + link});
+    QCOMPARE(ComboEntries(w.ComboPort), QStringList{"COM1=" + link});
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM1"));
     win.messages.clear();
     QVERIFY(win.reaches(*sim));

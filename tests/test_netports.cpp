@@ -17,14 +17,6 @@ Q_DECLARE_METATYPE(kvt::ISerialLib::ConnectFailure)
 
 namespace {
 
-QStringList entries(const QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i) + QLatin1Char('=') + c->itemData(i, Qt::ToolTipRole).toString();
-    return out;
-}
-
 QString key(int n) { return QStringLiteral("kvt4410/Network/%1").arg(n); }
 
 // Two serial ports, a network port of the table (number 5) and what the store holds.
@@ -58,7 +50,7 @@ private slots:
     {
         auto f = windowWith({"rtu+tcp://192.168.1.20:4001", "not an address", "modbus+tcp://[::1]:1502",
                              "RTU+TCP://192.168.1.20:4001"});
-        QCOMPARE(entries(f->w->ComboPort),
+        QCOMPARE(ComboEntries(f->w->ComboPort),
                  (QStringList{"COM1=/dev/ttyS0", "COM2=/dev/ttyS1", "MBTCP 10.0.0.9:502=modbus+tcp://10.0.0.9:502",
                               "TCP 192.168.1.20:4001=rtu+tcp://192.168.1.20:4001",
                               "MBTCP [::1]:1502=modbus+tcp://[::1]:1502"}));

@@ -17,14 +17,6 @@ namespace {
 using Devices = QMap<int, QString>;
 using Refusals = QMap<int, int>; // port -> what its sio_open gives
 
-QStringList entries(const QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i) + QLatin1Char('=') + c->itemData(i, Qt::ToolTipRole).toString();
-    return out;
-}
-
 void setPorts(FakeSerialLib &lib, const Devices &devices)
 {
     lib.devices = devices;
@@ -109,13 +101,13 @@ void TestPortList::openingTheListBuildsItAgain()
     QStringList atLoad;
     for (auto it = before.begin(); it != before.end(); ++it)
         atLoad << QStringLiteral("COM%1=%2").arg(it.key()).arg(it.value());
-    QCOMPARE(entries(f.w->ComboPort), atLoad);
+    QCOMPARE(ComboEntries(f.w->ComboPort), atLoad);
     f.w->ComboPort->setCurrentIndex(f.w->ComboPort->findText(selected));
 
     setPorts(f.lib, after);
     openList(*f.w);
     QCOMPARE(f.lib.rescans, 1);
-    QCOMPARE(entries(f.w->ComboPort), expected);
+    QCOMPARE(ComboEntries(f.w->ComboPort), expected);
     QCOMPARE(f.w->ComboPort->currentText(), current);
     if (!current.isEmpty()) {
         f.w->cmdOpenPort_Click();
@@ -133,7 +125,7 @@ void TestPortList::menuRefreshesLikeOpening()
     f.w->ComboPort->setCurrentIndex(0);
     QVERIFY(f.w->portMenu->refreshAction()->isEnabled());
     f.w->portMenu->refreshAction()->trigger();
-    QCOMPARE(entries(f.w->ComboPort), (QStringList{"COM1=/dev/ttyACM0", "COM2=/dev/ttyUSB0"}));
+    QCOMPARE(ComboEntries(f.w->ComboPort), (QStringList{"COM1=/dev/ttyACM0", "COM2=/dev/ttyUSB0"}));
     QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM2"));
 }
 
@@ -148,7 +140,7 @@ void TestPortList::noPortsStaysAStartUpMessage()
     QCOMPARE(f.w->ComboPort->count(), 0);
     setPorts(f.lib, {{2, "/dev/ttyUSB0"}});
     openList(*f.w);
-    QCOMPARE(entries(f.w->ComboPort), QStringList{"COM2=/dev/ttyUSB0"});
+    QCOMPARE(ComboEntries(f.w->ComboPort), QStringList{"COM2=/dev/ttyUSB0"});
     // Gone again: the list empties, without a message.
     setPorts(f.lib, {});
     openList(*f.w);
@@ -179,7 +171,7 @@ void TestPortList::portsThatDoNotOpenAreListed()
     setPorts(f.lib, {{1, "/dev/ttyUSB0"}, {2, "/dev/ttyUSB1"}, {3, "/dev/ttyUSB2"}});
     f.lib.refuse = {{2, refusal}};
     f.create();
-    QCOMPARE(entries(f.w->ComboPort),
+    QCOMPARE(ComboEntries(f.w->ComboPort),
              (QStringList{"COM1=/dev/ttyUSB0", "COM2=/dev/ttyUSB1" + cause, "COM3=/dev/ttyUSB2"}));
     QVERIFY(f.messages.messages.isEmpty());
 
@@ -194,7 +186,7 @@ void TestPortList::portsThatDoNotOpenAreListed()
     // Listed again without the cause once it is gone; the selection stays on its device.
     f.lib.refuse.clear();
     openList(*f.w);
-    QCOMPARE(entries(f.w->ComboPort), (QStringList{"COM1=/dev/ttyUSB0", "COM2=/dev/ttyUSB1", "COM3=/dev/ttyUSB2"}));
+    QCOMPARE(ComboEntries(f.w->ComboPort), (QStringList{"COM1=/dev/ttyUSB0", "COM2=/dev/ttyUSB1", "COM3=/dev/ttyUSB2"}));
     QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM2"));
     f.messages.clear();
     f.click(QStringLiteral("cmdOpenPort"));
@@ -206,7 +198,7 @@ void TestPortList::portsThatDoNotOpenAreListed()
     // Refused again: the entry keeps its place and its selection, and gets the cause back.
     f.lib.refuse = {{2, refusal}};
     openList(*f.w);
-    QCOMPARE(entries(f.w->ComboPort)[1], "COM2=/dev/ttyUSB1" + cause);
+    QCOMPARE(ComboEntries(f.w->ComboPort)[1], "COM2=/dev/ttyUSB1" + cause);
     QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM2"));
     QVERIFY(f.messages.messages.isEmpty());
 }
@@ -281,7 +273,7 @@ void TestPortList::refusedWhileOpenOrScanning()
     QCOMPARE(f.lib.count(QStringLiteral("sio_close")), 0);
     QCOMPARE(f.lib.openPorts, openBefore);
     QCOMPARE(f.w->oComm->PortOpen(), !scan);
-    QCOMPARE(entries(f.w->ComboPort), (QStringList{"COM1=/dev/ttyUSB0", "COM2=/dev/ttyUSB1"}));
+    QCOMPARE(ComboEntries(f.w->ComboPort), (QStringList{"COM1=/dev/ttyUSB0", "COM2=/dev/ttyUSB1"}));
     QCOMPARE(f.w->ComboPort->currentText(), QStringLiteral("COM2"));
     f.w->portMenu->updateItems();
     QVERIFY(!f.w->portMenu->refreshAction()->isEnabled());

@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "virtualclock.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
@@ -176,5 +177,14 @@ private:
     QString m_why;
     int m_built = 0;
 };
+
+// A port list's entries as "text=tool tip", in order.
+inline QStringList ComboEntries(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i) + QLatin1Char('=') + c->itemData(i, Qt::ToolTipRole).toString();
+    return out;
+}
 
 } // namespace kvt::test
